@@ -1,0 +1,51 @@
+# Sourced by scripts/test and scripts/run: a private virtual display, a private
+# Wine prefix inside build/, and one persistent wineserver for the whole run.
+# Only the processes started here are stopped, by their id.
+
+wine_session_start() {
+  local root="$1"
+  export WINEPREFIX="$root/build/wineprefix"
+  export WINEDEBUG=-all
+  export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+  export WINEARCH=win64
+  unset WINELOADER WINESERVER
+
+  if [ -z "${KVT_DISPLAY:-}" ]; then
+    local n
+    for n in $(seq 90 250); do
+      if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then break; fi
+    done
+    Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp -noreset >/dev/null 2>&1 &
+    KVT_XVFB_PID=$!
+    local i
+    for i in $(seq 1 100); do
+      [ -e "/tmp/.X11-unix/X$n" ] && break
+      sleep 0.1
+    done
+    export DISPLAY=":$n"
+  else
+    export DISPLAY="$KVT_DISPLAY"
+  fi
+
+  mkdir -p "$WINEPREFIX"
+  wineserver -f -p >/dev/null 2>&1 &
+  KVT_WINESERVER_PID=$!
+  if [ ! -e "$WINEPREFIX/system.reg" ]; then
+    wineboot --init >/dev/null 2>&1 || true
+  fi
+}
+
+wine_session_stop() {
+  if [ -n "${KVT_WINESERVER_PID:-}" ]; then
+    # Ends the Wine processes of this private prefix, then its server.
+    wineserver -k 2>/dev/null || true
+    kill "$KVT_WINESERVER_PID" 2>/dev/null || true
+    wait "$KVT_WINESERVER_PID" 2>/dev/null || true
+    KVT_WINESERVER_PID=""
+  fi
+  if [ -n "${KVT_XVFB_PID:-}" ]; then
+    kill "$KVT_XVFB_PID" 2>/dev/null || true
+    wait "$KVT_XVFB_PID" 2>/dev/null || true
+    KVT_XVFB_PID=""
+  fi
+}

@@ -4,7 +4,7 @@
 
 wine_session_start() {
   local root="$1"
-  export WINEPREFIX="$root/build/wineprefix"
+  export WINEPREFIX="${KVT_WINEPREFIX:-$root/build/wineprefix}"
   export WINEDEBUG=-all
   export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
   export WINEARCH=win64

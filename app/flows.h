@@ -1,0 +1,50 @@
+// The create, apply and apply-in-place operations with every line they log,
+// written once for both front ends: the status window and the kvt tool.
+#pragma once
+
+#include "engine/patch_engine.h"
+
+// Where a flow reports. The status window implements it with its title, its
+// log and its "Ok" button; the kvt tool prints the lines on standard output.
+// A flow calls the three in this order: begin once (the in-place flow logs
+// its opening lines before it), log_line for each line, finish once, last.
+class FlowSink {
+public:
+  // Titles the status view ("KVT : Create patch" or "KVT : Apply patch") and shows it.
+  virtual void begin(const char *title) = 0;
+  // Appends one line; text carries no line end and may be empty.
+  virtual void log_line(const char *text) = 0;
+  // The operation is over: nothing more is logged.
+  virtual void finish() = 0;
+
+protected:
+  ~FlowSink() = default;
+};
+
+// How an operation ended, for a caller that acts on it (kvt's exit status).
+enum class FlowOutcome {
+  success, // the output was written and verified
+  failure, // nothing was written; the files on disk are as before
+  warning, // the output was written although a checksum disagreed (bypass)
+};
+
+// The running-time estimate the flows log: one second per mebibyte, rounded
+// to the nearest second with halves upward.
+struct Estimate {
+  uint32 minutes;
+  uint32 seconds;
+};
+Estimate estimate_time(uint32 size);
+
+// Makes a patch at patch_path from original_path (A) and modified_path (B).
+FlowOutcome create_patch(FlowSink &sink, const char *patch_path, const char *original_path,
+                         const char *modified_path);
+
+// Applies a patch to source_path and writes the result to target_path. With
+// bypass, an output whose input or output checksum disagrees is written too.
+FlowOutcome apply_patch(FlowSink &sink, const char *patch_path, const char *source_path,
+                        const char *target_path, bool bypass);
+
+// Applies a patch to target_path itself: the result goes to "<target>.ktm",
+// which replaces the target in one step only when the patch applied cleanly.
+FlowOutcome apply_patch_in_place(FlowSink &sink, const char *patch_path, const char *target_path);

@@ -1,0 +1,91 @@
+// PatchEngine::apply on a patch and an input taken from the fuzz data.
+//
+// Data layout: two bytes (little end first) give the input's length, then the
+// input, then the patch, which runs to the end of the data. Patch and input
+// each get a heap block of exactly their size, so a read one byte past either
+// is caught.
+//
+// A patch that declares sizes above a small cap is passed over: the fuzzer is
+// to explore parsing, not the allocation of gigabytes.
+#include "engine/patch_engine.h"
+
+#include <cstddef>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+namespace {
+
+const uint32 size_cap = 1u << 20;
+
+// The low 32 bits of the varint at data[*at], or false when it runs off the end.
+bool read_varint(const uint8 *data, size_t size, size_t *at, uint64 *value) {
+  uint64 result = 0, shift = 1;
+  while (*at < size) {
+    uint8 x = data[(*at)++];
+    result += (x & 0x7F) * shift;
+    if (x & 0x80) {
+      *value = result & 0xFFFFFFFFu;
+      return true;
+    }
+    shift <<= 7;
+    result += shift;
+  }
+  return false;
+}
+
+bool declares_huge_output(const uint8 *patch, size_t size) {
+  size_t at = 4;
+  uint64 size_a = 0, size_b = 0;
+  if (size < 4) return false;
+  if (!read_varint(patch, size, &at, &size_a)) return false;
+  if (!read_varint(patch, size, &at, &size_b)) return false;
+  return size_a > size_cap || size_b > size_cap;
+}
+
+std::unique_ptr<uint8[]> copy_of(const uint8 *data, size_t size) {
+  std::unique_ptr<uint8[]> block(new uint8[size ? size : 1]);
+  if (size) std::memcpy(block.get(), data, size);
+  return block;
+}
+
+bool builds_output(PatchResult result) {
+  return result == PatchResult::ok || result == PatchResult::patch_crc32_invalid ||
+         result == PatchResult::input_crc32_invalid || result == PatchResult::output_crc32_invalid;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8 *data, size_t size) {
+  if (size < 2) return 0;
+  size_t input_size = data[0] | data[1] << 8;
+  if (input_size > size - 2) input_size = size - 2;
+  size_t patch_size = size - 2 - input_size;
+  const uint8 *patch_bytes = data + 2 + input_size;
+  if (declares_huge_output(patch_bytes, patch_size)) return 0;
+
+  auto input = copy_of(data + 2, input_size);
+  auto patch = copy_of(patch_bytes, patch_size);
+
+  PatchEngine engine;
+  uint8 *output = nullptr;
+  uint32 output_size = 0;
+  PatchResult result = engine.apply(patch.get(), uint32(patch_size), input.get(),
+                                    uint32(input_size), &output, &output_size);
+  if (builds_output(result) != (output != nullptr)) abort();
+
+  // A patch that applied cleanly applies cleanly back: the output patched
+  // again gives the input.
+  if (result == PatchResult::ok) {
+    uint8 *back = nullptr;
+    uint32 back_size = 0;
+    PatchResult again =
+        engine.apply(patch.get(), uint32(patch_size), output, output_size, &back, &back_size);
+    if (again != PatchResult::ok || back_size != input_size ||
+        (input_size && std::memcmp(back, input.get(), input_size) != 0))
+      abort();
+    delete[] back;
+  }
+  delete[] output;
+  return 0;
+}

@@ -1,0 +1,4 @@
+# The fuzz targets: kvt_fuzz(NAME LIBS...) for fuzz/NAME.cpp, whose seeds and
+# regression inputs live in fuzz/corpus/NAME/. Read by fuzz/CMakeLists.txt
+# (libFuzzer executables) and by tests/fuzz_corpus (the corpus replay).
+kvt_fuzz(apply engine)

@@ -1,0 +1,35 @@
+// Read access to a whole file as one block of memory, through the system's file mapping.
+#pragma once
+
+#include <cstdint>
+
+class filemap {
+public:
+  // Open modes. Only mode_read is offered: the others would have to map a file
+  // that is empty when opened, which no system allows; open refuses them.
+  enum : unsigned { mode_read = 0, mode_write = 1, mode_readwrite = 2, mode_writeread = 3 };
+
+  filemap() = default;
+  ~filemap() { close(); }
+  filemap(const filemap &) = delete;
+  filemap &operator=(const filemap &) = delete;
+
+  // Maps the whole file read-only; false when it is missing, unreadable, empty,
+  // not a regular file, or 4 GiB or larger. While it is mapped on Windows, no one
+  // may open the file for writing or delete it.
+  bool open(const char *filename, unsigned mode);
+  // Releases the mapping; does nothing when nothing is mapped. size() keeps its value.
+  void close();
+
+  const std::uint8_t *data() const { return data_; }
+  std::uint32_t size() const { return size_; }
+
+private:
+  std::uint32_t size_ = 0;
+  std::uint8_t *data_ = nullptr;
+#ifdef _WIN32
+  // The native file and file-mapping handles, the invalid-handle value when closed.
+  void *file_ = reinterpret_cast<void *>(~std::uintptr_t(0));
+  void *mapping_ = reinterpret_cast<void *>(~std::uintptr_t(0));
+#endif
+};

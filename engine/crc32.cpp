@@ -14,7 +14,9 @@ struct Table {
 const Table table;
 } // namespace
 
-uint32 crc32_update(uint32 crc, uint8 byte) { return (crc >> 8) ^ table.entry[(crc ^ byte) & 0xFF]; }
+uint32 crc32_update(uint32 crc, uint8 byte) {
+  return (crc >> 8) ^ table.entry[(crc ^ byte) & 0xFF];
+}
 
 uint32 crc32(const uint8 *data, uint32 size) {
   uint32 crc = 0xFFFFFFFFu;

@@ -35,13 +35,27 @@ struct PatchEngine {
   uint32 crc = 0;
   const uint8 *cursor = nullptr;
 
+  // Writes the byte to output and folds it into crc.
   void write_byte(uint8 byte);
+  // Takes the byte at cursor, advances cursor and folds the byte into crc.
+  // During apply it never reads at or past the current read limit: it then
+  // returns 0 and marks the patch as damaged instead.
   uint8 read_byte();
   void write_varint(uint64 value);
   uint64 read_varint();
 
+  // Writes the patch that turns A into B (and B into A) to patch_path. Returns
+  // ok, or patch_unwritable when the file cannot be opened or fully written;
+  // an incompletely written file is removed.
   PatchResult create(const char *patch_path, const uint8 *a_data, uint32 a_size,
                      const uint8 *b_data, uint32 b_size);
+  // Applies the patch to input. On ok and on the three checksum verdicts,
+  // *output is a new[]-allocated buffer of *output_size bytes that the caller
+  // releases; on every other result neither out-parameter is written.
   PatchResult apply(const uint8 *patch, uint32 patch_size, const uint8 *input, uint32 input_size,
                     uint8 **output, uint32 *output_size);
+
+private:
+  const uint8 *read_limit = nullptr; // reads stop here (null: unlimited)
+  bool failed = false;               // a read hit read_limit, or a write failed
 };

@@ -1,0 +1,129 @@
+// Patch creation: the exact bytes written, and what happens when writing fails.
+#include "tests/engine/engine_test_util.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <random>
+
+#ifndef _WIN32
+#include <csignal>
+#include <sys/resource.h>
+#endif
+
+namespace {
+
+struct CreateCase {
+  const char *what;
+  Bytes a, b;
+  Bytes hunks; // the bytes between the size fields and the trailer
+};
+
+const CreateCase create_cases[] = {
+    {"one changed byte", bytes_of("ABC"), bytes_of("ABD"), {0x82, 0x07, 0x00}},
+    {"grown tail ends at N", bytes_of("ABC"), bytes_of("ABCDE"), {0x83, 0x44, 0x45, 0x00}},
+    {"shrunk non-zero tail", bytes_of("ABCD"), bytes_of("A"), {0x81, 0x42, 0x43, 0x44, 0x00}},
+    {"shrunk zero tail", {0x41, 0x00, 0x00}, {0x41}, {}},
+    {"only trailing zeros differ", {0x00, 0x00}, {0x00}, {}},
+    {"one agreeing byte between two runs",
+     {0x00, 0x00, 0x00},
+     {0x01, 0x00, 0x01},
+     {0x80, 0x01, 0x00, 0x80, 0x01, 0x00}},
+    {"identical", bytes_of("hello"), bytes_of("hello"), {}},
+    {"both empty", {}, {}, {}},
+    {"from empty", {}, {0x05, 0x00, 0x06}, {0x80, 0x05, 0x00, 0x80, 0x06, 0x00}},
+    {"zero in the grown tail ends the hunk",
+     {0x01},
+     {0x01, 0x07, 0x00, 0x00, 0x08},
+     {0x81, 0x07, 0x00, 0x81, 0x08, 0x00}},
+    {"run reaching the end of both", bytes_of("ABC"), bytes_of("AXY"), {0x81, 0x1A, 0x1A, 0x00}},
+};
+
+TEST(Create, WorkedExampleIsTheTwentyOneBytes) {
+  const Bytes expected = {0x4B, 0x56, 0x54, 0x31, 0x83, 0x83, 0x82, 0x07, 0x00, 0x48, 0x03,
+                          0x83, 0xA3, 0xEB, 0x96, 0xE7, 0x3D, 0x1A, 0x0D, 0xFB, 0x9A};
+  EXPECT_EQ(created_patch(bytes_of("ABC"), bytes_of("ABD")), expected);
+}
+
+TEST(Create, TwoEmptyFilesGiveTheMinimalPatch) {
+  Bytes expected = {0x4B, 0x56, 0x54, 0x31, 0x80, 0x80, 0, 0, 0, 0, 0, 0, 0, 0};
+  seal(expected);
+  EXPECT_EQ(created_patch({}, {}), expected);
+  EXPECT_EQ(expected.size(), 18u);
+}
+
+TEST(Create, HunksFollowTheDifferences) {
+  for (const CreateCase &c : create_cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(created_patch(c.a, c.b), patch_from_parts(c.a, c.b, c.hunks));
+  }
+}
+
+TEST(Create, LongSkipsAreMultiByteVarints) {
+  const struct {
+    size_t position;
+    Bytes skip;
+  } cases[] = {
+      {127, {0xFF}}, {128, {0x00, 0x80}}, {256, {0x00, 0x81}}, {16512, {0x00, 0x00, 0x80}}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.position);
+    Bytes a(c.position + 10, 0x33), b = a;
+    b[c.position] ^= 0x01;
+    Bytes hunks = c.skip;
+    hunks.insert(hunks.end(), {0x01, 0x00});
+    EXPECT_EQ(created_patch(a, b), patch_from_parts(a, b, hunks));
+  }
+}
+
+TEST(Create, ReplacesAnExistingFile) {
+  TempDir dir;
+  std::string path = dir.file("p.kvt");
+  std::ofstream(path, std::ios::binary) << std::string(1000, 'x');
+  PatchEngine engine;
+  Bytes a = bytes_of("ABC"), b = bytes_of("ABD");
+  ASSERT_EQ(engine.create(path.c_str(), a.data(), 3, b.data(), 3), PatchResult::ok);
+  EXPECT_EQ(read_file(path), reference_patch(a, b));
+}
+
+TEST(Create, MissingFolderIsUnwritableAndWritesNothing) {
+  TempDir dir;
+  std::string path = dir.file("no-such-folder/p.kvt");
+  PatchEngine engine;
+  Bytes a = bytes_of("ABC");
+  EXPECT_EQ(engine.create(path.c_str(), a.data(), 3, a.data(), 3), PatchResult::patch_unwritable);
+  EXPECT_FALSE(std::filesystem::exists(dir.path / "no-such-folder"));
+}
+
+#ifndef _WIN32
+// A full device: every write fails. The device itself must survive the cleanup.
+TEST(Create, WriteErrorOnAFullDeviceIsReported) {
+  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  Bytes a(100000, 1), b(100000, 2);
+  PatchEngine engine;
+  EXPECT_EQ(engine.create("/dev/full", a.data(), a.size(), b.data(), b.size()),
+            PatchResult::patch_unwritable);
+  EXPECT_TRUE(std::filesystem::exists("/dev/full"));
+}
+
+// A regular file that stops growing part-way (the process's file size limit,
+// as a full disk would): the incomplete patch is removed.
+TEST(Create, IncompletePatchFileIsRemoved) {
+  TempDir dir;
+  std::string path = dir.file("p.kvt");
+  Bytes a(1 << 20, 1), b(1 << 20, 2);
+  rlimit saved;
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+  rlimit small = saved;
+  small.rlim_cur = 64 * 1024;
+  auto old_handler = signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  PatchEngine engine;
+  PatchResult result = engine.create(path.c_str(), a.data(), a.size(), b.data(), b.size());
+  setrlimit(RLIMIT_FSIZE, &saved);
+  signal(SIGXFSZ, old_handler);
+  EXPECT_EQ(result, PatchResult::patch_unwritable);
+  EXPECT_FALSE(std::filesystem::exists(path));
+}
+#endif
+
+} // namespace

@@ -2,3 +2,5 @@
 # regression inputs live in fuzz/corpus/NAME/. Read by fuzz/CMakeLists.txt
 # (libFuzzer executables) and by tests/fuzz_corpus (the corpus replay).
 kvt_fuzz(apply engine)
+kvt_fuzz(split foundation)
+kvt_fuzz(replace_quoted foundation)

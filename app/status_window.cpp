@@ -1,0 +1,64 @@
+#include "app/windows.h"
+
+using libtavo::Editbox;
+using libtavo::Event;
+
+namespace {
+// Receives the whole log text before each line is appended.
+constexpr unsigned log_buffer_size = 262144;
+char log_buffer[log_buffer_size];
+} // namespace
+
+void StatusWindow::setup() {
+  create(libtavo::Window::center, 610, 345, "");
+  log.create(Editbox::multiline | Editbox::readonly | Editbox::vscroll_on, 600, 300, "");
+  attach(log, 5, 5);
+  ok_button.create(0, 600, 30, "Ok");
+  attach(ok_button, 5, 310);
+  ok_button.disable();
+
+  Window::on_close = orva::bind_member(&StatusWindow::on_close, this);
+  ok_button.on_press = orva::bind_member(&StatusWindow::on_close, this);
+}
+
+// While an operation runs the log keeps pumping messages, so a click on the
+// close box arrives then; it must not end the program halfway.
+uintptr_t StatusWindow::on_close(Event) {
+  if (!busy) quit_requested = true;
+  return false;
+}
+
+void StatusWindow::begin(const char *title) {
+  busy = true;
+  set_text(title);
+  show(true);
+}
+
+void StatusWindow::log_line(const char *text) {
+  log.get_text(log_buffer, log_buffer_size);
+  orva::string all(log_buffer);
+  all.append(text).append("\n");
+  log.set_text(all);
+  // The only message handling during an operation: the window repaints
+  // between two steps.
+  while (libtavo::toolkit().pending()) libtavo::toolkit().run();
+}
+
+void StatusWindow::finish() {
+  busy = false;
+  ok_button.enable(true);
+}
+
+void StatusWindow::create_patch(const char *patch_path, const char *original_path,
+                                const char *modified_path) {
+  ::create_patch(*this, patch_path, original_path, modified_path);
+}
+
+void StatusWindow::apply_patch(const char *patch_path, const char *source_path,
+                               const char *target_path, bool bypass) {
+  ::apply_patch(*this, patch_path, source_path, target_path, bypass);
+}
+
+void StatusWindow::apply_patch_in_place(const char *patch_path, const char *target_path) {
+  ::apply_patch_in_place(*this, patch_path, target_path);
+}

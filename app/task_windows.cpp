@@ -1,0 +1,221 @@
+// The three task windows: one layout scheme of file rows, and start handlers
+// that read the names and hand them to the status window's operations.
+#include <cstring>
+
+#include "app/windows.h"
+
+using libtavo::Button;
+using libtavo::Checkbox;
+using libtavo::Editbox;
+using libtavo::Event;
+using libtavo::Label;
+using libtavo::Window;
+using orva::bind_member;
+
+namespace {
+
+const char *const kvt_filter = "KVT files;*.kvt|All files;*.*";
+const char *const any_filter = "All files;*.*";
+
+// One row of a task window: what to name, where to type it, the dialog button.
+struct FileRow {
+  Label &label;
+  Editbox &edit;
+  Button &browse;
+  const char *caption;
+};
+
+constexpr int row_spacing = 55;
+
+// Creates the window, then the controls in member order, then attaches them in the same order,
+// which is also the order Tab visits them. The window's height follows from
+// its rows.
+template <unsigned N>
+void lay_out(Window &window, const char *title, const FileRow (&rows)[N], Checkbox *bypass,
+             Button &start, const char *start_text, Button &quit) {
+  int y = 5 + row_spacing * int(N);
+  int buttons_y = bypass ? y + 25 : y;
+  window.create(Window::center, 535, unsigned(buttons_y + 35), title);
+
+  for (const FileRow &row : rows) {
+    row.label.create(0, 525, 20, row.caption);
+    row.edit.create(0, 400, 30, "");
+    row.browse.create(0, 120, 30, "Browse ...");
+  }
+  if (bypass) bypass->create(0, 525, 20, "Bypass checksum validation (not recommended)");
+  start.create(0, 260, 30, start_text);
+  quit.create(0, 260, 30, "Quit program");
+
+  for (unsigned i = 0; i < N; ++i) {
+    int row_y = 5 + row_spacing * int(i);
+    window.attach(rows[i].label, 5, row_y);
+    window.attach(rows[i].edit, 5, row_y + 20);
+    window.attach(rows[i].browse, 410, row_y + 20);
+  }
+  if (bypass) window.attach(*bypass, 5, y);
+  window.attach(start, 5, buttons_y);
+  window.attach(quit, 270, buttons_y);
+}
+
+enum class Dialog { open, save };
+
+// A cancelled dialog leaves the row as it was.
+void browse(Window &owner, Editbox &edit, Dialog dialog, const char *filter) {
+  char name[260];
+  bool chosen = dialog == Dialog::save ? libtavo::toolkit().file_save(&owner, name, "", filter)
+                                       : libtavo::toolkit().file_open(&owner, name, "", filter);
+  if (chosen) edit.set_text(name);
+}
+
+// Room for more than a usable name, so that a longer one is seen whole
+// enough to be refused instead of being cut into the name of another file.
+struct FileName {
+  char text[1024];
+};
+
+// Reads the rows' names. An empty row stops the start silently: the user has
+// not finished. A name too long to hand on is refused with a note in the
+// window's status bar, and the row gets the keyboard focus.
+template <unsigned N>
+bool read_names(Window &window, Editbox *const (&edits)[N], FileName (&names)[N]) {
+  for (unsigned i = 0; i < N; ++i) edits[i]->get_text(names[i].text, sizeof names[i].text);
+  for (unsigned i = 0; i < N; ++i)
+    if (names[i].text[0] == '\0') return false;
+  for (unsigned i = 0; i < N; ++i) {
+    if (std::strlen(names[i].text) > max_file_name) {
+      window.status.set_text("File name too long: at most 258 characters.");
+      window.status.show(true);
+      edits[i]->focus();
+      return false;
+    }
+  }
+  return true;
+}
+
+} // namespace
+
+void CreatePatchWindow::setup() {
+  const FileRow rows[] = {
+      {patch_label, patch_edit, patch_browse, "KVT patch file to create:"},
+      {original_label, original_edit, original_browse, "Original file:"},
+      {modified_label, modified_edit, modified_browse, "Modified file:"},
+  };
+  lay_out(*this, "KVT : Create a new patch", rows, nullptr, start_button, "Create patch",
+          quit_button);
+  on_close = bind_member(&CreatePatchWindow::on_quit, this);
+  patch_browse.on_press = bind_member(&CreatePatchWindow::on_browse_patch, this);
+  original_browse.on_press = bind_member(&CreatePatchWindow::on_browse_original, this);
+  modified_browse.on_press = bind_member(&CreatePatchWindow::on_browse_modified, this);
+  start_button.on_press = bind_member(&CreatePatchWindow::on_start, this);
+  quit_button.on_press = bind_member(&CreatePatchWindow::on_quit, this);
+}
+
+uintptr_t CreatePatchWindow::on_quit(Event) {
+  return quit_program(*this);
+}
+
+uintptr_t CreatePatchWindow::on_browse_patch(Event) {
+  browse(*this, patch_edit, Dialog::save, kvt_filter);
+  return true;
+}
+
+uintptr_t CreatePatchWindow::on_browse_original(Event) {
+  browse(*this, original_edit, Dialog::open, any_filter);
+  return true;
+}
+
+uintptr_t CreatePatchWindow::on_browse_modified(Event) {
+  browse(*this, modified_edit, Dialog::open, any_filter);
+  return true;
+}
+
+uintptr_t CreatePatchWindow::on_start(Event) {
+  Editbox *const edits[] = {&patch_edit, &original_edit, &modified_edit};
+  FileName names[3];
+  if (!read_names(*this, edits, names)) return true;
+  hide();
+  status_window.create_patch(names[0].text, names[1].text, names[2].text);
+  return true;
+}
+
+void ApplyNewWindow::setup() {
+  const FileRow rows[] = {
+      {patch_label, patch_edit, patch_browse, "KVT patch file to apply:"},
+      {source_label, source_edit, source_browse, "Source input file to apply patch to:"},
+      {target_label, target_edit, target_browse, "Target to write patched file to:"},
+  };
+  lay_out(*this, "KVT : Apply patch to a new file", rows, &bypass_checkbox, start_button,
+          "Apply patch", quit_button);
+  on_close = bind_member(&ApplyNewWindow::on_quit, this);
+  patch_browse.on_press = bind_member(&ApplyNewWindow::on_browse_patch, this);
+  source_browse.on_press = bind_member(&ApplyNewWindow::on_browse_source, this);
+  target_browse.on_press = bind_member(&ApplyNewWindow::on_browse_target, this);
+  start_button.on_press = bind_member(&ApplyNewWindow::on_start, this);
+  quit_button.on_press = bind_member(&ApplyNewWindow::on_quit, this);
+}
+
+uintptr_t ApplyNewWindow::on_quit(Event) {
+  return quit_program(*this);
+}
+
+uintptr_t ApplyNewWindow::on_browse_patch(Event) {
+  browse(*this, patch_edit, Dialog::open, kvt_filter);
+  return true;
+}
+
+uintptr_t ApplyNewWindow::on_browse_source(Event) {
+  browse(*this, source_edit, Dialog::open, any_filter);
+  return true;
+}
+
+uintptr_t ApplyNewWindow::on_browse_target(Event) {
+  browse(*this, target_edit, Dialog::save, any_filter);
+  return true;
+}
+
+uintptr_t ApplyNewWindow::on_start(Event) {
+  Editbox *const edits[] = {&patch_edit, &source_edit, &target_edit};
+  FileName names[3];
+  if (!read_names(*this, edits, names)) return true;
+  hide();
+  status_window.apply_patch(names[0].text, names[1].text, names[2].text, bypass_checkbox.checked());
+  return true;
+}
+
+void ApplyExistingWindow::setup() {
+  const FileRow rows[] = {
+      {patch_label, patch_edit, patch_browse, "KVT patch file to apply:"},
+      {target_label, target_edit, target_browse,
+       "Target file to apply patch to: (file will be overwritten)"},
+  };
+  lay_out(*this, "KVT : Apply patch to an existing file", rows, nullptr, start_button,
+          "Apply patch", quit_button);
+  on_close = bind_member(&ApplyExistingWindow::on_quit, this);
+  patch_browse.on_press = bind_member(&ApplyExistingWindow::on_browse_patch, this);
+  target_browse.on_press = bind_member(&ApplyExistingWindow::on_browse_target, this);
+  start_button.on_press = bind_member(&ApplyExistingWindow::on_start, this);
+  quit_button.on_press = bind_member(&ApplyExistingWindow::on_quit, this);
+}
+
+uintptr_t ApplyExistingWindow::on_quit(Event) {
+  return quit_program(*this);
+}
+
+uintptr_t ApplyExistingWindow::on_browse_patch(Event) {
+  browse(*this, patch_edit, Dialog::open, kvt_filter);
+  return true;
+}
+
+uintptr_t ApplyExistingWindow::on_browse_target(Event) {
+  browse(*this, target_edit, Dialog::open, any_filter);
+  return true;
+}
+
+uintptr_t ApplyExistingWindow::on_start(Event) {
+  Editbox *const edits[] = {&patch_edit, &target_edit};
+  FileName names[2];
+  if (!read_names(*this, edits, names)) return true;
+  hide();
+  status_window.apply_patch_in_place(names[0].text, names[1].text);
+  return true;
+}

@@ -1,0 +1,166 @@
+#!/usr/bin/env bash
+# Runs the real program under Wine as a user would, with xdotool on the X
+# display of the test session: picks a task, types the names, starts it,
+# waits for the files, presses "Ok" and expects exit code 0. Saves a
+# screenshot of each window it meets into OUT.
+#   blackbox.sh EXE OUT [smoke]
+# smoke: one create and one apply, for the 64-bit program.
+set -euo pipefail
+exe="$1"
+out="$2"
+mode="${3:-full}"
+[ -n "${DISPLAY:-}" ] || { echo "no X display: run under scripts/test's Wine session" >&2; exit 1; }
+mkdir -p "$out"
+work="$(mktemp -d)"
+program=""
+
+cleanup() {
+  if [ -n "$program" ] && kill -0 "$program" 2>/dev/null; then kill "$program" 2>/dev/null || true; fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() {
+  echo "FAIL: $*" >&2
+  import -window root "$out/failure.png" 2>/dev/null || true
+  exit 1
+}
+
+# wait_for SECONDS COMMAND...: polls until COMMAND succeeds.
+wait_for() {
+  local end=$((SECONDS + $1))
+  shift
+  until "$@"; do
+    [ "$SECONDS" -lt "$end" ] || return 1
+    sleep 0.2
+  done
+}
+
+# The Windows form of a path of this machine.
+winpath() { printf 'Z:%s' "${1//\//\\}"; }
+
+visible_window() { xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -1; }
+has_window() { [ -n "$(visible_window "$1")" ]; }
+
+# Waits for the window titled $1, then sets wid and the offset of its client
+# area inside the X window (zero when no frame is drawn). $2 x $3: client size.
+find_window() {
+  wait_for 60 has_window "$1" || fail "no window '$1'"
+  wid="$(visible_window "$1")"
+  eval "$(xdotool getwindowgeometry --shell "$wid")"
+  dx=$(((WIDTH - $2) / 2))
+  dy=$((HEIGHT - $3 - dx))
+}
+
+# click X Y: a left click at (X, Y) of the current window's client area.
+click() {
+  xdotool mousemove --window "$wid" $((dx + $1)) $((dy + $2)) click 1
+}
+
+# type_at X Y TEXT: clicks into the edit box at (X, Y) and types TEXT.
+type_at() {
+  click "$1" "$2"
+  xdotool type --delay 2 -- "$3"
+}
+
+shot() { import -window "$wid" "$out/$1.png" || fail "screenshot $1"; }
+
+start_program() {
+  wine "$exe" &
+  program=$!
+  find_window "Veltro-Menu " 515 95
+}
+
+exited() { ! kill -0 "$program" 2>/dev/null; }
+
+# Presses "Ok" until the program ends (it stays disabled while the operation
+# runs), then expects exit code 0.
+press_ok_and_expect_exit() {
+  find_window "KVT : $1" 610 345
+  local tries
+  for tries in $(seq 1 50); do
+    click 300 325
+    if wait_for 2 exited; then break; fi
+  done
+  exited || fail "'Ok' did not end the program"
+  local code=0
+  wait "$program" || code=$?
+  program=""
+  [ "$code" -eq 0 ] || fail "exit code $code"
+}
+
+file_done() { [ -s "$1" ] && ! [ -e "$1.ktm" ]; }
+same() { cmp -s "$1" "$2"; }
+
+# A file named in several scripts, so that the names cross the ANSI calls,
+# the edit boxes and the file system as UTF-8.
+original="$work/original.bin"
+modified="$work/ändern_変更_изменён_αλλαγή.bin"
+head -c 200000 /dev/urandom >"$original"
+cp "$original" "$modified"
+printf 'changed' | dd of="$modified" bs=1 seek=5000 conv=notrunc status=none
+printf 'more' >>"$modified"
+patch="$work/change.kvt"
+
+# Create: menu, task window, status window.
+start_program
+shot menu
+click 130 75 # "Create a new patch"
+find_window "KVT : Create a new patch" 535 205
+type_at 200 40 "$(winpath "$patch")"
+type_at 200 95 "$(winpath "$original")"
+type_at 200 150 "$(winpath "$modified")"
+shot create-window
+click 135 185 # "Create patch"
+wait_for 60 file_done "$patch" || fail "no patch written"
+find_window "KVT : Create patch" 610 345
+shot status-create
+press_ok_and_expect_exit "Create patch"
+
+# Apply to a new file: the patch turns the modified file back into the original.
+restored="$work/restored.bin"
+start_program
+click 385 40 # "Apply patch to a new file"
+find_window "KVT : Apply patch to a new file" 535 230
+type_at 200 40 "$(winpath "$patch")"
+type_at 200 95 "$(winpath "$modified")"
+type_at 200 150 "$(winpath "$restored")"
+shot apply-new-window
+click 135 210 # "Apply patch"
+wait_for 60 same "$restored" "$original" || fail "the restored file differs"
+find_window "KVT : Apply patch" 610 345
+shot status-apply
+press_ok_and_expect_exit "Apply patch"
+
+[ "$mode" = smoke ] && exit 0
+
+# Apply in place: the copy of the original becomes the modified file.
+target="$work/target.bin"
+cp "$original" "$target"
+start_program
+click 130 40 # "Apply patch to an existing file"
+find_window "KVT : Apply patch to an existing file" 535 150
+type_at 200 40 "$(winpath "$patch")"
+type_at 200 95 "$(winpath "$target")"
+shot apply-existing-window
+click 135 130 # "Apply patch"
+wait_for 60 same "$target" "$modified" || fail "the target was not patched in place"
+press_ok_and_expect_exit "Apply patch"
+[ ! -e "$target.ktm" ] || fail "temporary file left behind"
+
+# Quitting: "Quit program" in a task window, and the menu's close box.
+start_program
+click 130 40
+find_window "KVT : Apply patch to an existing file" 535 150
+click 400 130 # "Quit program"
+wait_for 20 exited || fail "'Quit program' did not end the program"
+wait "$program" || fail "exit code $? after 'Quit program'"
+program=""
+
+start_program
+xdotool windowactivate --sync "$wid" 2>/dev/null || xdotool windowfocus --sync "$wid"
+xdotool key --window "$wid" alt+F4
+wait_for 20 exited || fail "the close box did not end the program"
+wait "$program" || fail "exit code $? after closing the menu"
+program=""
+echo "black-box runs passed; screenshots in $out"

@@ -1,0 +1,671 @@
+// The program's windows driven in-process through native messages: clicks on
+// buttons, names typed into edit boxes, close requests. Each test starts from
+// the menu with every window hidden and the log empty.
+#include <windows.h>
+
+#include <dlgs.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "app/windows.h"
+
+namespace {
+
+using libtavo::Window;
+
+void pump() {
+  while (libtavo::toolkit().pending()) libtavo::toolkit().run();
+}
+
+// A click as the system delivers it: the button itself turns it into the
+// command for its window, and a disabled button ignores it.
+void click(libtavo::FormControl &button) {
+  SendMessageA(reinterpret_cast<HWND>(button.handle()), BM_CLICK, 0, 0);
+  pump();
+}
+
+void request_close(Window &window) {
+  PostMessageA(reinterpret_cast<HWND>(window.handle()), WM_CLOSE, 0, 0);
+  pump();
+}
+
+// Typing replaces the text of the box.
+void type(libtavo::Editbox &edit, const std::string &text) {
+  SetWindowTextA(reinterpret_cast<HWND>(edit.handle()), text.c_str());
+}
+
+std::string text_of(HWND hwnd) {
+  std::vector<char> text(GetWindowTextLengthA(hwnd) + 1);
+  GetWindowTextA(hwnd, text.data(), int(text.size()));
+  return text.data();
+}
+
+// The log as lines, without the native line breaks.
+std::vector<std::string> log_lines() {
+  std::string all = text_of(reinterpret_cast<HWND>(status_window.log.handle()));
+  std::vector<std::string> lines;
+  size_t start = 0;
+  for (size_t end; (end = all.find("\r\n", start)) != std::string::npos; start = end + 2)
+    lines.push_back(all.substr(start, end - start));
+  EXPECT_EQ(start, all.size()) << "the log ends with a line break";
+  return lines;
+}
+
+std::string last_log_line() {
+  std::vector<std::string> lines = log_lines();
+  return lines.empty() ? "" : lines.back();
+}
+
+Window *const all_windows[] = {&menu_window, &status_window, &apply_existing_window,
+                               &apply_new_window, &create_patch_window};
+
+// The one window on screen, or null when none or several are.
+Window *visible_window() {
+  Window *shown = nullptr;
+  for (Window *window : all_windows) {
+    if (window->visible()) {
+      if (shown) return nullptr;
+      shown = window;
+    }
+  }
+  return shown;
+}
+
+std::string temp_dir() {
+  char path[MAX_PATH];
+  GetTempPathA(MAX_PATH, path);
+  std::string dir = std::string(path) + "veltro-app-test-" + std::to_string(GetCurrentProcessId());
+  CreateDirectoryA(dir.c_str(), nullptr);
+  return dir + "\\";
+}
+
+void write_file(const std::string &path, const std::string &content) {
+  FILE *file = std::fopen(path.c_str(), "wb");
+  ASSERT_NE(file, nullptr) << path;
+  std::fwrite(content.data(), 1, content.size(), file);
+  std::fclose(file);
+}
+
+bool exists(const std::string &path) {
+  return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+std::string read_file(const std::string &path) {
+  std::string content;
+  FILE *file = std::fopen(path.c_str(), "rb");
+  if (!file) return "<missing>";
+  char buffer[4096];
+  for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;) content.append(buffer, n);
+  std::fclose(file);
+  return content;
+}
+
+std::wstring wide(const std::string &utf8) {
+  std::wstring text(utf8.size() + 1, L'\0');
+  text.resize(MultiByteToWideChar(CP_UTF8, 0, utf8.c_str(), -1, &text[0], int(text.size())) - 1);
+  return text;
+}
+
+// Two files of the same size that differ in a few places.
+const std::string original = std::string(3000, 'a') + "original tail";
+const std::string modified =
+    std::string(1000, 'a') + "XY" + std::string(1998, 'a') + "modified tail";
+
+class ProgramTest : public testing::Test {
+protected:
+  static void SetUpTestSuite() {
+    static bool set_up = false;
+    if (!set_up) setup_program();
+    set_up = true;
+  }
+
+  void SetUp() override {
+    dir = temp_dir();
+    for (Window *window : all_windows) window->hide();
+    libtavo::Editbox *edits[] = {
+        &apply_existing_window.patch_edit,  &apply_existing_window.target_edit,
+        &apply_new_window.patch_edit,       &apply_new_window.source_edit,
+        &apply_new_window.target_edit,      &create_patch_window.patch_edit,
+        &create_patch_window.original_edit, &create_patch_window.modified_edit};
+    for (libtavo::Editbox *edit : edits) type(*edit, "");
+    apply_new_window.bypass_checkbox.uncheck();
+    status_window.log.set_text("");
+    status_window.set_text("");
+    status_window.ok_button.disable();
+    status_window.busy = false;
+    quit_requested = false;
+    pump();
+    menu_window.show(true);
+    pump();
+  }
+
+  void TearDown() override {
+    std::wstring wdir = wide(dir);
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileW((wdir + L"*").c_str(), &found);
+    if (search != INVALID_HANDLE_VALUE) {
+      do DeleteFileW((wdir + found.cFileName).c_str());
+      while (FindNextFileW(search, &found));
+      FindClose(search);
+    }
+    RemoveDirectoryW(wdir.c_str());
+  }
+
+  // Makes a patch from `from` to `to` through the create window.
+  std::string make_patch(const std::string &from, const std::string &to) {
+    std::string patch = dir + "made.kvt";
+    write_file(dir + "from.bin", from);
+    write_file(dir + "to.bin", to);
+    click(menu_window.create_button);
+    type(create_patch_window.patch_edit, patch);
+    type(create_patch_window.original_edit, dir + "from.bin");
+    type(create_patch_window.modified_edit, dir + "to.bin");
+    click(create_patch_window.start_button);
+    EXPECT_EQ(last_log_line(), "Patch created successfully.");
+    SetUp();
+    return patch;
+  }
+
+  std::string dir;
+};
+
+TEST_F(ProgramTest, WindowsHaveTheirTitlesAndClientSizes) {
+  struct Case {
+    Window *window;
+    const char *title;
+    unsigned width, height;
+  } cases[] = {
+      {&menu_window, "Veltro-Menu ", 515, 95},
+      {&status_window, "", 610, 345},
+      {&apply_existing_window, "KVT : Apply patch to an existing file", 535, 150},
+      {&apply_new_window, "KVT : Apply patch to a new file", 535, 230},
+      {&create_patch_window, "KVT : Create a new patch", 535, 205},
+  };
+  for (const Case &c : cases) {
+    HWND hwnd = reinterpret_cast<HWND>(c.window->handle());
+    EXPECT_EQ(text_of(hwnd), c.title);
+    RECT client;
+    GetClientRect(hwnd, &client);
+    EXPECT_EQ(unsigned(client.right), c.width) << c.title;
+    EXPECT_EQ(unsigned(client.bottom), c.height) << c.title;
+  }
+  EXPECT_EQ(visible_window(), &menu_window);
+  EXPECT_FALSE(status_window.ok_button.enabled());
+}
+
+TEST_F(ProgramTest, EachTaskButtonShowsItsWindowInPlaceOfTheMenu) {
+  struct Case {
+    libtavo::Button *button;
+    Window *task;
+  } cases[] = {
+      {&menu_window.apply_existing_button, &apply_existing_window},
+      {&menu_window.apply_new_button, &apply_new_window},
+      {&menu_window.create_button, &create_patch_window},
+  };
+  for (const Case &c : cases) {
+    SetUp();
+    click(*c.button);
+    EXPECT_EQ(visible_window(), c.task);
+    EXPECT_FALSE(quit_requested);
+  }
+}
+
+TEST_F(ProgramTest, CloseBoxAndQuitButtonEndTheProgramFromEveryWindow) {
+  struct Case {
+    libtavo::Button *task_button; // null: the menu itself
+    Window *window;
+    libtavo::Button *quit_button;
+  } cases[] = {
+      {nullptr, &menu_window, &menu_window.quit_button},
+      {&menu_window.apply_existing_button, &apply_existing_window,
+       &apply_existing_window.quit_button},
+      {&menu_window.apply_new_button, &apply_new_window, &apply_new_window.quit_button},
+      {&menu_window.create_button, &create_patch_window, &create_patch_window.quit_button},
+  };
+  for (const Case &c : cases) {
+    for (bool by_close_box : {true, false}) {
+      SetUp();
+      if (c.task_button) click(*c.task_button);
+      if (by_close_box)
+        request_close(*c.window);
+      else
+        click(*c.quit_button);
+      EXPECT_TRUE(quit_requested) << text_of(reinterpret_cast<HWND>(c.window->handle()));
+      // The menu does not come back: no window is left on screen.
+      for (Window *window : all_windows) EXPECT_FALSE(window->visible());
+    }
+  }
+}
+
+TEST_F(ProgramTest, MainLoopHandlesWhatIsQueuedBehindTheQuitRequest) {
+  PostMessageA(reinterpret_cast<HWND>(menu_window.handle()), WM_CLOSE, 0, 0);
+  HWND target = reinterpret_cast<HWND>(create_patch_window.patch_edit.handle());
+  static char text[] = "queued after the quit";
+  PostMessageA(target, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text));
+  run_main_loop();
+  EXPECT_TRUE(quit_requested);
+  EXPECT_EQ(text_of(target), text);
+}
+
+TEST_F(ProgramTest, CreateThenApplyToANewFile) {
+  write_file(dir + "original.bin", original);
+  write_file(dir + "modified.bin", modified);
+  click(menu_window.create_button);
+  type(create_patch_window.patch_edit, dir + "p.kvt");
+  type(create_patch_window.original_edit, dir + "original.bin");
+  type(create_patch_window.modified_edit, dir + "modified.bin");
+  click(create_patch_window.start_button);
+
+  std::vector<std::string> expected = {
+      "Creating patch file '" + dir + "p.kvt' ...",
+      "Reading file '" + dir + "original.bin' ...",
+      "Reading file '" + dir + "modified.bin' ...",
+      "Patch creation will take approximately 0 minute(s), 0 second(s).",
+      "Please be patient ... UI will not be responsive during this time.",
+      "",
+      "Patch created successfully.",
+  };
+  EXPECT_EQ(log_lines(), expected);
+  EXPECT_EQ(text_of(reinterpret_cast<HWND>(status_window.handle())), "KVT : Create patch");
+  EXPECT_EQ(visible_window(), &status_window);
+  EXPECT_TRUE(status_window.ok_button.enabled());
+  EXPECT_FALSE(status_window.busy);
+  EXPECT_TRUE(exists(dir + "p.kvt"));
+
+  SetUp();
+  click(menu_window.apply_new_button);
+  type(apply_new_window.patch_edit, dir + "p.kvt");
+  type(apply_new_window.source_edit, dir + "modified.bin");
+  type(apply_new_window.target_edit, dir + "back.bin");
+  click(apply_new_window.start_button);
+  expected = {
+      "Applying patch file '" + dir + "p.kvt' ...",
+      "Reading file '" + dir + "modified.bin' ...",
+      "Target file is '" + dir + "back.bin' ...",
+      "Patch application will take approximately 0 minute(s), 0 second(s).",
+      "Please be patient ... UI will not be responsive during this time.",
+      "",
+      "Patch applied successfully.",
+  };
+  EXPECT_EQ(log_lines(), expected);
+  EXPECT_EQ(text_of(reinterpret_cast<HWND>(status_window.handle())), "KVT : Apply patch");
+  EXPECT_EQ(read_file(dir + "back.bin"), original);
+  EXPECT_EQ(visible_window(), &status_window);
+
+  click(status_window.ok_button);
+  EXPECT_TRUE(quit_requested);
+}
+
+TEST_F(ProgramTest, BypassWritesAnOutputOnlyForAMismatchedInputChecksum) {
+  std::string patch = make_patch(original, modified);
+  std::string other = original;
+  other[10] = 'z'; // same size, other content: the input checksum disagrees
+  write_file(dir + "other.bin", other);
+  for (bool bypass : {false, true}) {
+    SetUp();
+    DeleteFileA((dir + "out.bin").c_str());
+    click(menu_window.apply_new_button);
+    type(apply_new_window.patch_edit, patch);
+    type(apply_new_window.source_edit, dir + "other.bin");
+    type(apply_new_window.target_edit, dir + "out.bin");
+    if (bypass) click(apply_new_window.bypass_checkbox);
+    EXPECT_EQ(apply_new_window.bypass_checkbox.checked(), bypass);
+    click(apply_new_window.start_button);
+    if (bypass) {
+      EXPECT_EQ(last_log_line(), "Warning! Input checksum is invalid, output file may be corrupt.");
+      std::string expected = modified;
+      expected[10] = 'z';
+      EXPECT_EQ(read_file(dir + "out.bin"), expected);
+    } else {
+      EXPECT_EQ(last_log_line(), "Failed! Input checksum is invalid.");
+      EXPECT_FALSE(exists(dir + "out.bin"));
+    }
+  }
+}
+
+TEST_F(ProgramTest, InPlaceReplacesTheTargetOnlyWhenThePatchFits) {
+  std::string patch = make_patch(original, modified);
+  write_file(dir + "target.bin", original);
+  click(menu_window.apply_existing_button);
+  type(apply_existing_window.patch_edit, patch);
+  type(apply_existing_window.target_edit, dir + "target.bin");
+  click(apply_existing_window.start_button);
+  std::vector<std::string> lines = log_lines();
+  ASSERT_GE(lines.size(), 7u);
+  EXPECT_EQ(lines[0], "To directly patch source file, a temporary file is being made.");
+  EXPECT_EQ(lines[1], "Upon successful patching, the target file will be replaced with this.");
+  EXPECT_EQ(lines[2], "");
+  EXPECT_EQ(lines[3], "Applying patch file '" + patch + "' ...");
+  std::vector<std::string> tail(lines.end() - 4, lines.end());
+  std::vector<std::string> expected_tail = {"Patch applied successfully.", "",
+                                            "Replacing output file with temporary file ...",
+                                            "Success!"};
+  EXPECT_EQ(tail, expected_tail);
+  EXPECT_EQ(read_file(dir + "target.bin"), modified);
+  EXPECT_FALSE(exists(dir + "target.bin.ktm"));
+  EXPECT_EQ(text_of(reinterpret_cast<HWND>(status_window.handle())), "KVT : Apply patch");
+
+  // The same patch no longer fits a file of another size.
+  SetUp();
+  write_file(dir + "short.bin", "short");
+  click(menu_window.apply_existing_button);
+  type(apply_existing_window.patch_edit, patch);
+  type(apply_existing_window.target_edit, dir + "short.bin");
+  click(apply_existing_window.start_button);
+  EXPECT_EQ(last_log_line(), "Failed! Input file is invalid.");
+  EXPECT_EQ(read_file(dir + "short.bin"), "short");
+  EXPECT_FALSE(exists(dir + "short.bin.ktm"));
+  EXPECT_TRUE(status_window.ok_button.enabled());
+}
+
+TEST_F(ProgramTest, FailuresAreReportedInTheLogAndWriteNothing) {
+  std::string patch = make_patch(original, modified);
+  std::string damaged = read_file(patch);
+  damaged.back() ^= 0x55; // the patch's own checksum
+  write_file(dir + "damaged.kvt", damaged);
+  write_file(dir + "original.bin", original);
+  write_file(dir + "modified.bin", modified);
+  write_file(dir + "empty.bin", "");
+  write_file(dir + "short.bin", "short");
+
+  struct Case {
+    const char *name;
+    Window *window;
+    libtavo::Button *task_button;
+    std::vector<std::string> names; // row by row
+    std::string last_line;
+  } cases[] = {
+      {"same source and target",
+       &apply_new_window,
+       &menu_window.apply_new_button,
+       {patch, dir + "original.bin", dir + "original.bin"},
+       "please use 'Apply patch to an existing file' instead."},
+      {"missing patch",
+       &apply_new_window,
+       &menu_window.apply_new_button,
+       {dir + "none.kvt", dir + "original.bin", dir + "out.bin"},
+       "Failed! File cannot be read."},
+      {"empty source",
+       &apply_new_window,
+       &menu_window.apply_new_button,
+       {patch, dir + "empty.bin", dir + "out.bin"},
+       "Failed! File cannot be read."},
+      {"wrong input",
+       &apply_new_window,
+       &menu_window.apply_new_button,
+       {patch, dir + "short.bin", dir + "out.bin"},
+       "Failed! Input file is invalid."},
+      {"damaged patch",
+       &apply_new_window,
+       &menu_window.apply_new_button,
+       {dir + "damaged.kvt", dir + "original.bin", dir + "out.bin"},
+       "Failed! Patch checksum is invalid."},
+      {"patch in a missing folder",
+       &create_patch_window,
+       &menu_window.create_button,
+       {dir + "no-such-folder\\p.kvt", dir + "original.bin", dir + "modified.bin"},
+       "Failed! Patch file could not be opened for writing."},
+      {"empty original",
+       &create_patch_window,
+       &menu_window.create_button,
+       {dir + "out.kvt", dir + "empty.bin", dir + "modified.bin"},
+       "Failed! File cannot be read."},
+      {"damaged patch in place",
+       &apply_existing_window,
+       &menu_window.apply_existing_button,
+       {dir + "damaged.kvt", dir + "original.bin"},
+       "Failed! Patch checksum is invalid."},
+  };
+  for (const Case &c : cases) {
+    for (bool bypass : {false, true}) {
+      if (bypass && c.window != &apply_new_window) continue;
+      SetUp();
+      click(*c.task_button);
+      libtavo::Editbox *edits[3] = {};
+      libtavo::Button *start = nullptr;
+      if (c.window == &apply_new_window) {
+        edits[0] = &apply_new_window.patch_edit;
+        edits[1] = &apply_new_window.source_edit;
+        edits[2] = &apply_new_window.target_edit;
+        start = &apply_new_window.start_button;
+        if (bypass) click(apply_new_window.bypass_checkbox);
+      } else if (c.window == &create_patch_window) {
+        edits[0] = &create_patch_window.patch_edit;
+        edits[1] = &create_patch_window.original_edit;
+        edits[2] = &create_patch_window.modified_edit;
+        start = &create_patch_window.start_button;
+      } else {
+        edits[0] = &apply_existing_window.patch_edit;
+        edits[1] = &apply_existing_window.target_edit;
+        start = &apply_existing_window.start_button;
+      }
+      for (size_t i = 0; i < c.names.size(); ++i) type(*edits[i], c.names[i]);
+      click(*start);
+      EXPECT_EQ(last_log_line(), c.last_line) << c.name << (bypass ? " (bypass)" : "");
+      EXPECT_TRUE(status_window.ok_button.enabled()) << c.name;
+      EXPECT_FALSE(exists(dir + "out.bin")) << c.name;
+      EXPECT_FALSE(exists(dir + "out.kvt")) << c.name;
+      EXPECT_FALSE(exists(dir + "original.bin.ktm")) << c.name;
+      EXPECT_EQ(read_file(dir + "original.bin"), original) << c.name;
+    }
+  }
+  // The same-file error is the whole log.
+  SetUp();
+  click(menu_window.apply_new_button);
+  type(apply_new_window.patch_edit, patch);
+  type(apply_new_window.source_edit, "x.bin");
+  type(apply_new_window.target_edit, "x.bin");
+  click(apply_new_window.start_button);
+  std::vector<std::string> expected = {
+      "Error! File 'x.bin' used for both source and target files!",
+      "Both filenames must be unique. If you wish to patch the source file directly,",
+      "please use 'Apply patch to an existing file' instead."};
+  EXPECT_EQ(log_lines(), expected);
+}
+
+TEST_F(ProgramTest, StartWithAnEmptyOrOverlongNameDoesNothing) {
+  write_file(dir + "original.bin", original);
+  write_file(dir + "modified.bin", modified);
+  click(menu_window.create_button);
+  type(create_patch_window.patch_edit, dir + "p.kvt");
+  type(create_patch_window.original_edit, dir + "original.bin");
+  click(create_patch_window.start_button);
+  EXPECT_EQ(visible_window(), &create_patch_window);
+  EXPECT_TRUE(log_lines().empty());
+  EXPECT_FALSE(create_patch_window.status.visible());
+
+  // A name longer than a flow takes is refused whole rather than cut into the
+  // name of another file.
+  std::string overlong = dir + std::string(300, 'n');
+  type(create_patch_window.modified_edit, overlong);
+  click(create_patch_window.start_button);
+  EXPECT_EQ(visible_window(), &create_patch_window);
+  EXPECT_TRUE(log_lines().empty());
+  EXPECT_TRUE(create_patch_window.status.visible());
+  EXPECT_EQ(GetFocus(), reinterpret_cast<HWND>(create_patch_window.modified_edit.handle()));
+
+  // Blanks are a name like any other; the flow reports that it cannot be read.
+  type(create_patch_window.modified_edit, " ");
+  click(create_patch_window.start_button);
+  EXPECT_EQ(visible_window(), &status_window);
+  EXPECT_EQ(last_log_line(), "Failed! File cannot be read.");
+}
+
+TEST_F(ProgramTest, CloseBoxAndOkDoNothingWhileAnOperationRuns) {
+  write_file(dir + "original.bin", original);
+  write_file(dir + "modified.bin", modified);
+  click(menu_window.create_button);
+  type(create_patch_window.patch_edit, dir + "p.kvt");
+  type(create_patch_window.original_edit, dir + "original.bin");
+  type(create_patch_window.modified_edit, dir + "modified.bin");
+  // Queued now, handled by the log while the operation runs.
+  PostMessageA(reinterpret_cast<HWND>(status_window.handle()), WM_CLOSE, 0, 0);
+  PostMessageA(reinterpret_cast<HWND>(status_window.ok_button.handle()), BM_CLICK, 0, 0);
+  SendMessageA(reinterpret_cast<HWND>(create_patch_window.start_button.handle()), BM_CLICK, 0, 0);
+  EXPECT_FALSE(libtavo::toolkit().pending());
+  EXPECT_FALSE(quit_requested);
+  EXPECT_EQ(last_log_line(), "Patch created successfully.");
+  EXPECT_EQ(visible_window(), &status_window);
+
+  request_close(status_window);
+  EXPECT_TRUE(quit_requested);
+  EXPECT_TRUE(status_window.visible());
+}
+
+// Answers the next file dialog of this process from another thread, as a
+// user would: reads its title and filter entries, then types `name` into its
+// file-name field and presses the default button, or cancels when `name` is
+// empty.
+class DialogAnswer {
+public:
+  explicit DialogAnswer(std::wstring name) : name_(std::move(name)) {
+    thread_ = std::thread([this] { answer(); });
+  }
+  ~DialogAnswer() { thread_.join(); }
+
+  std::string title;
+  std::vector<std::string> filters;
+
+private:
+  static BOOL CALLBACK find(HWND hwnd, LPARAM found) {
+    DWORD process = 0;
+    GetWindowThreadProcessId(hwnd, &process);
+    char class_name[16] = "";
+    GetClassNameA(hwnd, class_name, sizeof class_name);
+    if (process == GetCurrentProcessId() && IsWindowVisible(hwnd) &&
+        std::strcmp(class_name, "#32770") == 0) {
+      *reinterpret_cast<HWND *>(found) = hwnd;
+      return FALSE;
+    }
+    return TRUE;
+  }
+
+  void answer() {
+    HWND dialog = nullptr;
+    for (int i = 0; i < 600 && !dialog; ++i) {
+      EnumWindows(find, reinterpret_cast<LPARAM>(&dialog));
+      if (!dialog) Sleep(50);
+    }
+    if (!dialog) return;
+    title = text_of(dialog);
+    HWND filter_box = GetDlgItem(dialog, cmb1);
+    int count = int(SendMessageA(filter_box, CB_GETCOUNT, 0, 0));
+    for (int i = 0; i < count; ++i) {
+      char entry[256] = "";
+      SendMessageA(filter_box, CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(entry));
+      filters.push_back(entry);
+    }
+    if (name_.empty()) {
+      PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
+      return;
+    }
+    SetDlgItemTextW(dialog, cmb13, name_.c_str());
+    PostMessageA(dialog, WM_COMMAND, IDOK, 0);
+  }
+
+  std::wstring name_;
+  std::thread thread_;
+};
+
+// Writes the file through the wide system calls, so that its name on disk is
+// the name given whatever code page the process uses.
+void write_file_wide(const std::string &utf8_path, const std::string &content) {
+  HANDLE file =
+      CreateFileW(wide(utf8_path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  ASSERT_NE(file, INVALID_HANDLE_VALUE) << utf8_path;
+  DWORD written = 0;
+  WriteFile(file, content.data(), DWORD(content.size()), &written, nullptr);
+  CloseHandle(file);
+}
+
+bool exists_wide(const std::string &utf8_path) {
+  return GetFileAttributesW(wide(utf8_path).c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+TEST_F(ProgramTest, BrowseButtonsOpenTheirDialogAndFillTheirRow) {
+  write_file(dir + "chosen.bin", "x");
+  const std::vector<std::string> kvt = {"KVT files (*.kvt)", "All files (*.*)"};
+  const std::vector<std::string> any = {"All files (*.*)"};
+  struct Case {
+    libtavo::Button *task_button;
+    libtavo::Button *browse;
+    libtavo::Editbox *edit;
+    bool save;
+    const std::vector<std::string> &filters;
+  } cases[] = {
+      {&menu_window.create_button, &create_patch_window.patch_browse,
+       &create_patch_window.patch_edit, true, kvt},
+      {&menu_window.create_button, &create_patch_window.original_browse,
+       &create_patch_window.original_edit, false, any},
+      {&menu_window.create_button, &create_patch_window.modified_browse,
+       &create_patch_window.modified_edit, false, any},
+      {&menu_window.apply_new_button, &apply_new_window.patch_browse, &apply_new_window.patch_edit,
+       false, kvt},
+      {&menu_window.apply_new_button, &apply_new_window.source_browse,
+       &apply_new_window.source_edit, false, any},
+      {&menu_window.apply_new_button, &apply_new_window.target_browse,
+       &apply_new_window.target_edit, true, any},
+      {&menu_window.apply_existing_button, &apply_existing_window.patch_browse,
+       &apply_existing_window.patch_edit, false, kvt},
+      {&menu_window.apply_existing_button, &apply_existing_window.target_browse,
+       &apply_existing_window.target_edit, false, any},
+  };
+  for (const Case &c : cases) {
+    SetUp();
+    click(*c.task_button);
+    type(*c.edit, "as typed");
+    {
+      DialogAnswer cancel(L"");
+      click(*c.browse);
+    }
+    EXPECT_EQ(text_of(reinterpret_cast<HWND>(c.edit->handle())), "as typed");
+    {
+      DialogAnswer choose(wide(dir + "chosen.bin"));
+      click(*c.browse);
+      EXPECT_EQ(choose.filters, c.filters);
+      EXPECT_EQ(choose.title.find("Save") != std::string::npos, c.save) << choose.title;
+    }
+    EXPECT_EQ(text_of(reinterpret_cast<HWND>(c.edit->handle())), dir + "chosen.bin");
+  }
+}
+
+TEST_F(ProgramTest, FileNamesInAnyScriptTypedAndChosen) {
+  const std::string original_name = dir + "原本_ορίτζιναλ_оригинал.bin";
+  const std::string modified_name = dir + "ändern_変更_изменён_αλλαγή.bin";
+  const std::string patch_name = dir + "патч_補丁_תיקון.kvt";
+  write_file_wide(original_name, original);
+  write_file_wide(modified_name, modified);
+
+  click(menu_window.create_button);
+  type(create_patch_window.patch_edit, patch_name);
+  {
+    DialogAnswer choose(wide(original_name));
+    click(create_patch_window.original_browse);
+  }
+  EXPECT_EQ(text_of(reinterpret_cast<HWND>(create_patch_window.original_edit.handle())),
+            original_name);
+  type(create_patch_window.modified_edit, modified_name);
+  click(create_patch_window.start_button);
+  EXPECT_EQ(log_lines().front(), "Creating patch file '" + patch_name + "' ...");
+  EXPECT_EQ(last_log_line(), "Patch created successfully.");
+  EXPECT_TRUE(exists_wide(patch_name));
+
+  SetUp();
+  const std::string restored_name = dir + "復元_восстановлен.bin";
+  click(menu_window.apply_new_button);
+  type(apply_new_window.patch_edit, patch_name);
+  type(apply_new_window.source_edit, modified_name);
+  type(apply_new_window.target_edit, restored_name);
+  click(apply_new_window.start_button);
+  EXPECT_EQ(last_log_line(), "Patch applied successfully.");
+  EXPECT_TRUE(exists_wide(restored_name));
+  EXPECT_EQ(read_file(restored_name), original);
+}
+
+} // namespace

@@ -1,0 +1,240 @@
+// pwindow.cpp -- a top-level window with its hidden twin, status bar and menu bar.
+// The menu bar's operations live with the menus (pmenugroup.cpp).
+#include "toolkit/win32/pwindow.h"
+
+#include "toolkit/win32/pformcontrol.h"
+#include "toolkit/win32/ptoolkit.h"
+
+#include <cstring>
+
+namespace libtavo {
+
+namespace {
+
+// Caption, system menu and minimize box; no maximize box and no sizing border.
+constexpr DWORD window_style = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
+constexpr DWORD fullscreen_style = WS_POPUP | WS_VISIBLE;
+
+RECT client_rect(HWND window) {
+  RECT rect{};
+  GetClientRect(window, &rect);
+  return rect;
+}
+
+} // namespace
+
+pWindow::pWindow(Window &self) : pWidget(self), status{this}, menu{this}, self(self) {}
+
+void pWindow::show(bool state) {
+  ShowWindow(hwnd, state ? SW_SHOWNORMAL : SW_HIDE);
+  if (state) SetFocus(hwnd);
+}
+
+void pWindow::hide() {
+  show(false);
+}
+bool pWindow::visible() {
+  return GetWindowLongA(hwnd, GWL_STYLE) & WS_VISIBLE;
+}
+HWND pWindow::handle() {
+  return hwnd;
+}
+
+pWindow::~pWindow() {
+  if (icon) DestroyIcon(icon);
+  if (background) DeleteObject(background);
+}
+
+void pWindow::create(unsigned style, unsigned width, unsigned height, const char *title) {
+  is_centered = style & Window::center;
+  RECT work{};
+  SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
+  HINSTANCE module = GetModuleHandleA(nullptr);
+  const char *caption = title ? title : "";
+  hwnd = CreateWindowExA(0, pToolkit::window_class, caption, window_style, work.left, work.top,
+                         width, height, nullptr, nullptr, module, nullptr);
+  twin = CreateWindowExA(0, pToolkit::window_class, caption, window_style, work.left, work.top,
+                         width, height, nullptr, nullptr, module, nullptr);
+  menubar = CreateMenu();
+  statusbar = CreateWindowExA(0, STATUSCLASSNAMEA, "", WS_CHILD, 0, 0, 0, 0, hwnd, nullptr, module,
+                              nullptr);
+  bind(hwnd);
+  resize(width, height);
+}
+
+void pWindow::set_text(const char *title) {
+  SetWindowTextA(hwnd, title ? title : "");
+}
+
+void pWindow::focus() {
+  if (!visible()) show(true);
+  SetFocus(hwnd);
+}
+
+bool pWindow::focused() {
+  return GetForegroundWindow() == hwnd;
+}
+
+// Minimizes; the window is not destroyed.
+void pWindow::minimize() {
+  CloseWindow(hwnd);
+}
+
+void pWindow::resize(unsigned width, unsigned height) {
+  unsigned screen_width = GetSystemMetrics(SM_CXSCREEN);
+  unsigned screen_height = GetSystemMetrics(SM_CYSCREEN);
+  if (is_fullscreen) {
+    SetWindowPos(hwnd, nullptr, 0, 0, screen_width, screen_height, SWP_NOZORDER | SWP_FRAMECHANGED);
+    return;
+  }
+  this->width = width;
+  this->height = height;
+
+  // The twin's frame is this window's frame: outer size minus client size is what the frame,
+  // caption and menu bar take.
+  SetWindowPos(twin, nullptr, 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER);
+  RECT client = client_rect(twin);
+  unsigned outer_width = width + (width - client.right);
+  unsigned outer_height = height + (height - client.bottom);
+  if (status.visible()) outer_height += client_rect(statusbar).bottom;
+
+  unsigned x = 0, y = 0;
+  if (screen_width >= outer_width)
+    x = (screen_width - outer_width) / 2;
+  else
+    outer_width = screen_width;
+  if (screen_height >= outer_height)
+    y = (screen_height - outer_height) / 2;
+  else
+    outer_height = screen_height;
+
+  UINT flags = SWP_NOZORDER | SWP_FRAMECHANGED;
+  if (!is_centered) flags |= SWP_NOMOVE;
+  SetWindowPos(hwnd, nullptr, x, y, outer_width, outer_height, flags);
+}
+
+void pWindow::move(int x, int y) {
+  if (is_fullscreen) return;
+  SetWindowPos(hwnd, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+}
+
+unsigned pWindow::client_width() {
+  return client_rect(hwnd).right;
+}
+
+unsigned pWindow::client_height() {
+  unsigned height = client_rect(hwnd).bottom;
+  if (status.visible()) height -= client_rect(statusbar).bottom;
+  return height;
+}
+
+void pWindow::fullscreen() {
+  if (is_fullscreen) return;
+  is_fullscreen = true;
+  SetWindowLongA(hwnd, GWL_STYLE, fullscreen_style);
+  resize(width, height);
+}
+
+void pWindow::unfullscreen() {
+  if (!is_fullscreen) return;
+  is_fullscreen = false;
+  SetWindowLongA(hwnd, GWL_STYLE, window_style | WS_VISIBLE);
+  resize(width, height);
+}
+
+void pWindow::set_background_color(uint8_t red, uint8_t green, uint8_t blue) {
+  if (background) DeleteObject(background);
+  background = CreateSolidBrush(RGB(red, green, blue));
+}
+
+void pWindow::set_opacity(uint8_t value) {
+  opacity = value;
+  if (!hwnd) return;
+  LONG extended = GetWindowLongA(hwnd, GWL_EXSTYLE);
+  if (value != 255) {
+    SetWindowLongA(hwnd, GWL_EXSTYLE, extended | WS_EX_LAYERED);
+    SetLayeredWindowAttributes(hwnd, 0, value, LWA_ALPHA);
+  } else {
+    SetWindowLongA(hwnd, GWL_EXSTYLE, extended & ~WS_EX_LAYERED);
+    SetLayeredWindowAttributes(hwnd, 0, 0, 0);
+  }
+  InvalidateRect(hwnd, nullptr, true);
+}
+
+uint32_t pWindow::opaque_pixel(uint32_t pixel) {
+  uint32_t alpha = pixel >> 24;
+  uint32_t red = (pixel >> 16 & 0xff) * alpha / 256;
+  uint32_t green = (pixel >> 8 & 0xff) * alpha / 256;
+  uint32_t blue = (pixel & 0xff) * alpha / 256;
+  return 0xff000000 | red << 16 | green << 8 | blue;
+}
+
+void pWindow::set_icon(unsigned width, unsigned height, const uint32_t *pixels) {
+  if (icon) DestroyIcon(icon);
+  icon = nullptr;
+  // The AND mask: one bit per pixel, rows padded to 16 bits, all clear (the alpha decides).
+  size_t mask_pitch = (width + 15) / 16 * 2;
+  uint8_t *mask = new uint8_t[mask_pitch * height]();
+  size_t count = size_t(width) * height;
+  uint32_t *colours = new uint32_t[count]();
+  if (pixels && count) memcpy(colours, pixels, count * sizeof(uint32_t));
+
+  const OSVERSIONINFOA &os = toolkit().p->os_version;
+  if (os.dwMajorVersion < 5 || (os.dwMajorVersion == 5 && os.dwMinorVersion == 0))
+    for (size_t i = 0; i < count; i++) colours[i] = opaque_pixel(colours[i]);
+
+  icon = CreateIcon(GetModuleHandleA(nullptr), width, height, 1, 32, mask,
+                    reinterpret_cast<BYTE *>(colours));
+  SendMessageA(hwnd, WM_SETICON, ICON_SMALL, LPARAM(icon));
+  SendMessageA(hwnd, WM_SETICON, ICON_BIG, LPARAM(icon));
+  delete[] mask;
+  delete[] colours;
+}
+
+void pWindow::attach(FormControl &control, int x, int y) {
+  HWND child = control.p.hwnd;
+  SetWindowPos(child, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+  SetParent(child, hwnd);
+  // Each control goes to the bottom of its siblings, so Tab follows the order of attach.
+  SetWindowPos(child, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE);
+}
+
+void pWindow::attach(Window &child, int x, int y) {
+  HWND panel = child.p.hwnd;
+  if (!panel) return;
+  RECT client = client_rect(panel);
+  ShowWindow(panel, SW_HIDE);
+  SetWindowLongA(panel, GWL_STYLE, WS_CHILD);
+  // Tab navigation enters the panel's controls.
+  SetWindowLongA(panel, GWL_EXSTYLE, WS_EX_CONTROLPARENT);
+  SetParent(panel, hwnd);
+  SetWindowPos(panel, nullptr, x, y, client.right, client.bottom, SWP_NOZORDER | SWP_FRAMECHANGED);
+  ShowWindow(panel, SW_SHOWNORMAL);
+}
+
+void pWindow::move(FormControl &control, int x, int y) {
+  SetWindowPos(control.p.hwnd, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+}
+
+void pWindow::move(Window &child, int x, int y) {
+  SetWindowPos(child.p.hwnd, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+}
+
+void pWindow::Status::show(bool state) {
+  ShowWindow(window->statusbar, state ? SW_SHOWNORMAL : SW_HIDE);
+  window->resize(window->width, window->height);
+}
+
+void pWindow::Status::hide() {
+  show(false);
+}
+
+bool pWindow::Status::visible() {
+  return GetWindowLongA(window->statusbar, GWL_STYLE) & WS_VISIBLE;
+}
+
+void pWindow::Status::set_text(const char *text) {
+  SendMessageA(window->statusbar, SB_SETTEXTA, 0, LPARAM(text ? text : ""));
+}
+
+} // namespace libtavo

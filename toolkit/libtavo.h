@@ -351,14 +351,26 @@ struct Slider : FormControl {
   unsigned get_position();
 };
 
-// A surface of 32-bit pixels drawn from memory.
+// A surface of 32-bit pixels drawn from memory. The program writes the picture into buffer()
+// and calls redraw() to have it shown.
 struct Canvas : FormControl {
   pCanvas &p;
 
   Canvas();
   void create(unsigned flags, unsigned width, unsigned height);
-  // Resizes the control and clears its picture to black.
+  // Resizes the control and gives it a new, black picture of that size.
   void resize(unsigned width, unsigned height);
+
+  // The picture: height() rows of pitch() bytes from the top, each pixel 0x00RRGGBB (blue in
+  // the lowest byte, the highest byte unused). It stays valid until the next resize or create.
+  // Null, with pitch and size 0, when the memory for it could not be had; the canvas then
+  // shows black.
+  uint32_t *buffer();
+  unsigned pitch();
+  unsigned width();
+  unsigned height();
+  // Shows the picture as it is now in the buffer.
+  void redraw();
 };
 
 // Every menu entry. The operations act on the menu the entry was attached to.

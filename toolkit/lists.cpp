@@ -90,5 +90,20 @@ void Canvas::create(unsigned flags, unsigned width, unsigned height) {
 void Canvas::resize(unsigned width, unsigned height) {
   p.resize(width, height);
 }
+uint32_t *Canvas::buffer() {
+  return p.buffer;
+}
+unsigned Canvas::pitch() {
+  return p.pitch;
+}
+unsigned Canvas::width() {
+  return p.width;
+}
+unsigned Canvas::height() {
+  return p.height;
+}
+void Canvas::redraw() {
+  p.redraw();
+}
 
 } // namespace libtavo

@@ -1,18 +1,41 @@
-// pcombobox.cpp -- a drop-down list. (Not built yet: every operation does nothing.)
+// pcombobox.cpp -- a drop-down list, on the native "COMBOBOX" class.
 #include "toolkit/win32/pcombobox.h"
 
 namespace libtavo {
 
 pCombobox::pCombobox(Combobox &self) : pFormControl(self), self(self) {}
 
-void pCombobox::create(unsigned, unsigned, unsigned, const char *) {}
-void pCombobox::add_item(const char *) {}
+void pCombobox::create(unsigned, unsigned width, unsigned height, const char *) {
+  // 200 is the height with the list dropped down; the closed height is set below.
+  create_native(WS_EX_CLIENTEDGE, "COMBOBOX", "",
+                WS_CHILD | WS_VISIBLE | WS_TABSTOP | CBS_HASSTRINGS | CBS_DROPDOWNLIST, width, 200);
+  use_default_font();
+  // The closed control is its selection field plus a fixed border, so a field of the
+  // requested height less that border makes the control `height` pixels tall.
+  RECT rect{};
+  GetWindowRect(hwnd, &rect);
+  int field = int(SendMessageA(hwnd, CB_GETITEMHEIGHT, WPARAM(-1), 0));
+  int border = (rect.bottom - rect.top) - field;
+  SendMessageA(hwnd, CB_SETITEMHEIGHT, WPARAM(-1), int(height) - border);
+}
+
+void pCombobox::add_item(const char *text) {
+  SendMessageA(hwnd, CB_ADDSTRING, 0, LPARAM(text ? text : ""));
+  // The first entry of an empty list becomes the selection, without an event.
+  if (SendMessageA(hwnd, CB_GETCOUNT, 0, 0) == 1) set_selection(0);
+}
+
 void pCombobox::set_selection(int index) {
   selection = index;
+  SendMessageA(hwnd, CB_SETCURSEL, index, 0);
 }
+
 int pCombobox::get_selection() {
-  return -1;
+  return int(SendMessageA(hwnd, CB_GETCURSEL, 0, 0));
 }
-void pCombobox::reset() {}
+
+void pCombobox::reset() {
+  SendMessageA(hwnd, CB_RESETCONTENT, 0, 0);
+}
 
 } // namespace libtavo

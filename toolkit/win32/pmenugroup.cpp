@@ -1,22 +1,58 @@
-// pmenugroup.cpp -- a drop-down menu or submenu. (Not built yet: every operation does nothing.)
+// pmenugroup.cpp -- a drop-down menu or submenu, and the window's menu bar that holds groups.
 #include "toolkit/win32/pmenugroup.h"
+
+#include "toolkit/win32/pmenuradioitem.h"
 #include "toolkit/win32/pwindow.h"
 
 namespace libtavo {
 
 pMenuGroup::pMenuGroup(MenuGroup &self) : pMenuControl(self), self(self) {}
 
-void pMenuGroup::create(const char *) {}
-void pMenuGroup::attach(MenuControl &) {}
+void pMenuGroup::create(const char *text) {
+  popup = CreatePopupMenu();
+  set_caption(text);
+}
 
-// The window's menu bar.
-void pWindow::attach(MenuGroup &) {}
-void pWindow::Menu::show(bool) {}
+void pMenuGroup::attach(MenuControl &item) {
+  pMenuControl &entry = item.p;
+  switch (item.type) {
+  case WidgetType::MenuGroup:
+    AppendMenuA(popup, MF_POPUP, UINT_PTR(static_cast<MenuGroup &>(item).p.popup), entry.caption());
+    break;
+  case WidgetType::MenuItem:
+  case WidgetType::MenuCheckItem:
+  case WidgetType::MenuRadioItem:
+    AppendMenuA(popup, MF_STRING, entry.id, entry.caption());
+    // The first member of a radio group starts checked, without an event.
+    if (item.type == WidgetType::MenuRadioItem &&
+        static_cast<MenuRadioItem &>(item).p.checked_on_attach)
+      CheckMenuItem(popup, entry.id, MF_BYCOMMAND | MF_CHECKED);
+    break;
+  case WidgetType::MenuSeparator: AppendMenuA(popup, MF_SEPARATOR, entry.id, ""); break;
+  default: break;
+  }
+  entry.parent = popup;
+}
+
+void pWindow::attach(MenuGroup &group) {
+  AppendMenuA(menubar, MF_POPUP, UINT_PTR(group.p.popup), group.p.caption());
+  if (!menu.visible()) menu.show(true);
+}
+
+// The twin carries the same bar, so that the re-applied client size accounts for it.
+void pWindow::Menu::show(bool state) {
+  HMENU bar = state ? window->menubar : nullptr;
+  SetMenu(window->hwnd, bar);
+  SetMenu(window->twin, bar);
+  window->resize(window->width, window->height);
+}
+
 void pWindow::Menu::hide() {
   show(false);
 }
+
 bool pWindow::Menu::visible() {
-  return false;
+  return GetMenu(window->hwnd) != nullptr;
 }
 
 } // namespace libtavo

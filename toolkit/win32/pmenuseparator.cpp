@@ -1,4 +1,4 @@
-// pmenuseparator.cpp -- a separator line in a menu. (Not built yet: every operation does nothing.)
+// pmenuseparator.cpp -- a separator line in a menu; it needs no create and raises nothing.
 #include "toolkit/win32/pmenuseparator.h"
 
 namespace libtavo {

@@ -1,14 +1,22 @@
-// pprogressbar.cpp -- a meter from 0 to 100. (Not built yet: every operation does nothing.)
+// pprogressbar.cpp -- a smooth meter from 0 to 100, on "msctls_progress32".
 #include "toolkit/win32/pprogressbar.h"
 
 namespace libtavo {
 
 pProgressbar::pProgressbar(Progressbar &self) : pFormControl(self), self(self) {}
 
-void pProgressbar::create(unsigned, unsigned, unsigned) {}
-void pProgressbar::set_progress(unsigned) {}
+void pProgressbar::create(unsigned, unsigned width, unsigned height) {
+  create_native(0, "msctls_progress32", "", WS_CHILD | WS_VISIBLE | PBS_SMOOTH, width, height);
+  SendMessageA(hwnd, PBM_SETRANGE, 0, MAKELPARAM(0, 100));
+  SendMessageA(hwnd, PBM_SETSTEP, 1, 0);
+}
+
+void pProgressbar::set_progress(unsigned value) {
+  SendMessageA(hwnd, PBM_SETPOS, orva::min(value, 100u), 0);
+}
+
 unsigned pProgressbar::get_progress() {
-  return 0;
+  return orva::min(unsigned(SendMessageA(hwnd, PBM_GETPOS, 0, 0)), 100u);
 }
 
 } // namespace libtavo

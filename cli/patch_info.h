@@ -1,0 +1,25 @@
+// What `kvt info` tells about a patch, read without applying it.
+#pragma once
+
+#include "engine/patch_engine.h"
+
+struct PatchInfo {
+  // Why the patch is not well-formed; null when it is.
+  const char *fault = nullptr;
+  // The magic and both sizes were read.
+  bool has_sizes = false;
+  uint32 size_a = 0;
+  uint32 size_b = 0;
+  // The patch is long enough to hold the three checksums.
+  bool has_checksums = false;
+  uint32 crc_a = 0;
+  uint32 crc_b = 0;
+  uint32 crc_patch = 0;          // as stored
+  uint32 crc_patch_computed = 0; // of every byte before the stored one
+  // Counted over the whole patch; meaningful only when it is well-formed.
+  uint32 hunks = 0;
+  uint64 changed_bytes = 0;
+};
+
+// Reads the patch's fields and walks its hunks, never past patch + size.
+PatchInfo read_patch_info(const uint8 *patch, uint32 size);

@@ -1,0 +1,371 @@
+// kvt as a user meets it: each command's full log, the files it leaves on disk
+// and its exit status.
+#include "run_tool.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <sys/stat.h>
+#endif
+
+namespace fs = std::filesystem;
+using Lines = std::vector<std::string>;
+
+namespace {
+
+// The patch from "ABC" to "ABD": one hunk, then the checksums of A, of B and of the patch.
+const std::string abc_to_abd("KVT1\x83\x83\x82\x07\x00"
+                             "\x48\x03\x83\xA3\xEB\x96\xE7\x3D\x1A\x0D\xFB\x9A",
+                             21);
+
+const char patience[] = "Please be patient ... UI will not be responsive during this time.";
+
+std::string text_of(const Lines &lines) {
+  std::string text;
+  for (const std::string &line : lines) text += line + "\n";
+  return text;
+}
+
+Lines operator+(Lines head, const Lines &tail) {
+  head.insert(head.end(), tail.begin(), tail.end());
+  return head;
+}
+
+Lines create_lines(const std::string &patch, const std::string &original,
+                   const std::string &modified) {
+  return {"Creating patch file '" + patch + "' ...",
+          "Reading file '" + original + "' ...",
+          "Reading file '" + modified + "' ...",
+          "Patch creation will take approximately 0 minute(s), 0 second(s).",
+          patience,
+          ""};
+}
+
+Lines apply_lines(const std::string &patch, const std::string &source, const std::string &target) {
+  return {"Applying patch file '" + patch + "' ...",
+          "Reading file '" + source + "' ...",
+          "Target file is '" + target + "' ...",
+          "Patch application will take approximately 0 minute(s), 0 second(s).",
+          patience,
+          ""};
+}
+
+const Lines in_place_opening = {
+    "To directly patch source file, a temporary file is being made.",
+    "Upon successful patching, the target file will be replaced with this.", ""};
+
+class KvtTest : public testing::Test {
+protected:
+  void SetUp() override {
+    dir = fs::current_path() / "cli_work" /
+          testing::UnitTest::GetInstance()->current_test_info()->name();
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    fs::current_path(dir);
+    write("a", "ABC");
+    write("b", "ABD");
+  }
+  void TearDown() override {
+    fs::current_path(dir.parent_path().parent_path());
+    fs::remove_all(dir);
+  }
+
+  static void write(const std::string &name, const std::string &content) {
+    std::ofstream(name, std::ios::binary) << content;
+  }
+  static std::string read(const std::string &name) {
+    std::ifstream in(name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  // Runs kvt and checks its whole output and its exit status.
+  static void expect_run(const Lines &args, const Lines &log, int status) {
+    ToolRun run = run_kvt(args);
+    EXPECT_EQ(run.out, text_of(log));
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.status, status);
+  }
+
+  fs::path dir;
+};
+
+TEST_F(KvtTest, CreateWritesThePatch) {
+  expect_run({"create", "p.kvt", "a", "b"},
+             create_lines("p.kvt", "a", "b") + Lines{"Patch created successfully."}, 0);
+  EXPECT_EQ(read("p.kvt"), abc_to_abd);
+}
+
+TEST_F(KvtTest, CreateFailsWithoutWriting) {
+  write("empty", "");
+  const std::string unwritable = "Failed! Patch file could not be opened for writing.";
+  struct Case {
+    Lines args;
+    Lines log;
+    std::string no_file;
+  } cases[] = {
+      {{"create", "p.kvt", "empty", "b"},
+       {"Creating patch file 'p.kvt' ...", "Reading file 'empty' ...",
+        "Failed! File cannot be read."},
+       "p.kvt"},
+      {{"create", "p.kvt", "a", "missing"},
+       {"Creating patch file 'p.kvt' ...", "Reading file 'a' ...", "Reading file 'missing' ...",
+        "Failed! File cannot be read."},
+       "p.kvt"},
+      {{"create", "nowhere/p.kvt", "a", "b"},
+       create_lines("nowhere/p.kvt", "a", "b") + Lines{unwritable},
+       "nowhere"},
+      // The patch named like an input under another spelling: the input stays as it was.
+      {{"create", "./a", "a", "b"}, create_lines("./a", "a", "b") + Lines{unwritable}, "p.kvt"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.args[1] + " " + c.args[2] + " " + c.args[3]);
+    expect_run(c.args, c.log, 1);
+    EXPECT_FALSE(fs::exists(c.no_file));
+    EXPECT_EQ(read("a"), "ABC");
+  }
+}
+
+TEST_F(KvtTest, ApplyWorksBothWays) {
+  write("p.kvt", abc_to_abd);
+  expect_run({"apply", "p.kvt", "a", "out"},
+             apply_lines("p.kvt", "a", "out") + Lines{"Patch applied successfully."}, 0);
+  EXPECT_EQ(read("out"), "ABD");
+  expect_run({"apply", "p.kvt", "b", "back"},
+             apply_lines("p.kvt", "b", "back") + Lines{"Patch applied successfully."}, 0);
+  EXPECT_EQ(read("back"), "ABC");
+}
+
+std::string damaged(std::string patch, size_t at, char value) {
+  patch[at] = value;
+  return patch;
+}
+
+// The verdicts on a patch that does not fit, with and without --bypass. Only the
+// input and output checksums can be bypassed, and only then is an output written.
+TEST_F(KvtTest, ApplyVerdicts) {
+  write("xyz", "XYZ");
+  write("abcd", "ABCD");
+  struct Case {
+    const char *what;
+    std::string patch;
+    const char *source;
+    std::string strict, bypassed; // last line without and with --bypass
+  } cases[] = {
+      {"patch for another file", abc_to_abd, "xyz", "Failed! Input checksum is invalid.",
+       "Warning! Input checksum is invalid, output file may be corrupt."},
+      {"damaged hunk", damaged(abc_to_abd, 7, 0x05), "a", "Failed! Output checksum is invalid.",
+       "Warning! Output checksum is invalid, output file may be corrupt."},
+      {"damaged patch checksum", damaged(abc_to_abd, 20, 0x00), "a",
+       "Failed! Patch checksum is invalid.", "Failed! Patch checksum is invalid."},
+      {"input of neither size", abc_to_abd, "abcd", "Failed! Input file is invalid.",
+       "Failed! Input file is invalid."},
+      {"bad magic", damaged(abc_to_abd, 3, '2'), "a", "Failed! Patch file is invalid.",
+       "Failed! Patch file is invalid."},
+      {"17 bytes", abc_to_abd.substr(0, 17), "a", "Failed! Patch file is invalid.",
+       "Failed! Patch file is invalid."},
+      {"hunk running into the checksums", damaged(abc_to_abd, 8, 0x01), "a",
+       "Failed! Patch file is invalid.", "Failed! Patch file is invalid."},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    write("p.kvt", c.patch);
+    expect_run({"apply", "p.kvt", c.source, "out"},
+               apply_lines("p.kvt", c.source, "out") + Lines{c.strict}, 1);
+    EXPECT_FALSE(fs::exists("out"));
+    bool warns = c.bypassed.rfind("Warning!", 0) == 0;
+    expect_run({"apply", "--bypass", "p.kvt", c.source, "out"},
+               apply_lines("p.kvt", c.source, "out") + Lines{c.bypassed}, warns ? 3 : 1);
+    EXPECT_EQ(fs::exists("out"), warns);
+    fs::remove("out");
+  }
+}
+
+TEST_F(KvtTest, ApplyRefusesBeforeReading) {
+  write("p.kvt", abc_to_abd);
+  write("empty", "");
+  struct Case {
+    Lines args;
+    Lines log;
+  } cases[] = {
+      {{"apply", "p.kvt", "a", "a"},
+       {"Error! File 'a' used for both source and target files!",
+        "Both filenames must be unique. If you wish to patch the source file directly,",
+        "please use 'Apply patch to an existing file' instead."}},
+      {{"apply", "missing", "a", "out"},
+       {"Applying patch file 'missing' ...", "Failed! File cannot be read."}},
+      {{"apply", "p.kvt", "empty", "out"},
+       {"Applying patch file 'p.kvt' ...", "Reading file 'empty' ...",
+        "Failed! File cannot be read."}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.args[2] + " " + c.args[3]);
+    expect_run(c.args, c.log, 1);
+    EXPECT_FALSE(fs::exists("out"));
+    EXPECT_EQ(read("a"), "ABC");
+  }
+}
+
+// An output that cannot be written whole is reported, never as success, and
+// costs no input its content.
+TEST_F(KvtTest, ApplyReportsAnOutputThatCannotBeWritten) {
+  write("p.kvt", abc_to_abd);
+  Lines targets = {"nowhere/out", "./a", "./p.kvt"};
+#ifndef _WIN32
+  targets.push_back("/dev/full"); // every write fails: the disk is full
+#endif
+  for (const std::string &target : targets) {
+    SCOPED_TRACE(target);
+    expect_run(
+        {"apply", "p.kvt", "a", target},
+        apply_lines("p.kvt", "a", target) + Lines{"Failed! Output file could not be written."}, 1);
+    EXPECT_EQ(read("a"), "ABC");
+    EXPECT_EQ(read("p.kvt"), abc_to_abd);
+  }
+  EXPECT_FALSE(fs::exists("nowhere"));
+#ifndef _WIN32
+  EXPECT_TRUE(fs::is_character_file("/dev/full"));
+#endif
+}
+
+TEST_F(KvtTest, ApplyInPlaceReplacesTheTarget) {
+  write("p.kvt", abc_to_abd);
+#ifndef _WIN32
+  chmod("a", 0751);
+#endif
+  expect_run({"apply-in-place", "p.kvt", "a"},
+             in_place_opening + apply_lines("p.kvt", "a", "a.ktm") +
+                 Lines{"Patch applied successfully.", "",
+                       "Replacing output file with temporary file ...", "Success!"},
+             0);
+  EXPECT_EQ(read("a"), "ABD");
+  EXPECT_FALSE(fs::exists("a.ktm"));
+#ifndef _WIN32
+  struct stat info;
+  ASSERT_EQ(stat("a", &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0751u); // an executable stays one
+#endif
+}
+
+TEST_F(KvtTest, ApplyInPlaceLeavesTheTargetOnFailure) {
+  write("p.kvt", abc_to_abd);
+  write("xyz", "XYZ");
+  expect_run({"apply-in-place", "p.kvt", "xyz"},
+             in_place_opening + apply_lines("p.kvt", "xyz", "xyz.ktm") +
+                 Lines{"Failed! Input checksum is invalid."},
+             1);
+  EXPECT_EQ(read("xyz"), "XYZ");
+  EXPECT_FALSE(fs::exists("xyz.ktm"));
+
+  fs::create_directory("a.ktm"); // the temporary file cannot be made
+  expect_run({"apply-in-place", "p.kvt", "a"},
+             in_place_opening + apply_lines("p.kvt", "a", "a.ktm") +
+                 Lines{"Failed! Output file could not be written."},
+             1);
+  EXPECT_EQ(read("a"), "ABC");
+  EXPECT_TRUE(fs::is_directory("a.ktm"));
+}
+
+#ifdef _WIN32
+// Another program holds the target open without sharing its deletion.
+TEST_F(KvtTest, ApplyInPlaceKeepsATargetThatCannotBeReplaced) {
+  write("p.kvt", abc_to_abd);
+  HANDLE holder = CreateFileA("a", GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+  expect_run({"apply-in-place", "p.kvt", "a"},
+             in_place_opening + apply_lines("p.kvt", "a", "a.ktm") +
+                 Lines{"Patch applied successfully.", "",
+                       "Replacing output file with temporary file ...",
+                       "Failed! Target file could not be replaced."},
+             1);
+  CloseHandle(holder);
+  EXPECT_EQ(read("a"), "ABC");
+  EXPECT_FALSE(fs::exists("a.ktm"));
+}
+#else
+// A target whose name is longer than the status window's edit boxes hold: its
+// temporary file is "<target>.ktm" in full, not a shortened name of another file.
+TEST_F(KvtTest, ApplyInPlaceOnALongPath) {
+  write("p.kvt", abc_to_abd);
+  std::string folder(200, 'd'), target = folder + "/" + std::string(64, 't');
+  fs::create_directory(folder);
+  write(target, "ABC");
+  ToolRun run = run_kvt({"apply-in-place", "p.kvt", target});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(read(target), "ABD");
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
+}
+#endif
+
+TEST_F(KvtTest, WrongUsage) {
+  Lines cases[] = {
+      {},
+      {"frobnicate"},
+      {"create", "p.kvt", "a"},
+      {"apply", "p.kvt", "a", "out", "extra"},
+      {"apply", "--force", "p.kvt", "a", "out"},
+      {"create", "--bypass", "p.kvt", "a", "b"},
+      {"apply-in-place", "p.kvt"},
+      {"info"},
+  };
+  for (const Lines &args : cases) {
+    ToolRun run = run_kvt(args);
+    EXPECT_EQ(run.status, 2) << text_of(args);
+    EXPECT_EQ(run.out, "") << text_of(args);
+    EXPECT_NE(run.err.find("usage: kvt"), std::string::npos) << text_of(args);
+  }
+  EXPECT_FALSE(fs::exists("p.kvt"));
+
+  ToolRun help = run_kvt({"--help"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_EQ(help.out.rfind("usage: kvt create PATCH ORIGINAL MODIFIED\n", 0), 0u);
+  ToolRun version = run_kvt({"--version"});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out.rfind("kvt ", 0), 0u);
+}
+
+TEST_F(KvtTest, InfoDescribesAPatch) {
+  write("p.kvt", abc_to_abd);
+  expect_run({"info", "p.kvt"},
+             {"Patch file:       p.kvt, 21 bytes", "Size of A:        3 bytes",
+              "Size of B:        3 bytes", "Checksum of A:    A3830348",
+              "Checksum of B:    3DE796EB", "Patch checksum:   9AFB0D1A, holds",
+              "Well-formed:      yes", "Hunks:            1", "Changed bytes:    1"},
+             0);
+}
+
+// The line that tells what is wrong with a damaged patch, which kvt reads
+// without going past its end.
+TEST_F(KvtTest, InfoFindsWhatIsDamaged) {
+  const std::string trailer = abc_to_abd.substr(9);
+  struct Case {
+    std::string patch;
+    std::string line;
+  } cases[] = {
+      {abc_to_abd.substr(0, 17), "Well-formed:      no, shorter than 18 bytes"},
+      {damaged(abc_to_abd, 0, 'k'), "Well-formed:      no, does not begin with \"KVT1\""},
+      {damaged(abc_to_abd, 20, 0x00),
+       "Patch checksum:   00FB0D1A, does not hold (computed 9AFB0D1A)"},
+      {std::string("KVT1\x83\x83\x82\x07", 8) + trailer,
+       "Well-formed:      no, a hunk runs into the checksums"},
+      {std::string("KVT1\x83\x83\x8A\x07\x00", 9) + trailer,
+       "Well-formed:      no, a hunk lies past the end of both files"},
+      {std::string("KVT1\x83\x83\x82\x00", 8) + trailer,
+       "Well-formed:      no, a hunk holds no data"},
+      {std::string("KVT1\x03\x03\x03\x03\x03\x03", 10) + trailer,
+       "Well-formed:      no, the file sizes are damaged"},
+  };
+  for (const Case &c : cases) {
+    write("p.kvt", c.patch);
+    ToolRun run = run_kvt({"info", "p.kvt"});
+    EXPECT_EQ(run.status, 1) << c.line;
+    EXPECT_NE(run.out.find(c.line + "\n"), std::string::npos) << run.out;
+  }
+  expect_run({"info", "missing"}, {"Failed! File cannot be read."}, 1);
+}
+
+} // namespace

@@ -120,6 +120,12 @@ TEST_F(KvtTest, CreateFailsWithoutWriting) {
        "nowhere"},
       // The patch named like an input under another spelling: the input stays as it was.
       {{"create", "./a", "a", "b"}, create_lines("./a", "a", "b") + Lines{unwritable}, "p.kvt"},
+#ifndef _WIN32
+      // Every write fails, as on a full disk; the device itself stays.
+      {{"create", "/dev/full", "a", "b"},
+       create_lines("/dev/full", "a", "b") + Lines{unwritable},
+       "p.kvt"},
+#endif
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.args[1] + " " + c.args[2] + " " + c.args[3]);
@@ -127,6 +133,9 @@ TEST_F(KvtTest, CreateFailsWithoutWriting) {
     EXPECT_FALSE(fs::exists(c.no_file));
     EXPECT_EQ(read("a"), "ABC");
   }
+#ifndef _WIN32
+  EXPECT_TRUE(fs::is_character_file("/dev/full"));
+#endif
 }
 
 TEST_F(KvtTest, ApplyWorksBothWays) {
@@ -294,10 +303,13 @@ TEST_F(KvtTest, ApplyInPlaceOnALongPath) {
   std::string folder(200, 'd'), target = folder + "/" + std::string(64, 't');
   fs::create_directory(folder);
   write(target, "ABC");
+  // Where a 267-byte buffer would cut "<target>.ktm" short.
+  write(target + ".k", "someone else's file");
   ToolRun run = run_kvt({"apply-in-place", "p.kvt", target});
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(read(target), "ABD");
-  EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
+  EXPECT_EQ(read(target + ".k"), "someone else's file");
+  EXPECT_FALSE(fs::exists(target + ".ktm"));
 }
 #endif
 

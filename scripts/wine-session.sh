@@ -33,6 +33,12 @@ wine_session_start() {
   if [ ! -e "$WINEPREFIX/system.reg" ]; then
     wineboot --init >/dev/null 2>&1 || true
   fi
+  if [ -n "${KVT_XVFB_PID:-}" ] && ! grep -q '"Managed"="N"' "$WINEPREFIX/user.reg" 2>/dev/null; then
+    # Wine draws the window frames itself: the virtual display has no window
+    # manager, and hiding a window left to one waits 2 s for an answer that
+    # never comes.
+    wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1 || true
+  fi
 }
 
 wine_session_stop() {

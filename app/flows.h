@@ -36,6 +36,8 @@ struct Estimate {
 };
 Estimate estimate_time(uint32 size);
 
+// Paths are NUL-terminated texts of any length; a flow never shortens one.
+
 // Makes a patch at patch_path from original_path (A) and modified_path (B).
 FlowOutcome create_patch(FlowSink &sink, const char *patch_path, const char *original_path,
                          const char *modified_path);

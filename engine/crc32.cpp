@@ -1,25 +1,82 @@
-#include "engine/patch_engine.h"
+// CRC-32 by table: one byte per step, or sixteen bytes per step through
+// sixteen derived tables; and the run-time choice of the fastest variant.
+#include "engine/crc32_fold.h"
+
+#include <cstring>
 
 namespace {
-struct Table {
-  uint32 entry[256];
-  Table() {
+
+struct Tables {
+  uint32 t[16][256];
+};
+
+// t[0] is the classic one-byte table; t[k][i] is the register contribution of
+// byte value i followed by k zero bytes, so sixteen bytes combine in one step.
+constexpr Tables make_tables() {
+  Tables tables{};
+  for (uint32 i = 0; i < 256; ++i) {
+    uint32 c = i;
+    for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+    tables.t[0][i] = c;
+  }
+  for (int k = 1; k < 16; ++k) {
     for (uint32 i = 0; i < 256; ++i) {
-      uint32 c = i;
-      for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-      entry[i] = c;
+      uint32 prev = tables.t[k - 1][i];
+      tables.t[k][i] = (prev >> 8) ^ tables.t[0][prev & 0xFF];
     }
   }
-};
-const Table table;
+  return tables;
+}
+
+constexpr Tables tables = make_tables();
+constexpr const uint32 *table = tables.t[0];
+
+inline uint32 load_le32(const uint8 *p) {
+  return uint32(p[0]) | uint32(p[1]) << 8 | uint32(p[2]) << 16 | uint32(p[3]) << 24;
+}
+
 } // namespace
 
 uint32 crc32_update(uint32 crc, uint8 byte) {
-  return (crc >> 8) ^ table.entry[(crc ^ byte) & 0xFF];
+  return (crc >> 8) ^ table[(crc ^ byte) & 0xFF];
+}
+
+uint32 crc32_fold_bytewise(uint32 reg, const uint8 *data, size_t size) {
+  for (size_t i = 0; i < size; ++i) reg = (reg >> 8) ^ table[(reg ^ data[i]) & 0xFF];
+  return reg;
+}
+
+uint32 crc32_fold_slice16(uint32 reg, const uint8 *data, size_t size) {
+  const auto &t = tables.t;
+  while (size >= 16) {
+    uint32 w0 = load_le32(data) ^ reg, w1 = load_le32(data + 4), w2 = load_le32(data + 8),
+           w3 = load_le32(data + 12);
+    reg = t[15][w0 & 0xFF] ^ t[14][(w0 >> 8) & 0xFF] ^ t[13][(w0 >> 16) & 0xFF] ^ t[12][w0 >> 24] ^
+          t[11][w1 & 0xFF] ^ t[10][(w1 >> 8) & 0xFF] ^ t[9][(w1 >> 16) & 0xFF] ^ t[8][w1 >> 24] ^
+          t[7][w2 & 0xFF] ^ t[6][(w2 >> 8) & 0xFF] ^ t[5][(w2 >> 16) & 0xFF] ^ t[4][w2 >> 24] ^
+          t[3][w3 & 0xFF] ^ t[2][(w3 >> 8) & 0xFF] ^ t[1][(w3 >> 16) & 0xFF] ^ t[0][w3 >> 24];
+    data += 16;
+    size -= 16;
+  }
+  return crc32_fold_bytewise(reg, data, size);
+}
+
+const Crc32Variant *crc32_variants(size_t *count) {
+  static const Crc32Variant all[] = {
+      {"bytewise", crc32_fold_bytewise},
+      {"slice16", crc32_fold_slice16},
+      {"clmul", crc32_fold_clmul},
+  };
+  static const size_t available = crc32_clmul_available() ? 3 : 2;
+  *count = available;
+  return all;
+}
+
+uint32 crc32_fold(uint32 reg, const uint8 *data, size_t size) {
+  static const Crc32Fold best = crc32_clmul_available() ? crc32_fold_clmul : crc32_fold_slice16;
+  return best(reg, data, size);
 }
 
 uint32 crc32(const uint8 *data, uint32 size) {
-  uint32 crc = 0xFFFFFFFFu;
-  for (uint32 i = 0; i < size; ++i) crc = crc32_update(crc, data[i]);
-  return ~crc;
+  return ~crc32_fold(0xFFFFFFFFu, data, size);
 }

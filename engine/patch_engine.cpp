@@ -1,7 +1,9 @@
 // Patch creation and application over the KVT byte format.
 #include "engine/patch_engine.h"
+#include "engine/crc32_fold.h"
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <new>
 
@@ -9,11 +11,181 @@ namespace {
 const uint8 magic[4] = {'K', 'V', 'T', '1'};
 const uint32 trailer_size = 12; // CRC-32 of A, of B and of the patch
 const uint32 minimum_patch_size = 18;
+const size_t block_size = 64 * 1024;
+
+// Word-at-a-time scanning. The difference of two files is looked at eight
+// bytes at a time; a byte-order-independent byte loop finishes each scan.
+using Word = uint64;
+constexpr Word low_bits = 0x0101010101010101ull, high_bits = 0x8080808080808080ull;
+constexpr bool little_endian = __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__;
+
+inline Word load_word(const uint8 *p) {
+  Word w;
+  std::memcpy(&w, p, sizeof w);
+  return w;
+}
+// The byte offset of the lowest set bit, which is the first byte in memory.
+inline size_t first_marked_byte(Word w) {
+  return size_t(__builtin_ctzll(w)) / 8;
+}
+// Marks the zero bytes of w; exact for the lowest one, which is all we use.
+inline Word zero_bytes(Word w) {
+  return (w - low_bits) & ~w & high_bits;
+}
+
+// dst = a XOR b over n bytes, a word at a time.
+void xor_bytes(uint8 *dst, const uint8 *a, const uint8 *b, size_t n) {
+  size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    Word w = load_word(a + i) ^ load_word(b + i);
+    std::memcpy(dst + i, &w, sizeof w);
+  }
+  for (; i < n; ++i) dst[i] = a[i] ^ b[i];
+}
+
+// The byte-wise difference d(p) over one stretch: of two files, or of one
+// file against the zeros that extend the other.
+struct TwoFiles {
+  const uint8 *a, *b;
+  Word word(size_t i) const { return load_word(a + i) ^ load_word(b + i); }
+  uint8 byte(size_t i) const { return a[i] ^ b[i]; }
+};
+struct OneFile {
+  const uint8 *a;
+  Word word(size_t i) const { return load_word(a + i); }
+  uint8 byte(size_t i) const { return a[i]; }
+};
+
+// The first i < n where d is non-zero (differs), or n.
+template <class D>
+size_t first_nonzero(D d, size_t n) {
+  size_t i = 0;
+  if (little_endian) {
+    for (; i + 32 <= n; i += 32) {
+      if ((d.word(i) | d.word(i + 8) | d.word(i + 16) | d.word(i + 24)) != 0) break;
+    }
+    for (; i + 8 <= n; i += 8) {
+      if (Word w = d.word(i)) return i + first_marked_byte(w);
+    }
+  }
+  for (; i < n; ++i) {
+    if (d.byte(i) != 0) return i;
+  }
+  return n;
+}
+
+// The first i < n where d is zero (agrees), or n.
+template <class D>
+size_t first_zero(D d, size_t n) {
+  size_t i = 0;
+  if (little_endian) {
+    for (; i + 8 <= n; i += 8) {
+      if (Word z = zero_bytes(d.word(i))) return i + first_marked_byte(z);
+    }
+  }
+  for (; i < n; ++i) {
+    if (d.byte(i) == 0) return i;
+  }
+  return n;
+}
+
+// Positions below `common` compare both files; from there to `n` the longer
+// file is compared with zeros.
+struct Difference {
+  const uint8 *a, *b, *longer;
+  uint32 common, n;
+
+  // The first position q >= pos where the files differ (or agree), or n.
+  template <bool differs>
+  uint32 next(uint32 pos) const {
+    auto scan = [](auto d, size_t length) {
+      return differs ? first_nonzero(d, length) : first_zero(d, length);
+    };
+    if (pos < common) {
+      uint32 q = pos + uint32(scan(TwoFiles{a + pos, b + pos}, common - pos));
+      if (q < common) return q;
+      pos = common;
+    }
+    return pos + uint32(scan(OneFile{longer + pos}, n - pos));
+  }
+};
+
+// Only a file of our making is removed: a patch path may name a device.
+void remove_if_regular_file(const char *path) {
+  std::error_code ec;
+  if (std::filesystem::is_regular_file(std::filesystem::symlink_status(path, ec)))
+    std::filesystem::remove(path, ec);
+}
+
+void write_le32(PatchEngine &engine, uint32 value) {
+  for (int i = 0; i < 4; ++i) engine.write_byte(uint8(value >> (8 * i)));
+}
+uint32 read_le32(PatchEngine &engine) {
+  uint32 value = 0;
+  for (int i = 0; i < 4; ++i) value |= uint32(engine.read_byte()) << (8 * i);
+  return value;
+}
+
+// Decodes one varint from next(), which gives a byte, or -1 when the bytes run
+// out; then the result is false. Wraps modulo 2^64 like its encoder's inverse.
+template <class Next>
+bool decode_varint(Next next, uint64 &value) {
+  value = 0;
+  uint64 shift = 1;
+  for (;;) {
+    int x = next();
+    if (x < 0) return false;
+    value += (x & 0x7F) * shift;
+    if (x & 0x80) return true;
+    shift <<= 7;
+    value += shift;
+  }
+}
+
+// Sets output bytes [start, start + length) from the data bytes, the input
+// byte at each position XORed in; positions at or past the output's end are
+// skipped. start + length does not pass 2^32.
+void place_run(uint8 *out, uint32 out_size, const uint8 *input, uint32 input_size, uint64 start,
+               const uint8 *data, uint64 length) {
+  if (start >= out_size) return;
+  length = std::min<uint64>(length, out_size - start);
+  uint64 over_input = start < input_size ? std::min<uint64>(length, input_size - start) : 0;
+  xor_bytes(out + start, data, input + start, size_t(over_input));
+  std::memcpy(out + start + over_input, data + over_input, size_t(length - over_input));
+}
 } // namespace
 
 void PatchEngine::write_byte(uint8 byte) {
+  if (block_start) {
+    if (block_next == block_end) flush_block();
+    *block_next++ = byte;
+    return;
+  }
   if (fputc(byte, output) == EOF) failed = true;
   crc = crc32_update(crc, byte);
+}
+
+void PatchEngine::flush_block() {
+  size_t used = size_t(block_next - block_start);
+  crc = crc32_fold(crc, block_start, used);
+  if (used && fwrite(block_start, 1, used, output) != used) failed = true;
+  block_next = block_start;
+}
+
+void PatchEngine::write_run(const uint8 *a, const uint8 *b, size_t length) {
+  while (length > 0) {
+    if (block_next == block_end) flush_block();
+    size_t chunk = std::min(length, size_t(block_end - block_next));
+    if (b) {
+      xor_bytes(block_next, a, b, chunk);
+      b += chunk;
+    } else {
+      std::memcpy(block_next, a, chunk);
+    }
+    block_next += chunk;
+    a += chunk;
+    length -= chunk;
+  }
 }
 
 uint8 PatchEngine::read_byte() {
@@ -42,39 +214,23 @@ void PatchEngine::write_varint(uint64 value) {
 }
 
 uint64 PatchEngine::read_varint() {
-  uint64 value = 0;
-  uint64 shift = 1;
-  for (;;) {
-    uint8 x = read_byte();
-    if (failed) return value;
-    value += (x & 0x7F) * shift;
-    if (x & 0x80) return value;
-    shift <<= 7;
-    value += shift;
-  }
-}
-
-namespace {
-void write_le32(PatchEngine &engine, uint32 value) {
-  for (int i = 0; i < 4; ++i) engine.write_byte(uint8(value >> (8 * i)));
-}
-// Only a file of our making is removed: a patch path may name a device.
-void remove_if_regular_file(const char *path) {
-  std::error_code ec;
-  if (std::filesystem::is_regular_file(std::filesystem::symlink_status(path, ec)))
-    std::filesystem::remove(path, ec);
-}
-uint32 read_le32(PatchEngine &engine) {
-  uint32 value = 0;
-  for (int i = 0; i < 4; ++i) value |= uint32(engine.read_byte()) << (8 * i);
+  uint64 value;
+  decode_varint(
+      [this]() -> int {
+        uint8 x = read_byte();
+        return failed ? -1 : x;
+      },
+      value);
   return value;
 }
-} // namespace
 
 PatchResult PatchEngine::create(const char *patch_path, const uint8 *a_data, uint32 a_size,
                                 const uint8 *b_data, uint32 b_size) {
   output = fopen(patch_path, "wb");
   if (!output) return PatchResult::patch_unwritable;
+  uint8 block[block_size];
+  block_start = block_next = block;
+  block_end = block + block_size;
   failed = false;
   crc = 0xFFFFFFFFu;
   uint32 crc_a = crc32(a_data, a_size);
@@ -83,36 +239,32 @@ PatchResult PatchEngine::create(const char *patch_path, const uint8 *a_data, uin
   write_varint(a_size);
   write_varint(b_size);
 
-  // d(p) = a(p) XOR b(p), both files zero-extended to the longer one.
-  uint32 n = std::max(a_size, b_size);
-  auto d = [&](uint32 p) -> uint8 {
-    return (p < a_size ? a_data[p] : 0) ^ (p < b_size ? b_data[p] : 0);
-  };
+  // A hunk runs from a differing position to the next agreeing one, whose zero
+  // difference is the terminator, or to n, where a zero is written for n.
+  const Difference d{a_data, b_data, a_size > b_size ? a_data : b_data, std::min(a_size, b_size),
+                     std::max(a_size, b_size)};
   uint32 pos = 0, last = 0;
-  while (pos < n && !failed) {
-    if (d(pos) == 0) {
-      pos++;
-      continue;
-    }
+  while (!failed) {
+    pos = d.next<true>(pos);
+    if (pos >= d.n) break;
     write_varint(pos - last);
-    write_byte(d(pos++));
-    // The hunk ends with the first agreeing position's zero, or at n.
-    for (;;) {
-      if (pos >= n) {
-        write_byte(0);
-        break;
-      }
-      uint8 x = d(pos++);
-      write_byte(x);
-      if (x == 0) break;
-    }
+    uint32 end = d.next<false>(pos);
+    uint32 common_end = std::min(end, d.common);
+    if (pos < common_end) write_run(a_data + pos, b_data + pos, common_end - pos);
+    uint32 tail_start = std::max(pos, d.common);
+    if (tail_start < end) write_run(d.longer + tail_start, nullptr, end - tail_start);
+    write_byte(0);
+    pos = end < d.n ? end + 1 : end;
     last = pos;
   }
 
   write_le32(*this, crc_a);
   write_le32(*this, crc_b);
+  flush_block(); // crc now covers every byte before the patch checksum
   write_le32(*this, ~crc);
-  // A full disk shows up in fputc or only when fclose flushes the last block.
+  flush_block();
+  block_start = block_next = block_end = nullptr;
+  // A full disk shows up in a write or only when fclose flushes the stream.
   bool closed = fclose(output) == 0;
   if (failed || !closed) {
     remove_if_regular_file(patch_path);
@@ -142,24 +294,34 @@ PatchResult PatchEngine::apply(const uint8 *patch, uint32 patch_size, const uint
   uint8 *out = new (std::nothrow) uint8[out_size];
   if (!out) return PatchResult::output_invalid;
   uint32 common = std::min(input_size, out_size);
-  std::copy(input, input + common, out);
-  std::fill(out + common, out + out_size, 0);
+  std::memcpy(out, input, common);
+  std::memset(out + common, 0, out_size - common);
 
-  // Positions wrap modulo 2^32; data at or past the output's end is skipped.
+  // The hunks are folded into crc in one pass once their structure has held.
+  // Positions wrap modulo 2^32, so a run may continue at position 0.
+  const uint8 *hunks = cursor, *p = cursor;
   uint32 pos = 0;
-  while (cursor < trailer && !failed) {
-    pos += uint32(read_varint());
-    for (;;) {
-      uint8 x = read_byte();
-      if (x != 0 && pos < out_size) out[pos] = x ^ (pos < input_size ? input[pos] : 0);
-      pos++;
-      if (x == 0) break;
-    }
+  bool intact = true;
+  while (p < trailer) {
+    uint64 skip;
+    intact = decode_varint([&]() -> int { return p < trailer ? *p++ : -1; }, skip);
+    pos += uint32(skip);
+    auto zero = static_cast<const uint8 *>(std::memchr(p, 0, size_t(trailer - p)));
+    intact = intact && zero;
+    if (!intact) break;
+    uint64 length = uint64(zero - p);
+    uint64 before_wrap = std::min<uint64>(length, (uint64(1) << 32) - pos);
+    place_run(out, out_size, input, input_size, pos, p, before_wrap);
+    place_run(out, out_size, input, input_size, 0, p + before_wrap, length - before_wrap);
+    p = zero + 1;
+    pos += uint32(length) + 1; // the terminator uses up a position too
   }
-  if (failed) {
+  if (!intact) {
     delete[] out;
     return PatchResult::patch_invalid;
   }
+  crc = crc32_fold(crc, hunks, size_t(trailer - hunks));
+  cursor = trailer;
 
   read_limit = patch + patch_size;
   uint32 crc_a = read_le32(*this);

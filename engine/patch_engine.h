@@ -35,7 +35,9 @@ struct PatchEngine {
   uint32 crc = 0;
   const uint8 *cursor = nullptr;
 
-  // Writes the byte to output and folds it into crc.
+  // Writes the byte to output and folds it into crc. Within create the bytes
+  // reach output through the engine's block and are folded into crc as the
+  // block is flushed: crc covers every byte that has reached output.
   void write_byte(uint8 byte);
   // Takes the byte at cursor, advances cursor and folds the byte into crc.
   // During apply it never reads at or past the current read limit: it then
@@ -58,4 +60,12 @@ struct PatchEngine {
 private:
   const uint8 *read_limit = nullptr; // reads stop here (null: unlimited)
   bool failed = false;               // a read hit read_limit, or a write failed
+  // During create the patch goes through a block of the engine's own, one
+  // write call per block; at other times write_byte writes to output directly.
+  uint8 *block_start = nullptr, *block_next = nullptr, *block_end = nullptr;
+
+  // Folds the block into crc and writes it to output.
+  void flush_block();
+  // Writes a XOR b for length bytes (a alone when b is null), as write_byte would.
+  void write_run(const uint8 *a, const uint8 *b, size_t length);
 };

@@ -75,6 +75,26 @@ TEST(Create, LongSkipsAreMultiByteVarints) {
   }
 }
 
+// The scan looks at whole words: runs starting and ending at every offset of
+// a word, and crossing from the common part into the longer file's tail.
+TEST(Create, RunsAtEveryWordOffset) {
+  Bytes a(41);
+  for (size_t i = 0; i < a.size(); ++i) a[i] = uint8(i * 7 + 1);
+  for (size_t start = 0; start < a.size(); ++start) {
+    for (size_t length : {1, 2, 8, 9, 33}) {
+      Bytes b = a;
+      for (size_t i = start; i < std::min(a.size(), start + length); ++i) b[i] ^= 0x5A;
+      Bytes grown = b;
+      grown.insert(grown.end(), {0x11, 0x00, 0x22, 0x33});
+      for (const Bytes *other : {&b, &grown}) {
+        SCOPED_TRACE(testing::Message() << "start " << start << " length " << length);
+        ASSERT_EQ(created_patch(a, *other), reference_patch(a, *other));
+        ASSERT_EQ(created_patch(*other, a), reference_patch(*other, a));
+      }
+    }
+  }
+}
+
 TEST(Create, ReplacesAnExistingFile) {
   TempDir dir;
   std::string path = dir.file("p.kvt");

@@ -81,8 +81,8 @@ Bytes reference_patch(const Bytes &a, const Bytes &b) {
 }
 
 Bytes created_patch(const Bytes &a, const Bytes &b) {
-  TempDir dir;
-  std::string path = dir.file("p.kvt");
+  static const TempDir dir;
+  static const std::string path = dir.file("p.kvt");
   PatchEngine engine;
   PatchResult result = engine.create(path.c_str(), a.data(), a.size(), b.data(), b.size());
   if (result != PatchResult::ok) return {};

@@ -1,13 +1,22 @@
 // The foundation library: texts, containers, callable objects and small utilities.
 #pragma once
 
+#include "foundation/affix.h"
 #include "foundation/array.h"
 #include "foundation/bounded.h"
+#include "foundation/case.h"
+#include "foundation/evaluator.h"
+#include "foundation/file.h"
 #include "foundation/format.h"
 #include "foundation/function.h"
+#include "foundation/input_codes.h"
 #include "foundation/lstring.h"
+#include "foundation/match.h"
 #include "foundation/memory.h"
 #include "foundation/minmax.h"
+#include "foundation/parse.h"
+#include "foundation/search.h"
 #include "foundation/split.h"
 #include "foundation/string.h"
+#include "foundation/translate.h"
 #include "foundation/vector.h"

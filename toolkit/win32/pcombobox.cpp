@@ -11,12 +11,18 @@ void pCombobox::create(unsigned, unsigned width, unsigned height, const char *) 
                 WS_CHILD | WS_VISIBLE | WS_TABSTOP | CBS_HASSTRINGS | CBS_DROPDOWNLIST, width, 200);
   use_default_font();
   // The closed control is its selection field plus a fixed border, so a field of the
-  // requested height less that border makes the control `height` pixels tall.
-  RECT rect{};
-  GetWindowRect(hwnd, &rect);
+  // requested height less that border makes the control `height` pixels tall. Some
+  // platforms keep a field a little taller than asked for; a second pass corrects by what
+  // the first one missed.
   int field = int(SendMessageA(hwnd, CB_GETITEMHEIGHT, WPARAM(-1), 0));
-  int border = (rect.bottom - rect.top) - field;
-  SendMessageA(hwnd, CB_SETITEMHEIGHT, WPARAM(-1), int(height) - border);
+  for (int pass = 0; pass < 2; pass++) {
+    RECT rect{};
+    GetWindowRect(hwnd, &rect);
+    int missing = int(height) - (rect.bottom - rect.top);
+    if (missing == 0) break;
+    field += missing;
+    SendMessageA(hwnd, CB_SETITEMHEIGHT, WPARAM(-1), field);
+  }
 }
 
 void pCombobox::add_item(const char *text) {

@@ -12,9 +12,10 @@ void pSlider::create(unsigned flags, unsigned width, unsigned height, unsigned l
   create_native(0, "msctls_trackbar32", "", style, width, height);
   unsigned maximum = length - 1;
   SendMessageA(hwnd, TBM_SETRANGE, TRUE, MAKELPARAM(0, maximum));
-  // The range message carries only 16 bits of the maximum; a longer slider gets its
-  // whole range through the message that takes the full value.
-  if (maximum > 0xffff) SendMessageA(hwnd, TBM_SETRANGEMAX, TRUE, LPARAM(maximum));
+  // The range message carries the maximum as a signed 16-bit value, which turns negative
+  // from 32768 on; a longer slider gets its whole range through the message that takes the
+  // full value.
+  if (maximum > 0x7fff) SendMessageA(hwnd, TBM_SETRANGEMAX, TRUE, LPARAM(maximum));
   SendMessageA(hwnd, TBM_SETPAGESIZE, 0, length / 8);
   SendMessageA(hwnd, TBM_SETPOS, TRUE, 0);
 }

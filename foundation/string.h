@@ -12,11 +12,11 @@ public:
   char *data;        // capacity + 1 bytes, never null; the text ends at the first NUL
   uint32_t capacity; // text characters the buffer holds, not counting the terminator
 
-  string();                       // empty, capacity 64
-  string(const char *text);       // capacity = the text's length
-  string(const string &other);    // capacity = the other's text length
-  explicit string(int32_t value); // its decimal text
-  explicit string(double value);  // its real-number text (see real_text)
+  string();                    // empty, capacity 64
+  string(const char *text);    // capacity = the text's length
+  string(const string &other); // capacity = the other's text length
+  string(int32_t value);       // its decimal text
+  string(double value);        // its real-number text (see real_text)
   ~string();
 
   // Grows the buffer to hold `n` characters; a string never shrinks.

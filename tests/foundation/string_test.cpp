@@ -23,6 +23,8 @@ TEST(String, ConstructionSetsTextAndExactCapacity) {
   string number(-42);
   EXPECT_STREQ(number, "-42");
   EXPECT_EQ(number.capacity, 64u);
+  string zero = 0; // the integer, not a null text
+  EXPECT_STREQ(zero, "0");
 }
 
 TEST(String, ChainedAppendOfTextsAndIntegers) {

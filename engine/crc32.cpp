@@ -66,14 +66,18 @@ const Crc32Variant *crc32_variants(size_t *count) {
       {"bytewise", crc32_fold_bytewise},
       {"slice16", crc32_fold_slice16},
       {"clmul", crc32_fold_clmul},
+      {"vpclmul", crc32_fold_vpclmul},
   };
-  static const size_t available = crc32_clmul_available() ? 3 : 2;
+  static const size_t available = crc32_vpclmul_available() ? 4 : crc32_clmul_available() ? 3 : 2;
   *count = available;
   return all;
 }
 
 uint32 crc32_fold(uint32 reg, const uint8 *data, size_t size) {
-  static const Crc32Fold best = crc32_clmul_available() ? crc32_fold_clmul : crc32_fold_slice16;
+  static const Crc32Fold best = [] {
+    size_t count;
+    return crc32_variants(&count)[count - 1].fold;
+  }();
   return best(reg, data, size);
 }
 

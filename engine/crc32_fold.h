@@ -25,6 +25,10 @@ const Crc32Variant *crc32_variants(size_t *count);
 // Building blocks shared by the variants.
 uint32 crc32_fold_bytewise(uint32 reg, const uint8 *data, size_t size);
 uint32 crc32_fold_slice16(uint32 reg, const uint8 *data, size_t size);
-// Carry-less multiplication folding; only callable where crc32_clmul_available().
+// Carry-less multiplication folding on 128-bit lanes; only callable where
+// crc32_clmul_available().
 bool crc32_clmul_available();
 uint32 crc32_fold_clmul(uint32 reg, const uint8 *data, size_t size);
+// The same on 256-bit lanes; only callable where crc32_vpclmul_available().
+bool crc32_vpclmul_available();
+uint32 crc32_fold_vpclmul(uint32 reg, const uint8 *data, size_t size);

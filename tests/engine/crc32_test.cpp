@@ -13,7 +13,7 @@ struct Extent {
   size_t offset, length;
 };
 
-// Lengths around every block size of the variants (16, 64 and the lane fold),
+// Lengths around every block size of the variants (16, 64, 128 and 256 bytes),
 // at every alignment within a 16-byte block.
 std::vector<Extent> extents() {
   std::vector<Extent> out;
@@ -28,8 +28,9 @@ class Crc32Variants : public testing::TestWithParam<size_t> {};
 
 TEST_P(Crc32Variants, MatchTheByteTable) {
   size_t count;
-  const Crc32Variant &variant = crc32_variants(&count)[GetParam()];
+  const Crc32Variant *variants = crc32_variants(&count);
   if (GetParam() >= count) GTEST_SKIP() << "not available on this processor";
+  const Crc32Variant &variant = variants[GetParam()];
   SCOPED_TRACE(variant.name);
   std::mt19937 rng(7);
   Bytes data(65536 + 64);
@@ -45,7 +46,7 @@ TEST_P(Crc32Variants, MatchTheByteTable) {
   EXPECT_EQ(~variant.fold(0xFFFFFFFFu, text.data(), 9), 0xCBF43926u);
 }
 
-INSTANTIATE_TEST_SUITE_P(AllVariants, Crc32Variants, testing::Values(0, 1, 2));
+INSTANTIATE_TEST_SUITE_P(AllVariants, Crc32Variants, testing::Values(0, 1, 2, 3));
 
 TEST(Crc32, TableAgreesWithTheBitwiseDefinition) {
   std::mt19937 rng(11);

@@ -46,7 +46,7 @@ public:
   operator const char *() const { return data; }
   operator char *() { return data; }
 
-  // The text algorithms applied to the buffer; see case.h, affix.h, translate.h, replace.h.
+  // The text algorithms applied to the buffer; see case.h, affix.h, translate.h and replace.cpp.
   string &to_lower();
   string &to_upper();
   string &trim_right_once(const char *suffix);

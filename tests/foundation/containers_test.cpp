@@ -100,6 +100,11 @@ TEST(Lstring, IndexingGrowsOneSlotAtATime) {
   EXPECT_STREQ(list[4], "");
   EXPECT_EQ(list[4].capacity, 64u);
 
+  list.reserve(4); // below the count: the strings beyond go
+  EXPECT_EQ(list.size(), 4u);
+  EXPECT_EQ(list.capacity, 4u);
+  list[4];
+
   orva::lstring copy(list);
   EXPECT_EQ(copy.size(), 5u);
   EXPECT_STREQ(copy[1], "b");
@@ -119,7 +124,7 @@ struct Base {
   int seen = 0;
   virtual ~Base() = default;
   virtual uintptr_t on_event(Event event) { return seen = event.param; }
-  uintptr_t twice(Event event) { return uintptr_t(event.param) * 2; }
+  uintptr_t twice(Event event) { return uintptr_t(seen + event.param * 2); }
 };
 
 struct Other {
@@ -148,6 +153,8 @@ TEST(Function, CallsTheBoundMemberOnTheBoundObject) {
   EXPECT_EQ(copy(Event{21}), 42u);
 
   Derived derived;
+  derived.seen = 1;
+  EXPECT_EQ(orva::bind_member(&Base::twice, &derived)(Event{4}), 9u);
   Slot virtual_slot = orva::bind_member(&Base::on_event, &derived);
   EXPECT_EQ(virtual_slot(Event{5}), 105u);
   EXPECT_EQ(derived.seen, 105);

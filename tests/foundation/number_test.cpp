@@ -81,6 +81,10 @@ TEST(FormatReal, WritesTheFractionExactlyToSixDigits) {
     EXPECT_STREQ(format(orva::format_real, c.value, 0).text, c.text) << c.text;
     EXPECT_STREQ(orva::real_text(c.value), c.text);
   }
+  orva::string largest = orva::real_text(std::numeric_limits<double>::max());
+  EXPECT_EQ(strlen(largest), 309u + 2);
+  EXPECT_EQ(strncmp(largest, "17976931348623157081452742373170435679807056752584", 50), 0);
+
   Formatted cut = format(orva::format_real, 12.5, 4);
   EXPECT_STREQ(cut.text, "2.5");
   EXPECT_EQ(cut.result, 4u);

@@ -105,6 +105,11 @@ TEST(BoundedCopy, CopiesAtMostSizeLessOneAndReportsTheSourceLength) {
   EXPECT_EQ(orva::concat_bounded(untouched, "xy", 4), 6u);
   EXPECT_EQ(memcmp(untouched, "abcd", 4), 0);
 
+  string appended("ab");
+  EXPECT_EQ(appended.append_bounded("cdef", 5), 6u);
+  EXPECT_STREQ(appended, "abcd");
+  EXPECT_EQ(appended.capacity, 5u);
+
   char zero[2] = {'q', 'q'};
   EXPECT_EQ(orva::copy_bounded(zero, "abc", 0), 3u);
   EXPECT_EQ(zero[0], 'q');

@@ -53,7 +53,8 @@ void Toolkit::disable_screensaver() {
 
 Widget::Widget() : Widget(*new pWidget(*this)) {}
 Widget::Widget(pWidget &p) : type(WidgetType::Widget), p(p) {}
-// The native window, if any, and the registry entry stay: both go with the process.
+// The platform object's destruction unregisters the widget; its native window stays until the
+// process ends.
 Widget::~Widget() {
   delete &p;
 }

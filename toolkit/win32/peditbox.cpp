@@ -42,8 +42,9 @@ void pEditbox::set_text(const char *text) {
 unsigned pEditbox::get_text(char *buffer, unsigned length) {
   // No room even for the terminator: the buffer is left alone.
   if (!buffer || !length) return 0;
-  // Not every failure of the native call terminates the buffer.
   buffer[0] = 0;
+  // Before create there is no text (the native call would not say so).
+  if (!hwnd) return 0;
   GetWindowTextA(hwnd, buffer, length > INT_MAX ? INT_MAX : int(length));
   orva::string text(buffer);
   text.replace("\r", "");

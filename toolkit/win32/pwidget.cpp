@@ -3,6 +3,8 @@
 
 #include "toolkit/win32/ptoolkit.h"
 
+#include <cstring>
+
 namespace libtavo {
 
 pWidget::pWidget(Widget &self) : self(self), id(pToolkit::next_id++) {
@@ -18,9 +20,20 @@ bool pWidget::visible() {
 HWND pWidget::handle() {
   return nullptr;
 }
-pWidget::~pWidget() {}
+pWidget::~pWidget() {
+  if (binding && bound(binding) == this) SetWindowLongPtrA(binding, GWLP_USERDATA, 0);
+  orva::array<Widget *> &widgets = toolkit().p->widgets;
+  uint32_t count = widgets.size();
+  for (uint32_t i = 0; i < count; i++) {
+    if (widgets[i] != &self) continue;
+    memmove(&widgets[i], &widgets[i] + 1, (count - i - 1) * sizeof(Widget *));
+    widgets.resize(count - 1);
+    break;
+  }
+}
 
 void pWidget::bind(HWND window) {
+  binding = window;
   SetWindowLongPtrA(window, GWLP_USERDATA, LONG_PTR(this));
 }
 

@@ -9,7 +9,8 @@ namespace libtavo {
 class pWidget {
 public:
   Widget &self;
-  uint32_t id; // native control identifier and menu command identifier
+  uint32_t id;            // native control identifier and menu command identifier
+  HWND binding = nullptr; // the native window bound to this object, if any
 
   // Takes the next identifier and registers `self` with the runtime.
   explicit pWidget(Widget &self);
@@ -20,6 +21,8 @@ public:
   virtual void hide();
   virtual bool visible();
   virtual HWND handle();
+  // Unregisters the widget and unbinds its native window, which stays: messages that still
+  // arrive for either find nothing instead of a destroyed object.
   virtual ~pWidget();
 
   // Binds this object to a native window of the toolkit's class, so that the window procedure

@@ -25,7 +25,9 @@ public:
   template <typename C, typename O>
   function(R (C::*bound)(P...), O *target)
       : caller(&call<C>), member(reinterpret_cast<any_member>(bound)),
-        object(static_cast<C *>(target)) {}
+        object(static_cast<C *>(target)) {
+    static_assert(sizeof(bound) == sizeof(any_member), "member pointers of one size");
+  }
 
   explicit operator bool() const { return caller != nullptr; }
 

@@ -4,6 +4,7 @@
 
 #include <climits>
 #include <cstring>
+#include <new>
 
 using orva::string;
 
@@ -113,4 +114,12 @@ TEST(BoundedCopy, CopiesAtMostSizeLessOneAndReportsTheSourceLength) {
   char zero[2] = {'q', 'q'};
   EXPECT_EQ(orva::copy_bounded(zero, "abc", 0), 3u);
   EXPECT_EQ(zero[0], 'q');
+}
+
+TEST(String, StorageBeyondItsLengthLimitRaisesOutOfMemory) {
+  string text("kept");
+  EXPECT_THROW(text.reserve(UINT32_MAX), std::bad_alloc); // one byte more is not countable
+  EXPECT_THROW(text.at(UINT32_MAX), std::bad_alloc);
+  EXPECT_STREQ(text, "kept");
+  EXPECT_EQ(text.capacity, 4u);
 }

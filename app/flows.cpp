@@ -80,6 +80,48 @@ bool write_file(const char *path, const uint8 *data, uint32 size, bool durable) 
   return written;
 }
 
+#ifdef _WIN32
+bool is_existing_regular_file(const char *path) {
+  struct _stat info;
+  return _stat(path, &info) == 0 && (info.st_mode & _S_IFMT) == _S_IFREG;
+}
+#else
+// A link is not one: writing goes through it, and replacing it would not.
+bool is_existing_regular_file(const char *path) {
+  struct stat info;
+  return lstat(path, &info) == 0 && S_ISREG(info.st_mode);
+}
+#endif
+
+// Where an output is first written. An existing file of the output's name
+// keeps its content until the new content is whole (a full disk must not cost
+// it), so the output then goes to "<path>.ktm" and replaces it afterwards;
+// unless that name is one of the inputs, which are never written.
+orva::string staging_path(const char *path, const char *input, const char *other_input) {
+  orva::string staged(path);
+  if (!is_existing_regular_file(path)) return staged;
+  staged.append(".ktm");
+  if (same_file(staged, input) || same_file(staged, other_input)) staged = path;
+  return staged;
+}
+
+// Moves a staged output to its own name; false, with the staged file removed,
+// when it cannot be moved there.
+bool put_in_place(const char *staged, const char *path) {
+  if (strcmp(staged, path) == 0) return true;
+  if (replace_file(staged, path)) return true;
+  remove(staged);
+  return false;
+}
+
+// The in-place flow writes its own temporary file and needs no staging.
+bool write_output(const char *path, const uint8 *data, uint32 size, bool in_place,
+                  const char *source_path, const char *patch_path) {
+  if (in_place) return write_file(path, data, size, true);
+  orva::string staged = staging_path(path, source_path, patch_path);
+  return write_file(staged, data, size, strcmp(staged, path) != 0) && put_in_place(staged, path);
+}
+
 void log_path(FlowSink &sink, const char *before, const char *path, const char *after) {
   orva::string line;
   sink.log_line(line.append(before).append(path).append(after));
@@ -128,8 +170,11 @@ FlowOutcome run_create(FlowSink &sink, const char *patch_path, const char *origi
     return FlowOutcome::failure;
   }
   PatchEngine engine;
+  orva::string staged = staging_path(patch_path, original_path, modified_path);
   PatchResult result =
-      engine.create(patch_path, original.data(), original.size(), modified.data(), modified.size());
+      engine.create(staged, original.data(), original.size(), modified.data(), modified.size());
+  if (result == PatchResult::ok && !put_in_place(staged, patch_path))
+    result = PatchResult::patch_unwritable;
   switch (result) {
   case PatchResult::ok: sink.log_line("Patch created successfully."); return FlowOutcome::success;
   case PatchResult::patch_unwritable: sink.log_line(patch_unwritable); break;
@@ -196,7 +241,7 @@ FlowOutcome run_apply(FlowSink &sink, const char *patch_path, const char *source
   Verdict verdict = apply_verdict(result, bypass);
   if (verdict.outcome != FlowOutcome::failure &&
       (same_file(target_path, source_path) || same_file(target_path, patch_path) ||
-       !write_file(target_path, output, output_size, durable))) {
+       !write_output(target_path, output, output_size, durable, source_path, patch_path))) {
     verdict = {output_unwritten, FlowOutcome::failure};
   }
   patch.close();

@@ -1,0 +1,51 @@
+// Files for the fault tests: a private folder, whole-file reads and writes,
+// patches made by the engine, and a sink that can strike at a given log line.
+#pragma once
+
+#include "app/flows.h"
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+using Bytes = std::string;
+
+// The whole file, or nothing when it cannot be opened.
+std::optional<Bytes> read_bytes(const fs::path &path);
+void write_bytes(const fs::path &path, const Bytes &bytes);
+// Deterministic content of `size` bytes; `seed` tells two contents apart.
+Bytes content(size_t size, unsigned seed);
+// Makes the patch from `from` to `to` at `patch`; false if the engine failed.
+bool make_patch(const fs::path &patch, const Bytes &from, const Bytes &to);
+// A file of `size` bytes that takes no disk space (all zero).
+bool make_sparse(const fs::path &path, unsigned long long size);
+
+// A new empty folder, removed with everything in it when the object goes.
+class ScratchFolder {
+public:
+  ScratchFolder();
+  ~ScratchFolder();
+  const fs::path &path() const { return path_; }
+  std::string operator/(const char *name) const { return (path_ / name).string(); }
+
+private:
+  fs::path path_;
+};
+
+// Records every line; runs `strike` once, when a line begins with `trigger`.
+class StrikingSink : public FlowSink {
+public:
+  void begin(const char *) override {}
+  void log_line(const char *text) override;
+  void finish() override { finished = true; }
+
+  std::string trigger;
+  std::function<void()> strike;
+  bool struck = false;
+  bool finished = false;
+  std::vector<std::string> lines;
+};

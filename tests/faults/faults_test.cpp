@@ -1,0 +1,369 @@
+// The flows under faults of the machine: a full disk, a folder that vanishes,
+// a read-only or held-open target, a stale temporary file, and files at the
+// edge of the 32-bit sizes. Whatever happens, the verdict tells the truth and
+// every file is whole: a target holds its old or its new content.
+#include "fault_files.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <memory>
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+#if defined(__SANITIZE_ADDRESS__)
+#define KVT_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KVT_ASAN 1
+#endif
+#endif
+#ifdef KVT_ASAN
+// Lets a huge allocation fail as it would on a machine short of memory.
+extern "C" const char *__asan_default_options() {
+  return "allocator_may_return_null=1:max_allocation_size_mb=1024";
+}
+#endif
+
+namespace {
+
+const char failed_prefix[] = "Failed!";
+
+bool starts_with(const std::string &text, const char *prefix) {
+  return text.rfind(prefix, 0) == 0;
+}
+
+// The outcome agrees with the last line and with what is on disk; nothing of
+// the temporary file is left behind.
+void expect_truthful(FlowOutcome outcome, const StrikingSink &sink, const std::string &target,
+                     const std::optional<Bytes> &before, const Bytes &after) {
+  ASSERT_FALSE(sink.lines.empty());
+  EXPECT_TRUE(sink.finished);
+  const std::string &verdict = sink.lines.back();
+  std::optional<Bytes> now = read_bytes(target);
+  if (outcome == FlowOutcome::success) {
+    EXPECT_FALSE(starts_with(verdict, failed_prefix)) << verdict;
+    EXPECT_TRUE(now && *now == after) << "the target does not hold the new content";
+  } else {
+    EXPECT_EQ(outcome, FlowOutcome::failure);
+    EXPECT_TRUE(starts_with(verdict, failed_prefix)) << verdict;
+    EXPECT_EQ(now.has_value(), before.has_value()) << "the target appeared or vanished";
+    if (now && before) {
+      EXPECT_TRUE(*now == *before) << "the target lost its old content";
+    }
+  }
+  EXPECT_FALSE(fs::exists(target + ".ktm"));
+}
+
+class Faults : public testing::Test {
+protected:
+  ScratchFolder scratch;
+  const std::string patch = scratch / "p.kvt";
+  const Bytes old_content = content(8192, 1);
+  const Bytes new_content = content(12288, 2);
+};
+
+TEST_F(Faults, OutputFolderVanishesBeforeTheOutputIsWritten) {
+  write_bytes(scratch / "old", old_content);
+  write_bytes(scratch / "new", new_content);
+  ASSERT_TRUE(make_patch(patch, old_content, new_content));
+  fs::path out_folder = scratch.path() / "out";
+  std::string target = (out_folder / "target").string();
+  std::string made_patch = (out_folder / "made.kvt").string();
+
+  struct Case {
+    const char *trigger;
+    std::function<FlowOutcome(StrikingSink &)> run;
+    std::string output;
+  } cases[] = {
+      {"Target file is",
+       [&](StrikingSink &sink) {
+         return apply_patch(sink, patch.c_str(), (scratch / "old").c_str(), target.c_str(), false);
+       },
+       target},
+      {"Please be patient",
+       [&](StrikingSink &sink) {
+         return create_patch(sink, made_patch.c_str(), (scratch / "old").c_str(),
+                             (scratch / "new").c_str());
+       },
+       made_patch},
+  };
+  for (Case &c : cases) {
+    SCOPED_TRACE(c.trigger);
+    fs::create_directories(out_folder);
+    StrikingSink sink;
+    sink.trigger = c.trigger;
+    sink.strike = [&] { fs::remove(out_folder); };
+    FlowOutcome outcome = c.run(sink);
+    EXPECT_TRUE(sink.struck);
+    expect_truthful(outcome, sink, c.output, std::nullopt, "");
+    EXPECT_FALSE(fs::exists(out_folder));
+  }
+}
+
+// A ".ktm" file left by an interrupted run is overwritten and then gone.
+TEST_F(Faults, StaleTemporaryFileIsReplaced) {
+  std::string target = scratch / "target";
+  write_bytes(target, old_content);
+  write_bytes(target + ".ktm", content(100000, 3));
+  ASSERT_TRUE(make_patch(patch, old_content, new_content));
+  StrikingSink sink;
+  EXPECT_EQ(apply_patch_in_place(sink, patch.c_str(), target.c_str()), FlowOutcome::success);
+  expect_truthful(FlowOutcome::success, sink, target, old_content, new_content);
+  EXPECT_EQ(sink.lines.back(), "Success!");
+}
+
+// Inputs of 0 bytes and of 4 GiB or more are refused before anything is
+// written: a size cut to 32 bits would make a patch for another file.
+TEST_F(Faults, InputsOutsideThe32BitSizesAreRefused) {
+  std::string small = scratch / "small", empty = scratch / "empty", huge = scratch / "huge";
+  write_bytes(small, "ABC");
+  write_bytes(empty, "");
+  ASSERT_TRUE(make_patch(patch, "ABC", "ABD"));
+  ASSERT_TRUE(make_sparse(huge, 1ull << 32));
+  for (const std::string &input : {empty, huge}) {
+    SCOPED_TRACE(input);
+    std::string made = scratch / "made.kvt", target = scratch / "target";
+    StrikingSink create, apply, in_place;
+    EXPECT_EQ(create_patch(create, made.c_str(), input.c_str(), small.c_str()),
+              FlowOutcome::failure);
+    EXPECT_EQ(create.lines.back(), "Failed! File cannot be read.");
+    EXPECT_FALSE(fs::exists(made));
+    EXPECT_EQ(apply_patch(apply, patch.c_str(), input.c_str(), target.c_str(), true),
+              FlowOutcome::failure);
+    EXPECT_EQ(apply.lines.back(), "Failed! File cannot be read.");
+    EXPECT_FALSE(fs::exists(target));
+    EXPECT_EQ(apply_patch_in_place(in_place, patch.c_str(), input.c_str()), FlowOutcome::failure);
+    EXPECT_FALSE(fs::exists(input + ".ktm"));
+  }
+  EXPECT_EQ(fs::file_size(huge), 1ull << 32);
+}
+
+// The largest file there is, 4 GiB - 1 bytes, is read with its full size: a
+// patch for 3 and 4 bytes does not fit it. A 32-bit process may not find the
+// address space to map it and says so.
+TEST_F(Faults, LargestInputKeepsItsSize) {
+  std::string largest = scratch / "largest", target = scratch / "target";
+  ASSERT_TRUE(make_sparse(largest, 0xFFFFFFFFull));
+  ASSERT_TRUE(make_patch(patch, "ABC", "ABCD"));
+  StrikingSink sink;
+  EXPECT_EQ(apply_patch(sink, patch.c_str(), largest.c_str(), target.c_str(), true),
+            FlowOutcome::failure);
+  if (sizeof(void *) == 8) {
+    EXPECT_EQ(sink.lines.back(), "Failed! Input file is invalid.");
+  }
+  EXPECT_TRUE(sink.lines.back() == "Failed! Input file is invalid." ||
+              sink.lines.back() == "Failed! File cannot be read.")
+      << sink.lines.back();
+  EXPECT_FALSE(fs::exists(target));
+}
+
+// A patch that declares 4 GiB - 1 output bytes for a 3-byte input, on a
+// machine without the memory for them: a clear failure, nothing written.
+TEST_F(Faults, HugeDeclaredOutputWithMemoryShort) {
+#if defined(_WIN32) && !defined(_WIN64)
+  // A 32-bit process never has 4 GiB to give.
+#elif defined(KVT_ASAN)
+  // __asan_default_options caps every allocation at 1 GiB.
+#elif defined(_WIN32)
+  GTEST_SKIP() << "a 64-bit Windows process would get the memory";
+#else
+  struct rlimit saved;
+  getrlimit(RLIMIT_AS, &saved);
+  struct rlimit limit = saved;
+  limit.rlim_cur = 1ull << 30;
+  ASSERT_EQ(setrlimit(RLIMIT_AS, &limit), 0);
+  std::shared_ptr<void> restore(nullptr, [&](void *) { setrlimit(RLIMIT_AS, &saved); });
+#endif
+  // Magic, size A 3, size B 4294967295 (7F 7E 7E 7E 8E), no hunk, and the trailer.
+  Bytes bytes("KVT1\x83\x7F\x7E\x7E\x7E\x8E", 10);
+  uint32 crc_a = crc32(reinterpret_cast<const uint8 *>("ABC"), 3);
+  for (uint32 value : {crc_a, 0u}) {
+    for (int i = 0; i < 4; ++i) bytes += char(value >> (8 * i));
+  }
+  uint32 crc_patch = crc32(reinterpret_cast<const uint8 *>(bytes.data()), uint32(bytes.size()));
+  for (int i = 0; i < 4; ++i) bytes += char(crc_patch >> (8 * i));
+  write_bytes(patch, bytes);
+  std::string source = scratch / "source", target = scratch / "target";
+  write_bytes(source, "ABC");
+
+  StrikingSink sink;
+  EXPECT_EQ(apply_patch(sink, patch.c_str(), source.c_str(), target.c_str(), true),
+            FlowOutcome::failure);
+  EXPECT_TRUE(starts_with(sink.lines.back(), failed_prefix)) << sink.lines.back();
+  EXPECT_FALSE(fs::exists(target));
+  StrikingSink in_place;
+  EXPECT_EQ(apply_patch_in_place(in_place, patch.c_str(), source.c_str()), FlowOutcome::failure);
+  expect_truthful(FlowOutcome::failure, in_place, source, Bytes("ABC"), "");
+}
+
+#ifdef _WIN32
+
+TEST_F(Faults, ReadOnlyTargetIsNotReplaced) {
+  std::string target = scratch / "target";
+  write_bytes(target, old_content);
+  ASSERT_TRUE(make_patch(patch, old_content, new_content));
+  ASSERT_TRUE(SetFileAttributesA(target.c_str(), FILE_ATTRIBUTE_READONLY));
+  StrikingSink sink;
+  // Windows refuses to replace a read-only file; Wine replaces it. Either
+  // way the verdict must say what happened.
+  FlowOutcome outcome = apply_patch_in_place(sink, patch.c_str(), target.c_str());
+  expect_truthful(outcome, sink, target, old_content, new_content);
+  SetFileAttributesA(target.c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
+// Another program holds the target open: reading only, so the patch applies
+// but the target cannot be replaced; or writing, so it cannot even be read.
+TEST_F(Faults, TargetHeldOpenByAnotherProgram) {
+  std::string target = scratch / "target";
+  ASSERT_TRUE(make_patch(patch, old_content, new_content));
+  struct Case {
+    DWORD access, share;
+    const char *verdict;
+  } cases[] = {
+      {GENERIC_READ, FILE_SHARE_READ, "Failed! Target file could not be replaced."},
+      {GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, "Failed! File cannot be read."},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.verdict);
+    write_bytes(target, old_content);
+    HANDLE holder = CreateFileA(target.c_str(), c.access, c.share, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+    StrikingSink sink;
+    FlowOutcome outcome = apply_patch_in_place(sink, patch.c_str(), target.c_str());
+    CloseHandle(holder);
+    EXPECT_EQ(outcome, FlowOutcome::failure);
+    EXPECT_EQ(sink.lines.back(), c.verdict);
+    expect_truthful(outcome, sink, target, old_content, new_content);
+  }
+}
+
+#else
+
+TEST_F(Faults, FullDeviceAsOutput) {
+  write_bytes(scratch / "old", old_content);
+  write_bytes(scratch / "new", new_content);
+  ASSERT_TRUE(make_patch(patch, old_content, new_content));
+  StrikingSink apply, create;
+  EXPECT_EQ(apply_patch(apply, patch.c_str(), (scratch / "old").c_str(), "/dev/full", false),
+            FlowOutcome::failure);
+  EXPECT_EQ(apply.lines.back(), "Failed! Output file could not be written.");
+  EXPECT_EQ(create_patch(create, "/dev/full", (scratch / "old").c_str(), (scratch / "new").c_str()),
+            FlowOutcome::failure);
+  EXPECT_EQ(create.lines.back(), "Failed! Patch file could not be opened for writing.");
+  EXPECT_TRUE(fs::is_character_file("/dev/full"));
+}
+
+// Another program holding the target open does not keep it from being
+// replaced here; that program goes on reading the old content, whole.
+TEST_F(Faults, TargetHeldOpenByAnotherProgram) {
+  std::string target = scratch / "target";
+  write_bytes(target, old_content);
+  ASSERT_TRUE(make_patch(patch, old_content, new_content));
+  FILE *holder = fopen(target.c_str(), "rb");
+  ASSERT_NE(holder, nullptr);
+  StrikingSink sink;
+  FlowOutcome outcome = apply_patch_in_place(sink, patch.c_str(), target.c_str());
+  expect_truthful(outcome, sink, target, old_content, new_content);
+  Bytes seen(old_content.size() + 1, '\0');
+  seen.resize(fread(&seen[0], 1, seen.size(), holder));
+  fclose(holder);
+  EXPECT_TRUE(seen == old_content);
+}
+
+// A small file system of its own, 16 KiB, mounted for the test (root only).
+class SmallDisk : public Faults {
+protected:
+  void SetUp() override {
+    if (geteuid() != 0) GTEST_SKIP() << "mounting a small file system needs root";
+    disk = scratch.path() / "disk";
+    fs::create_directories(disk);
+    if (mount("kvt-faults", disk.c_str(), "tmpfs", 0, "size=16k") != 0)
+      GTEST_SKIP() << "tmpfs cannot be mounted here";
+    mounted = true;
+  }
+  void TearDown() override {
+    if (mounted) umount2(disk.c_str(), MNT_DETACH);
+  }
+  void make_read_only() {
+    ASSERT_EQ(mount("kvt-faults", disk.c_str(), "tmpfs", MS_REMOUNT | MS_RDONLY, "size=16k"), 0);
+  }
+  std::string on_disk(const char *name) const { return (disk / name).string(); }
+  fs::path disk;
+  bool mounted = false;
+};
+
+// The new content (12 KiB) does not fit beside the old (8 KiB).
+TEST_F(SmallDisk, FillsUpDuringInPlaceApply) {
+  std::string target = on_disk("target");
+  write_bytes(target, old_content);
+  ASSERT_TRUE(make_patch(patch, old_content, new_content));
+  StrikingSink sink;
+  FlowOutcome outcome = apply_patch_in_place(sink, patch.c_str(), target.c_str());
+  EXPECT_EQ(outcome, FlowOutcome::failure);
+  expect_truthful(outcome, sink, target, old_content, new_content);
+}
+
+TEST_F(SmallDisk, FillsUpWhileOutputOrPatchIsWritten) {
+  Bytes large = content(20000, 4);
+  std::string source = scratch / "source", modified = scratch / "modified";
+  write_bytes(source, old_content);
+  write_bytes(modified, large);
+  ASSERT_TRUE(make_patch(patch, old_content, large));
+  std::string target = on_disk("target"), made = on_disk("made.kvt");
+  StrikingSink apply, create;
+  FlowOutcome applied = apply_patch(apply, patch.c_str(), source.c_str(), target.c_str(), false);
+  expect_truthful(applied, apply, target, std::nullopt, large);
+  EXPECT_EQ(applied, FlowOutcome::failure);
+  FlowOutcome created = create_patch(create, made.c_str(), source.c_str(), modified.c_str());
+  EXPECT_EQ(created, FlowOutcome::failure);
+  EXPECT_EQ(create.lines.back(), "Failed! Patch file could not be opened for writing.");
+  EXPECT_FALSE(fs::exists(made));
+  EXPECT_TRUE(fs::is_empty(disk)) << "a partial file was left behind";
+}
+
+// An existing output or patch file that the new content does not fit beside
+// keeps its old content.
+TEST_F(SmallDisk, ExistingOutputSurvivesAFullDisk) {
+  Bytes large = content(20000, 4);
+  std::string source = scratch / "source", modified = scratch / "modified";
+  std::string target = on_disk("target"), made = on_disk("made.kvt");
+  write_bytes(source, old_content);
+  write_bytes(modified, large);
+  write_bytes(target, new_content);
+  ASSERT_TRUE(make_patch(patch, old_content, large));
+  StrikingSink apply;
+  FlowOutcome applied = apply_patch(apply, patch.c_str(), source.c_str(), target.c_str(), false);
+  EXPECT_EQ(applied, FlowOutcome::failure);
+  expect_truthful(applied, apply, target, new_content, large);
+
+  fs::remove(target);
+  write_bytes(made, "an older patch");
+  StrikingSink create;
+  EXPECT_EQ(create_patch(create, made.c_str(), source.c_str(), modified.c_str()),
+            FlowOutcome::failure);
+  EXPECT_TRUE(read_bytes(made) == Bytes("an older patch"));
+  EXPECT_FALSE(fs::exists(made + ".ktm"));
+}
+
+TEST_F(SmallDisk, ReadOnlyTargetIsNotReplaced) {
+  std::string target = on_disk("target");
+  write_bytes(target, old_content);
+  ASSERT_TRUE(make_patch(patch, old_content, new_content));
+  make_read_only();
+  StrikingSink sink;
+  FlowOutcome outcome = apply_patch_in_place(sink, patch.c_str(), target.c_str());
+  EXPECT_EQ(outcome, FlowOutcome::failure);
+  expect_truthful(outcome, sink, target, old_content, new_content);
+}
+
+#endif
+
+} // namespace

@@ -1,0 +1,122 @@
+// `kvt apply-in-place` killed at random moments, run after run: afterwards the
+// target holds its old or its new content, whole, and the next run, left to
+// finish, succeeds (and, the patch working both ways, flips the content back).
+#include "fault_files.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <random>
+#include <thread>
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#endif
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// kvt with its output thrown away; killed hard after `delay` unless null.
+int run_kvt(const std::vector<std::string> &args, const Clock::duration *delay) {
+#ifdef _WIN32
+  char self[MAX_PATH];
+  std::string path(self, GetModuleFileNameA(nullptr, self, MAX_PATH));
+  std::string command = "\"" + path.substr(0, path.find_last_of("\\/") + 1) + KVT_TOOL_NAME + "\"";
+  for (const std::string &arg : args) command += " \"" + arg + "\"";
+  SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
+  HANDLE nul = CreateFileA("NUL", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
+                           OPEN_EXISTING, 0, nullptr);
+  STARTUPINFOA startup = {};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdOutput = startup.hStdError = nul;
+  PROCESS_INFORMATION process = {};
+  DWORD status = 255;
+  if (CreateProcessA(nullptr, &command[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
+                     &process)) {
+    if (delay) {
+      std::this_thread::sleep_for(*delay);
+      TerminateProcess(process.hProcess, 137);
+    }
+    WaitForSingleObject(process.hProcess, INFINITE);
+    GetExitCodeProcess(process.hProcess, &status);
+    CloseHandle(process.hProcess);
+    CloseHandle(process.hThread);
+  }
+  CloseHandle(nul);
+  return int(status);
+#else
+  std::vector<std::string> copies(args);
+  std::string tool = KVT_TOOL;
+  std::vector<char *> argv{&tool[0]};
+  for (std::string &arg : copies) argv.push_back(&arg[0]);
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  pid_t child;
+  int status = 255;
+  if (posix_spawn(&child, tool.c_str(), &actions, nullptr, argv.data(), nullptr) == 0) {
+    if (delay) {
+      std::this_thread::sleep_for(*delay);
+      kill(child, SIGKILL);
+    }
+    if (waitpid(child, &status, 0) == child)
+      status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  }
+  posix_spawn_file_actions_destroy(&actions);
+  return status;
+#endif
+}
+
+TEST(KillLoop, InPlaceApplyKilledAtRandomMoments) {
+#ifdef _WIN32
+  const int runs = 100; // every process start costs more under Wine
+#else
+  const int runs = 200;
+#endif
+  ScratchFolder scratch;
+  std::string patch = scratch / "p.kvt", target = scratch / "target";
+  const Bytes a = content(2 << 20, 1), b = content(2 << 20, 2);
+  ASSERT_TRUE(make_patch(patch, a, b));
+  write_bytes(target, a);
+
+  // One undisturbed run tells how long a run takes; the kills fall anywhere in it.
+  Clock::time_point start = Clock::now();
+  ASSERT_EQ(run_kvt({"apply-in-place", patch, target}, nullptr), 0);
+  Clock::duration whole = Clock::now() - start;
+  ASSERT_TRUE(read_bytes(target) == b);
+
+  std::mt19937 random(20261222);
+  std::uniform_int_distribution<long long> moment(0, whole.count());
+  int killed = 0, left_temporary = 0, flipped_before_kill = 0;
+  for (int run = 0; run < runs; ++run) {
+    SCOPED_TRACE("run " + std::to_string(run));
+    Bytes before = *read_bytes(target);
+    Clock::duration delay(moment(random));
+    if (run_kvt({"apply-in-place", patch, target}, &delay) != 0) ++killed;
+    std::optional<Bytes> after = read_bytes(target);
+    ASSERT_TRUE(after && (*after == a || *after == b)) << "the target is not whole";
+    if (*after != before) ++flipped_before_kill;
+    if (fs::exists(target + ".ktm")) ++left_temporary;
+
+    Bytes expected = *after == a ? b : a;
+    ASSERT_EQ(run_kvt({"apply-in-place", patch, target}, nullptr), 0);
+    ASSERT_TRUE(read_bytes(target) == expected);
+    ASSERT_FALSE(fs::exists(target + ".ktm"));
+  }
+  RecordProperty("killed", killed);
+  RecordProperty("left_temporary", left_temporary);
+  std::printf("%d runs: %d killed (%d left a temporary file), %d finished before the kill\n", runs,
+              killed, left_temporary, flipped_before_kill);
+  // The kills must have struck while the temporary file was being made.
+  EXPECT_GT(left_temporary, 0);
+}
+
+} // namespace

@@ -4,3 +4,4 @@
 kvt_fuzz(apply engine)
 kvt_fuzz(split foundation)
 kvt_fuzz(replace_quoted foundation)
+kvt_fuzz(info patch_info engine)

@@ -124,7 +124,10 @@ bool pToolkit::folder_select(Window *owner, char *path, uintptr_t) {
   browse.lpszTitle = "Select Folder";
   browse.ulFlags = BIF_RETURNONLYFSDIRS | BIF_NEWDIALOGSTYLE;
   LPITEMIDLIST item = SHBrowseForFolderA(&browse);
-  if (!item) return false;
+  if (!item) {
+    path[0] = 0; // a cancelled browser may still have written a display name
+    return false;
+  }
   bool chosen = SHGetPathFromIDListA(item, path);
   IMalloc *allocator = nullptr;
   if (SUCCEEDED(SHGetMalloc(&allocator))) {

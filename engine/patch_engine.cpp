@@ -74,39 +74,44 @@ size_t first_nonzero(D d, size_t n) {
   return n;
 }
 
-// The first i < n where d is zero (agrees), or n.
+// Copies the bytes of d into dst up to the first zero byte of d, at most n;
+// returns how many it copied.
 template <class D>
-size_t first_zero(D d, size_t n) {
+size_t copy_until_zero(D d, size_t n, uint8 *dst) {
   size_t i = 0;
   if (little_endian) {
     for (; i + 8 <= n; i += 8) {
-      if (Word z = zero_bytes(d.word(i))) return i + first_marked_byte(z);
+      Word w = d.word(i);
+      if (Word z = zero_bytes(w)) {
+        size_t k = first_marked_byte(z);
+        std::memcpy(dst + i, &w, k);
+        return i + k;
+      }
+      std::memcpy(dst + i, &w, sizeof w);
     }
   }
   for (; i < n; ++i) {
-    if (d.byte(i) == 0) return i;
+    uint8 x = d.byte(i);
+    if (x == 0) return i;
+    dst[i] = x;
   }
   return n;
 }
 
 // Positions below `common` compare both files; from there to `n` the longer
 // file is compared with zeros.
-struct Difference {
+struct Files {
   const uint8 *a, *b, *longer;
   uint32 common, n;
 
-  // The first position q >= pos where the files differ (or agree), or n.
-  template <bool differs>
-  uint32 next(uint32 pos) const {
-    auto scan = [](auto d, size_t length) {
-      return differs ? first_nonzero(d, length) : first_zero(d, length);
-    };
+  // The first position q >= pos where the files differ, or n.
+  uint32 next_difference(uint32 pos) const {
     if (pos < common) {
-      uint32 q = pos + uint32(scan(TwoFiles{a + pos, b + pos}, common - pos));
+      uint32 q = pos + uint32(first_nonzero(TwoFiles{a + pos, b + pos}, common - pos));
       if (q < common) return q;
       pos = common;
     }
-    return pos + uint32(scan(OneFile{longer + pos}, n - pos));
+    return pos + uint32(first_nonzero(OneFile{longer + pos}, n - pos));
   }
 };
 
@@ -142,17 +147,40 @@ bool decode_varint(Next next, uint64 &value) {
   }
 }
 
-// Sets output bytes [start, start + length) from the data bytes, the input
-// byte at each position XORed in; positions at or past the output's end are
-// skipped. start + length does not pass 2^32.
-void place_run(uint8 *out, uint32 out_size, const uint8 *input, uint32 input_size, uint64 start,
-               const uint8 *data, uint64 length) {
-  if (start >= out_size) return;
-  length = std::min<uint64>(length, out_size - start);
-  uint64 over_input = start < input_size ? std::min<uint64>(length, input_size - start) : 0;
-  xor_bytes(out + start, data, input + start, size_t(over_input));
-  std::memcpy(out + start + over_input, data + over_input, size_t(length - over_input));
-}
+// The output being built: each byte is the input's byte at its position (0
+// past the input's end) unless a run sets it. Bytes are given their input
+// value only just before a run passes them, so that in a well-formed patch
+// every output byte is written once.
+struct Output {
+  uint8 *bytes;
+  uint32 size;
+  const uint8 *input;
+  uint32 input_size;
+  uint64 ready = 0; // the bytes below are set
+
+  void fill_to(uint64 end) {
+    end = std::min<uint64>(end, size);
+    if (end <= ready) return;
+    uint64 copy_end = std::min<uint64>(end, input_size);
+    if (ready < copy_end) std::memcpy(bytes + ready, input + ready, size_t(copy_end - ready));
+    ready = std::max(ready, copy_end);
+    std::memset(bytes + ready, 0, size_t(end - ready));
+    ready = end;
+  }
+
+  // Sets bytes [start, start + length) from the data, the input byte at each
+  // position XORed in; positions at or past the end are skipped.
+  // start + length does not pass 2^32.
+  void place_run(uint64 start, const uint8 *data, uint64 length) {
+    if (start >= size) return;
+    length = std::min<uint64>(length, size - start);
+    fill_to(start);
+    uint64 over_input = start < input_size ? std::min<uint64>(length, input_size - start) : 0;
+    xor_bytes(bytes + start, data, input + start, size_t(over_input));
+    std::memcpy(bytes + start + over_input, data + over_input, size_t(length - over_input));
+    ready = std::max(ready, start + length);
+  }
+};
 } // namespace
 
 void PatchEngine::write_byte(uint8 byte) {
@@ -172,20 +200,18 @@ void PatchEngine::flush_block() {
   block_next = block_start;
 }
 
-void PatchEngine::write_run(const uint8 *a, const uint8 *b, size_t length) {
-  while (length > 0) {
+size_t PatchEngine::write_run(const uint8 *a, const uint8 *b, size_t length) {
+  size_t done = 0;
+  while (done < length) {
     if (block_next == block_end) flush_block();
-    size_t chunk = std::min(length, size_t(block_end - block_next));
-    if (b) {
-      xor_bytes(block_next, a, b, chunk);
-      b += chunk;
-    } else {
-      std::memcpy(block_next, a, chunk);
-    }
-    block_next += chunk;
-    a += chunk;
-    length -= chunk;
+    size_t room = std::min(length - done, size_t(block_end - block_next));
+    size_t copied = b ? copy_until_zero(TwoFiles{a + done, b + done}, room, block_next)
+                      : copy_until_zero(OneFile{a + done}, room, block_next);
+    block_next += copied;
+    done += copied;
+    if (copied < room) break;
   }
+  return done;
 }
 
 uint8 PatchEngine::read_byte() {
@@ -241,20 +267,20 @@ PatchResult PatchEngine::create(const char *patch_path, const uint8 *a_data, uin
 
   // A hunk runs from a differing position to the next agreeing one, whose zero
   // difference is the terminator, or to n, where a zero is written for n.
-  const Difference d{a_data, b_data, a_size > b_size ? a_data : b_data, std::min(a_size, b_size),
-                     std::max(a_size, b_size)};
+  const Files files{a_data, b_data, a_size > b_size ? a_data : b_data, std::min(a_size, b_size),
+                    std::max(a_size, b_size)};
   uint32 pos = 0, last = 0;
   while (!failed) {
-    pos = d.next<true>(pos);
-    if (pos >= d.n) break;
+    pos = files.next_difference(pos);
+    if (pos >= files.n) break;
     write_varint(pos - last);
-    uint32 end = d.next<false>(pos);
-    uint32 common_end = std::min(end, d.common);
-    if (pos < common_end) write_run(a_data + pos, b_data + pos, common_end - pos);
-    uint32 tail_start = std::max(pos, d.common);
-    if (tail_start < end) write_run(d.longer + tail_start, nullptr, end - tail_start);
+    uint32 end = pos;
+    if (end < files.common)
+      end += uint32(write_run(a_data + end, b_data + end, files.common - end));
+    // A run that reaches the end of the shorter file goes on in the longer one.
+    if (end >= files.common) end += uint32(write_run(files.longer + end, nullptr, files.n - end));
     write_byte(0);
-    pos = end < d.n ? end + 1 : end;
+    pos = end < files.n ? end + 1 : end;
     last = pos;
   }
 
@@ -293,9 +319,7 @@ PatchResult PatchEngine::apply(const uint8 *patch, uint32 patch_size, const uint
 
   uint8 *out = new (std::nothrow) uint8[out_size];
   if (!out) return PatchResult::output_invalid;
-  uint32 common = std::min(input_size, out_size);
-  std::memcpy(out, input, common);
-  std::memset(out + common, 0, out_size - common);
+  Output built{out, out_size, input, input_size};
 
   // The hunks are folded into crc in one pass once their structure has held.
   // Positions wrap modulo 2^32, so a run may continue at position 0.
@@ -311,8 +335,8 @@ PatchResult PatchEngine::apply(const uint8 *patch, uint32 patch_size, const uint
     if (!intact) break;
     uint64 length = uint64(zero - p);
     uint64 before_wrap = std::min<uint64>(length, (uint64(1) << 32) - pos);
-    place_run(out, out_size, input, input_size, pos, p, before_wrap);
-    place_run(out, out_size, input, input_size, 0, p + before_wrap, length - before_wrap);
+    built.place_run(pos, p, before_wrap);
+    built.place_run(0, p + before_wrap, length - before_wrap);
     p = zero + 1;
     pos += uint32(length) + 1; // the terminator uses up a position too
   }
@@ -320,6 +344,7 @@ PatchResult PatchEngine::apply(const uint8 *patch, uint32 patch_size, const uint
     delete[] out;
     return PatchResult::patch_invalid;
   }
+  built.fill_to(out_size);
   crc = crc32_fold(crc, hunks, size_t(trailer - hunks));
   cursor = trailer;
 

@@ -66,6 +66,7 @@ private:
 
   // Folds the block into crc and writes it to output.
   void flush_block();
-  // Writes a XOR b for length bytes (a alone when b is null), as write_byte would.
-  void write_run(const uint8 *a, const uint8 *b, size_t length);
+  // Writes the bytes of a XOR b (of a alone when b is null) as write_byte
+  // would, up to the first zero among them or length bytes; returns how many.
+  size_t write_run(const uint8 *a, const uint8 *b, size_t length);
 };

@@ -145,6 +145,29 @@ TEST(Apply, StructureThatLeavesTheHunkAreaIsInvalid) {
   }
 }
 
+// Positions wrap modulo 2^32: a damaged patch may set earlier bytes again,
+// and the output is what the hunks say, judged by the checksums.
+TEST(Apply, PositionsWrapAroundTheThirtyTwoBitRange) {
+  const struct {
+    const char *what;
+    Bytes hunks;
+    Bytes output;
+  } cases[] = {
+      {"run crossing 2^32",
+       {0x7F, 0x7E, 0x7E, 0x7E, 0x8E, 0x07, 0x08, 0x00, 0x80, 0x01, 0x00},
+       bytes_of("IBB")},
+      {"skip back before a placed run",
+       {0x81, 0x05, 0x00, 0x7D, 0x7E, 0x7E, 0x7E, 0x8E, 0x06, 0x00},
+       bytes_of("GGC")},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    Applied out = applied(patch_from_parts(abc, abd, c.hunks), abc);
+    EXPECT_EQ(out.result, PatchResult::output_crc32_invalid);
+    EXPECT_EQ(out.output, c.output);
+  }
+}
+
 TEST(Apply, LongerSizeEncodingsAreTruncatedToThirtyTwoBits) {
   // 2^32 + 3 encoded in six bytes reads as 3.
   Bytes patch = bytes_of("KVT1");

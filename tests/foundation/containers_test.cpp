@@ -18,11 +18,23 @@ TEST(Array, GrowsAlongTheCapacityLadder) {
   values.resize(3);
   EXPECT_EQ(values.size(), 3u);
   EXPECT_EQ(values.capacity, 256u);
-  EXPECT_EQ(values[2], &item);
+  EXPECT_EQ(values[0], &item);
 
   values.reserve(10);
   EXPECT_EQ(values.size(), 3u);
   EXPECT_EQ(values.capacity, 10u);
+}
+
+TEST(Array, AppendsItsOwnElementAcrossAGrowth) {
+  struct Point {
+    int x, y;
+  };
+  orva::array<Point> points;
+  for (int i = 0; i < 256; i++) points.append(Point{i, -i});
+  points.append(points[255]); // the 257th, read from the storage that the growth moves
+  EXPECT_EQ(points.capacity, 1024u);
+  EXPECT_EQ(points[256].x, 255);
+  EXPECT_EQ(points[256].y, -255);
 }
 
 TEST(Array, LadderSteps) {

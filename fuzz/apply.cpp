@@ -6,13 +6,16 @@
 // is caught.
 //
 // A patch that declares sizes above a small cap is passed over: the fuzzer is
-// to explore parsing, not the allocation of gigabytes.
+// to explore parsing, not the allocation of gigabytes. Whenever the engine
+// builds an output, output and verdict are checked against a plain reading
+// of the format, and a clean result must apply cleanly back.
 #include "engine/patch_engine.h"
 
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -32,6 +35,50 @@ bool read_varint(const uint8 *data, size_t size, size_t *at, uint64 *value) {
     result += shift;
   }
   return false;
+}
+
+uint32 le32(const uint8 *bytes) {
+  return bytes[0] | bytes[1] << 8 | bytes[2] << 16 | uint32(bytes[3]) << 24;
+}
+
+// The output and verdict as the format defines them, for a patch whose
+// sizes and hunks end where its trailer begins.
+PatchResult expected_result(const uint8 *patch, size_t patch_size, const uint8 *input,
+                            uint32 input_size, std::vector<uint8> &out) {
+  size_t at = 4, trailer = patch_size - 12;
+  uint64 size_a = 0, size_b = 0;
+  read_varint(patch, trailer, &at, &size_a);
+  read_varint(patch, trailer, &at, &size_b);
+  out.assign(input_size == size_a ? size_b : size_a, 0);
+  for (size_t i = 0; i < out.size() && i < input_size; ++i) out[i] = input[i];
+  uint32 pos = 0;
+  while (at < trailer) {
+    uint64 skip = 0;
+    read_varint(patch, trailer, &at, &skip);
+    pos += uint32(skip);
+    uint8 x;
+    do {
+      x = patch[at++];
+      if (x && pos < out.size()) out[pos] = x ^ (pos < input_size ? input[pos] : 0);
+      ++pos;
+    } while (x);
+  }
+  uint32 crc_a = le32(patch + trailer), crc_b = le32(patch + trailer + 4);
+  uint32 crc_in = crc32(input, input_size), crc_out = crc32(out.data(), uint32(out.size()));
+  if (size_a != size_b) {
+    if (input_size == size_a && crc_in != crc_a) return PatchResult::input_crc32_invalid;
+    if (input_size == size_b && crc_in != crc_b) return PatchResult::input_crc32_invalid;
+    if (out.size() == size_a && crc_out != crc_a) return PatchResult::output_crc32_invalid;
+    if (out.size() == size_b && crc_out != crc_b) return PatchResult::output_crc32_invalid;
+  } else {
+    if (crc_in != crc_a && crc_in != crc_b) return PatchResult::input_crc32_invalid;
+    if (crc_out != crc_a && crc_out != crc_b) return PatchResult::output_crc32_invalid;
+    if (crc_in == crc_out && crc_a != crc_b) return PatchResult::output_crc32_invalid;
+    if (crc_in != crc_out && crc_a == crc_b) return PatchResult::output_crc32_invalid;
+  }
+  if (crc32(patch, uint32(patch_size - 4)) != le32(patch + patch_size - 4))
+    return PatchResult::patch_crc32_invalid;
+  return PatchResult::ok;
 }
 
 bool declares_huge_output(const uint8 *patch, size_t size) {
@@ -73,6 +120,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8 *data, size_t size) {
   PatchResult result = engine.apply(patch.get(), uint32(patch_size), input.get(),
                                     uint32(input_size), &output, &output_size);
   if (builds_output(result) != (output != nullptr)) abort();
+  if (output) {
+    std::vector<uint8> expected;
+    if (expected_result(patch.get(), patch_size, input.get(), uint32(input_size), expected) !=
+            result ||
+        expected.size() != output_size ||
+        (output_size && std::memcmp(expected.data(), output, output_size) != 0))
+      abort();
+  }
 
   // A patch that applied cleanly applies cleanly back: the output patched
   // again gives the input.

@@ -33,6 +33,10 @@ wine_session_start() {
   if [ ! -e "$WINEPREFIX/system.reg" ]; then
     wineboot --init >/dev/null 2>&1 || true
   fi
+  # Starts the prefix's background services now, detached from any pipe: a
+  # test started first would otherwise hand them its output, and whoever reads
+  # that output (ctest) would wait for them to end.
+  wine cmd /c exit </dev/null >/dev/null 2>&1 || true
   if [ -n "${KVT_XVFB_PID:-}" ] && ! grep -q '"Managed"="N"' "$WINEPREFIX/user.reg" 2>/dev/null; then
     # Wine draws the window frames itself: the virtual display has no window
     # manager, and hiding a window left to one waits 2 s for an answer that

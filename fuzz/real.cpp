@@ -1,0 +1,47 @@
+// parse_real and format_real: any text read, and any value written into a
+// buffer of any size, keeping to the formatters' buffer rules.
+//
+// Data layout: one byte of options (bit 0: the value is the next 8 bytes as
+// a double, else the rest is the text to read), then the value or the text.
+#include "foundation/format.h"
+#include "foundation/parse.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+
+namespace {
+
+// The full text, then every shorter buffer: each keeps the text's last characters.
+void check_format(double value) {
+  uint32_t needed = orva::format_real(nullptr, value, 0);
+  if (needed == 0 || needed > 4096) abort();
+  std::unique_ptr<char[]> full(new char[needed]);
+  if (orva::format_real(full.get(), value, needed) != needed) abort();
+  if (strlen(full.get()) != needed - 1) abort();
+  for (uint32_t size = 1; size < needed; ++size) {
+    std::unique_ptr<char[]> part(new char[size]);
+    if (orva::format_real(part.get(), value, size) != size) abort();
+    if (strlen(part.get()) != size - 1) abort();
+    if (strcmp(part.get(), full.get() + (needed - size)) != 0) abort();
+  }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+  if (size < 1) return 0;
+  double value;
+  if (data[0] & 1) {
+    if (size < 9) return 0;
+    memcpy(&value, data + 1, sizeof value);
+  } else {
+    std::string text(reinterpret_cast<const char *>(data) + 1, size - 1);
+    value = orva::parse_real(text.c_str());
+  }
+  check_format(value);
+  return 0;
+}

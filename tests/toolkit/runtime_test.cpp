@@ -50,6 +50,26 @@ TEST(RuntimeInit, ClassDefaultParentFontAndBrush) {
   EXPECT_EQ(unsigned(GetSystemMetrics(SM_CYSCREEN)), toolkit().screen_height());
 }
 
+TEST(Manifest, BringsCommonControlsVersion6ForThisProcessor) {
+  HRSRC found = FindResourceA(nullptr, MAKEINTRESOURCEA(1), MAKEINTRESOURCEA(24));
+  ASSERT_NE(nullptr, found);
+  std::string manifest(static_cast<const char *>(LockResource(LoadResource(nullptr, found))),
+                       SizeofResource(nullptr, found));
+  EXPECT_NE(std::string::npos, manifest.find("Common-Controls\" version=\"6.0.0.0\""));
+  const char *processor =
+      sizeof(void *) == 4 ? "processorArchitecture=\"x86\"" : "processorArchitecture=\"amd64\"";
+  EXPECT_NE(std::string::npos, manifest.find(processor));
+
+  // The comctl32 that the process loaded is the side-by-side version 6 assembly, not the
+  // system directory's version 5.
+  char path[MAX_PATH] = "";
+  GetModuleFileNameA(GetModuleHandleA("comctl32.dll"), path, MAX_PATH);
+  std::string loaded = path;
+  for (char &c : loaded) c = char(tolower(c));
+  EXPECT_NE(std::string::npos, loaded.find("common-controls")) << path;
+  EXPECT_NE(std::string::npos, loaded.find("_6.0.")) << path;
+}
+
 TEST(RuntimeRun, DispatchesExactlyOneMessagePerCall) {
   Window window;
   window.create(0, 100, 100, "Pump");

@@ -74,6 +74,18 @@ TEST(WindowCreate, RequestLargerThanTheScreenIsCutToItAtZero) {
   }
 }
 
+TEST(WindowCreate, RequestSmallerThanTheFrameStillGetsItsClientArea) {
+  struct Row {
+    unsigned width, height;
+  } rows[] = {{150, 5}, {150, 1}, {3, 40}, {1, 1}, {0, 0}};
+  for (Row &row : rows) {
+    Window window;
+    window.create(Window::center, row.width, row.height, "Tiny");
+    EXPECT_EQ(row.width, window.width()) << row.width << " x " << row.height;
+    EXPECT_EQ(row.height, window.height()) << row.width << " x " << row.height;
+  }
+}
+
 TEST(WindowStatusBar, GrowsTheWindowByItsHeightAndKeepsTheClientHeight) {
   Window window;
   window.create(Window::center, 400, 200, "Status");

@@ -92,10 +92,19 @@ void pWindow::resize(unsigned width, unsigned height) {
 
   // The twin's frame is this window's frame: outer size minus client size is what the frame,
   // caption and menu bar take.
-  SetWindowPos(twin, nullptr, 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER);
+  unsigned twin_width = width, twin_height = height;
+  SetWindowPos(twin, nullptr, 0, 0, twin_width, twin_height, SWP_NOMOVE | SWP_NOZORDER);
   RECT client = client_rect(twin);
-  unsigned outer_width = width + (width - client.right);
-  unsigned outer_height = height + (height - client.bottom);
+  if (client.right <= 0 || client.bottom <= 0) {
+    // A request smaller than the frame leaves no client area to measure by: measure again
+    // with the twin taller or wider by the screen's size.
+    if (client.right <= 0) twin_width += screen_width;
+    if (client.bottom <= 0) twin_height += screen_height;
+    SetWindowPos(twin, nullptr, 0, 0, twin_width, twin_height, SWP_NOMOVE | SWP_NOZORDER);
+    client = client_rect(twin);
+  }
+  unsigned outer_width = width + (twin_width - client.right);
+  unsigned outer_height = height + (twin_height - client.bottom);
   if (status.visible()) outer_height += client_rect(statusbar).bottom;
 
   unsigned x = 0, y = 0;

@@ -120,6 +120,20 @@ TEST_F(Dispatch, BackgroundColourShowsOnScreen) {
   window.hide();
 }
 
+TEST_F(Dispatch, PaintOfACanvasDrawsItsPicture) {
+  Canvas canvas;
+  canvas.create(0, 16, 16);
+  window.attach(canvas, 0, 0);
+  window.show(true);
+  canvas.buffer()[0] = 0x00ff8000; // 0x00RRGGBB
+  canvas.redraw();
+  HDC dc = GetDC(canvas.p.hwnd);
+  EXPECT_TRUE(rig::wait_until([&] { return GetPixel(dc, 0, 0) == RGB(255, 128, 0); }));
+  EXPECT_EQ(RGB(0, 0, 0), GetPixel(dc, 5, 5));
+  ReleaseDC(canvas.p.hwnd, dc);
+  window.hide();
+}
+
 TEST(TranslateKey, TableOfTheKeysItReports) {
   struct Row {
     unsigned first_key, last_key;

@@ -1,5 +1,7 @@
 // The floor of the whole-process comparison: the least work any tool must do.
-//   floor create A B              map both, XOR-scan them word by word, CRC-32 both
+//   floor create A B [OUT BYTES]  map both, XOR-scan them word by word, CRC-32 both;
+//                                 with OUT, also write BYTES bytes to it (the cost
+//                                 of writing a patch of that size)
 //   floor apply PATCH INPUT OUT   map both, copy the input into a new buffer of the
 //                                 output's size, CRC-32 input and output, write OUT
 #include "engine/crc32_fold.h"
@@ -7,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -43,12 +46,26 @@ uint32 output_size(const uint8 *patch, uint32 patch_size, uint32 input_size) {
   return uint32(input_size == uint32(sizes[0]) ? sizes[1] : sizes[0]);
 }
 
-int create_floor(const char *a_path, const char *b_path) {
+bool write_bytes(const char *path, uint64 count) {
+  static const uint8 block[1 << 16] = {};
+  FILE *f = fopen(path, "wb");
+  if (!f) return false;
+  bool written = true;
+  for (uint64 left = count; left > 0 && written;) {
+    size_t chunk = size_t(std::min<uint64>(left, sizeof block));
+    written = fwrite(block, 1, chunk, f) == chunk;
+    left -= chunk;
+  }
+  return fclose(f) == 0 && written;
+}
+
+int create_floor(const char *a_path, const char *b_path, const char *out_path, uint64 out_bytes) {
   filemap a, b;
   if (!a.open(a_path, filemap::mode_read) || !b.open(b_path, filemap::mode_read)) return 1;
   uint64 differing = xor_scan(a.data(), b.data(), std::min(a.size(), b.size()));
   uint32 crc_a = ~crc32_fold(0xFFFFFFFFu, a.data(), a.size());
   uint32 crc_b = ~crc32_fold(0xFFFFFFFFu, b.data(), b.size());
+  if (out_path && !write_bytes(out_path, out_bytes)) return 1;
   printf("%llu %08X %08X\n", static_cast<unsigned long long>(differing), crc_a, crc_b);
   return 0;
 }
@@ -76,9 +93,12 @@ int apply_floor(const char *patch_path, const char *input_path, const char *outp
 } // namespace
 
 int main(int argc, char **argv) {
-  if (argc == 4 && std::strcmp(argv[1], "create") == 0) return create_floor(argv[2], argv[3]);
+  if (argc == 4 && std::strcmp(argv[1], "create") == 0)
+    return create_floor(argv[2], argv[3], nullptr, 0);
+  if (argc == 6 && std::strcmp(argv[1], "create") == 0)
+    return create_floor(argv[2], argv[3], argv[4], std::strtoull(argv[5], nullptr, 10));
   if (argc == 5 && std::strcmp(argv[1], "apply") == 0)
     return apply_floor(argv[2], argv[3], argv[4]);
-  fprintf(stderr, "usage: floor create A B | floor apply PATCH INPUT OUTPUT\n");
+  fprintf(stderr, "usage: floor create A B [OUT BYTES] | floor apply PATCH INPUT OUTPUT\n");
   return 2;
 }

@@ -176,7 +176,7 @@ struct Output {
     length = std::min<uint64>(length, size - start);
     fill_to(start);
     uint64 over_input = start < input_size ? std::min<uint64>(length, input_size - start) : 0;
-    xor_bytes(bytes + start, data, input + start, size_t(over_input));
+    if (over_input) xor_bytes(bytes + start, data, input + start, size_t(over_input));
     std::memcpy(bytes + start + over_input, data + over_input, size_t(length - over_input));
     ready = std::max(ready, start + length);
   }

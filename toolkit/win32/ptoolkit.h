@@ -2,6 +2,7 @@
 // dialogs, the widget registry and the window procedure.
 #pragma once
 
+#include "toolkit/filter.h"
 #include "toolkit/libtavo.h"
 #include "toolkit/win32/native.h"
 
@@ -57,10 +58,5 @@ struct FileDialog {
   FileDialog(const FileDialog &) = delete;
   FileDialog &operator=(const FileDialog &) = delete;
 };
-
-// Writes a filter "description;pattern,pattern|..." into `result` as the dialog's NUL-separated
-// list; entries that are not exactly one description and one pattern list are skipped. (The
-// result is not a plain text: copying it as a string would keep only its first entry.)
-void native_filter(orva::string &result, const char *filter);
 
 } // namespace libtavo

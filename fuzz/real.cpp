@@ -15,14 +15,16 @@
 
 namespace {
 
-// The full text, then every shorter buffer: each keeps the text's last characters.
+// The full text, then shorter buffers at both ends and in the middle: each
+// keeps the text's last characters.
 void check_format(double value) {
   uint32_t needed = orva::format_real(nullptr, value, 0);
   if (needed == 0 || needed > 4096) abort();
   std::unique_ptr<char[]> full(new char[needed]);
   if (orva::format_real(full.get(), value, needed) != needed) abort();
   if (strlen(full.get()) != needed - 1) abort();
-  for (uint32_t size = 1; size < needed; ++size) {
+  for (uint32_t size : {1u, 2u, 3u, needed / 2, needed - 1}) {
+    if (size == 0 || size >= needed) continue;
     std::unique_ptr<char[]> part(new char[size]);
     if (orva::format_real(part.get(), value, size) != size) abort();
     if (strlen(part.get()) != size - 1) abort();

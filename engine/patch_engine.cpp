@@ -12,6 +12,9 @@ const uint8 magic[4] = {'K', 'V', 'T', '1'};
 const uint32 trailer_size = 12; // CRC-32 of A, of B and of the patch
 const uint32 minimum_patch_size = 18;
 const size_t block_size = 64 * 1024;
+// Create walks the files in slabs of this many positions, small enough that a
+// slab of both files stays in the cache from its checksums to its scan.
+const uint32 slab_size = 128 * 1024;
 
 // Word-at-a-time scanning. The difference of two files is looked at eight
 // bytes at a time; a byte-order-independent byte loop finishes each scan.
@@ -104,14 +107,15 @@ struct Files {
   const uint8 *a, *b, *longer;
   uint32 common, n;
 
-  // The first position q >= pos where the files differ, or n.
-  uint32 next_difference(uint32 pos) const {
-    if (pos < common) {
-      uint32 q = pos + uint32(first_nonzero(TwoFiles{a + pos, b + pos}, common - pos));
-      if (q < common) return q;
-      pos = common;
+  // The first position q, pos <= q < limit, where the files differ, or limit.
+  uint32 next_difference(uint32 pos, uint32 limit) const {
+    uint32 common_end = std::min(common, limit);
+    if (pos < common_end) {
+      uint32 q = pos + uint32(first_nonzero(TwoFiles{a + pos, b + pos}, common_end - pos));
+      if (q < common_end) return q;
+      pos = common_end;
     }
-    return pos + uint32(first_nonzero(OneFile{longer + pos}, n - pos));
+    return pos + uint32(first_nonzero(OneFile{longer + pos}, limit - pos));
   }
 };
 
@@ -259,30 +263,46 @@ PatchResult PatchEngine::create(const char *patch_path, const uint8 *a_data, uin
   block_end = block + block_size;
   failed = false;
   crc = 0xFFFFFFFFu;
-  uint32 crc_a = crc32(a_data, a_size);
-  uint32 crc_b = crc32(b_data, b_size);
   for (uint8 byte : magic) write_byte(byte);
   write_varint(a_size);
   write_varint(b_size);
 
   // A hunk runs from a differing position to the next agreeing one, whose zero
   // difference is the terminator, or to n, where a zero is written for n.
+  // Each slab's checksums are taken just before its walk, so that each file
+  // is read from memory once.
   const Files files{a_data, b_data, a_size > b_size ? a_data : b_data, std::min(a_size, b_size),
                     std::max(a_size, b_size)};
+  uint32 crc_a = 0xFFFFFFFFu, crc_b = 0xFFFFFFFFu;
   uint32 pos = 0, last = 0;
-  while (!failed) {
-    pos = files.next_difference(pos);
-    if (pos >= files.n) break;
-    write_varint(pos - last);
-    uint32 end = pos;
-    if (end < files.common)
-      end += uint32(write_run(a_data + end, b_data + end, files.common - end));
-    // A run that reaches the end of the shorter file goes on in the longer one.
-    if (end >= files.common) end += uint32(write_run(files.longer + end, nullptr, files.n - end));
-    write_byte(0);
-    pos = end < files.n ? end + 1 : end;
-    last = pos;
+  bool in_run = false;
+  for (uint64 slab = 0; slab < files.n && !failed; slab += slab_size) {
+    uint32 slab_end = uint32(std::min<uint64>(files.n, slab + slab_size));
+    if (slab < a_size) crc_a = crc32_fold(crc_a, a_data + slab, std::min(slab_end, a_size) - slab);
+    if (slab < b_size) crc_b = crc32_fold(crc_b, b_data + slab, std::min(slab_end, b_size) - slab);
+    while (pos < slab_end) {
+      if (!in_run) {
+        pos = files.next_difference(pos, slab_end);
+        if (pos == slab_end) break;
+        write_varint(pos - last);
+        in_run = true;
+      }
+      uint32 end = pos;
+      uint32 common_end = std::min(files.common, slab_end);
+      if (end < common_end) end += uint32(write_run(a_data + end, b_data + end, common_end - end));
+      // A run that reaches the end of the shorter file goes on in the longer one.
+      if (end >= files.common && end < slab_end)
+        end += uint32(write_run(files.longer + end, nullptr, slab_end - end));
+      pos = end;
+      if (end == slab_end) break; // the run may go on in the next slab
+      write_byte(0);
+      pos = last = end + 1;
+      in_run = false;
+    }
   }
+  if (in_run) write_byte(0); // the run reached n
+  crc_a = ~crc_a;
+  crc_b = ~crc_b;
 
   write_le32(*this, crc_a);
   write_le32(*this, crc_b);

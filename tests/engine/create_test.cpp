@@ -95,6 +95,41 @@ TEST(Create, RunsAtEveryWordOffset) {
   }
 }
 
+// Create walks large files in stretches (of a power of two of at least
+// 64 KiB): runs and equal stretches that start, end or cross at every
+// multiple of 64 KiB, in the common part and where the longer file goes on.
+TEST(Create, RunsAcrossLongStretches) {
+  const size_t stretch = 64 * 1024, size = 9 * stretch + 100;
+  Bytes a(size);
+  for (size_t i = 0; i < size; ++i) a[i] = uint8(i % 251 + 1);
+  const struct {
+    const char *what;
+    long offset; // where the run starts, from each multiple
+    size_t length;
+  } runs[] = {{"crossing", -1, 2},
+              {"ending just before", -3, 3},
+              {"ending at", -2, 2},
+              {"starting at", 0, 1},
+              {"starting after", 1, 2}};
+  for (const auto &r : runs) {
+    SCOPED_TRACE(r.what);
+    Bytes b = a;
+    for (size_t k = stretch; k < size; k += stretch) {
+      for (size_t i = 0; i < r.length; ++i) b[k + r.offset + i] ^= 0xA5;
+    }
+    ASSERT_EQ(created_patch(a, b), reference_patch(a, b));
+    // The shorter file ends at a multiple, inside a run or just after one.
+    for (size_t cut : {4 * stretch, 4 * stretch + 1, 4 * stretch - 1}) {
+      Bytes shorter(a.begin(), a.begin() + cut);
+      ASSERT_EQ(created_patch(shorter, b), reference_patch(shorter, b)) << cut;
+      ASSERT_EQ(created_patch(b, shorter), reference_patch(b, shorter)) << cut;
+    }
+  }
+  Bytes unrelated(size);
+  for (size_t i = 0; i < size; ++i) unrelated[i] = uint8(i * 13 + 7);
+  EXPECT_EQ(created_patch(a, unrelated), reference_patch(a, unrelated));
+}
+
 TEST(Create, ReplacesAnExistingFile) {
   TempDir dir;
   std::string path = dir.file("p.kvt");

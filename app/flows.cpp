@@ -93,15 +93,21 @@ bool is_existing_regular_file(const char *path) {
 }
 #endif
 
+bool exists(const char *path) {
+  struct stat info;
+  return stat(path, &info) == 0;
+}
+
 // Where an output is first written. An existing file of the output's name
 // keeps its content until the new content is whole (a full disk must not cost
 // it), so the output then goes to "<path>.ktm" and replaces it afterwards;
-// unless that name is one of the inputs, which are never written.
-orva::string staging_path(const char *path, const char *input, const char *other_input) {
+// unless a file of that name exists already, which is somebody's and is never
+// overwritten here.
+orva::string staging_path(const char *path) {
   orva::string staged(path);
   if (!is_existing_regular_file(path)) return staged;
   staged.append(".ktm");
-  if (same_file(staged, input) || same_file(staged, other_input)) staged = path;
+  if (exists(staged)) staged = path;
   return staged;
 }
 
@@ -115,10 +121,9 @@ bool put_in_place(const char *staged, const char *path) {
 }
 
 // The in-place flow writes its own temporary file and needs no staging.
-bool write_output(const char *path, const uint8 *data, uint32 size, bool in_place,
-                  const char *source_path, const char *patch_path) {
+bool write_output(const char *path, const uint8 *data, uint32 size, bool in_place) {
   if (in_place) return write_file(path, data, size, true);
-  orva::string staged = staging_path(path, source_path, patch_path);
+  orva::string staged = staging_path(path);
   return write_file(staged, data, size, strcmp(staged, path) != 0) && put_in_place(staged, path);
 }
 
@@ -170,7 +175,7 @@ FlowOutcome run_create(FlowSink &sink, const char *patch_path, const char *origi
     return FlowOutcome::failure;
   }
   PatchEngine engine;
-  orva::string staged = staging_path(patch_path, original_path, modified_path);
+  orva::string staged = staging_path(patch_path);
   PatchResult result =
       engine.create(staged, original.data(), original.size(), modified.data(), modified.size());
   if (result == PatchResult::ok && !put_in_place(staged, patch_path))
@@ -241,7 +246,7 @@ FlowOutcome run_apply(FlowSink &sink, const char *patch_path, const char *source
   Verdict verdict = apply_verdict(result, bypass);
   if (verdict.outcome != FlowOutcome::failure &&
       (same_file(target_path, source_path) || same_file(target_path, patch_path) ||
-       !write_output(target_path, output, output_size, durable, source_path, patch_path))) {
+       !write_output(target_path, output, output_size, durable))) {
     verdict = {output_unwritten, FlowOutcome::failure};
   }
   patch.close();
@@ -262,8 +267,9 @@ FlowOutcome run_apply_in_place(FlowSink &sink, const char *patch_path, const cha
   sink.log_line("To directly patch source file, a temporary file is being made.");
   sink.log_line("Upon successful patching, the target file will be replaced with this.");
   sink.log_line("");
-  if (run_apply(sink, patch_path, target_path, temporary_path, false, true) != FlowOutcome::success)
-    return FlowOutcome::failure;
+  FlowOutcome applied = run_apply(sink, patch_path, target_path, temporary_path, false, true);
+  sink.finish();
+  if (applied != FlowOutcome::success) return FlowOutcome::failure;
 
   sink.log_line("");
   sink.log_line("Replacing output file with temporary file ...");
@@ -300,7 +306,5 @@ FlowOutcome apply_patch(FlowSink &sink, const char *patch_path, const char *sour
 }
 
 FlowOutcome apply_patch_in_place(FlowSink &sink, const char *patch_path, const char *target_path) {
-  FlowOutcome outcome = run_apply_in_place(sink, patch_path, target_path);
-  sink.finish();
-  return outcome;
+  return run_apply_in_place(sink, patch_path, target_path);
 }

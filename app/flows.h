@@ -7,7 +7,9 @@
 // Where a flow reports. The status window implements it with its title, its
 // log and its "Ok" button; the kvt tool prints the lines on standard output.
 // A flow calls the three in this order: begin once (the in-place flow logs
-// its opening lines before it), log_line for each line, finish once, last.
+// its opening lines before it), log_line for each line, finish once when the
+// apply or create verdict is out. The in-place flow logs its replacing lines
+// after finish, as the status window shows them with "Ok" already enabled.
 class FlowSink {
 public:
   // Titles the status view ("KVT : Create patch" or "KVT : Apply patch") and shows it.

@@ -57,9 +57,10 @@ protected:
   fs::path dir;
 };
 
-// The title comes first and finish last, once; the in-place flow logs its
-// opening lines before the window is shown, and its replacing lines before finish.
-TEST_F(FlowSinkTest, TitleFirstFinishOnceLast) {
+// The title comes first and finish once, after the verdict; the in-place flow
+// logs its opening lines before the window is shown, and its replacing lines
+// after finish.
+TEST_F(FlowSinkTest, TitleFirstFinishOnceAfterTheVerdict) {
   RecordingSink create;
   EXPECT_EQ(create_patch(create, "p.kvt", "missing", "b"), FlowOutcome::failure);
   EXPECT_EQ(create.events, (std::vector<std::string>{
@@ -85,8 +86,10 @@ TEST_F(FlowSinkTest, TitleFirstFinishOnceLast) {
   EXPECT_EQ(events[2], "");
   EXPECT_EQ(events[3], "begin KVT : Apply patch");
   EXPECT_EQ(events[10], "Patch applied successfully.");
-  EXPECT_EQ(events[13], "Success!");
-  EXPECT_EQ(events[14], "finish");
+  EXPECT_EQ(events[11], "finish");
+  EXPECT_EQ(events[12], "");
+  EXPECT_EQ(events[13], "Replacing output file with temporary file ...");
+  EXPECT_EQ(events[14], "Success!");
 }
 
 } // namespace

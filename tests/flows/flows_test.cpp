@@ -92,4 +92,21 @@ TEST_F(FlowSinkTest, TitleFirstFinishOnceAfterTheVerdict) {
   EXPECT_EQ(events[14], "Success!");
 }
 
+std::string read_file(const char *path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// An output that replaces an existing file is written beside it first; a file
+// that already has the name it would be written under is somebody's and stays.
+TEST_F(FlowSinkTest, ReplacingAnOutputKeepsAFileOfItsStagingName) {
+  RecordingSink made, applied;
+  ASSERT_EQ(create_patch(made, "p.kvt", "a", "b"), FlowOutcome::success);
+  std::ofstream("t", std::ios::binary) << "old";
+  std::ofstream("t.ktm", std::ios::binary) << "keep";
+  EXPECT_EQ(apply_patch(applied, "p.kvt", "a", "t", false), FlowOutcome::success);
+  EXPECT_EQ(read_file("t"), "ABD");
+  EXPECT_EQ(read_file("t.ktm"), "keep");
+}
+
 } // namespace

@@ -199,8 +199,9 @@ LRESULT pToolkit::dispatch(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam
     else if (kind == WidgetType::Canvas)
       brush = black_brush;
     if (!brush) break;
-    // The system hands the device context to erase in; outside painting there is none
-    // to begin.
+    // Fill the device context that the request carries: beginning a paint here instead would
+    // take the window's pending update from its WM_PAINT and leave any other target (a
+    // print, a capture) unerased.
     RECT rect;
     GetClientRect(hwnd, &rect);
     FillRect(HDC(wparam), &rect, brush);

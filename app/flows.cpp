@@ -72,7 +72,9 @@ bool write_file(const char *path, const uint8 *data, uint32 size, bool durable) 
   FILE *out = fopen(path, "wb");
   if (!out) return false;
   bool written = fwrite(data, 1, size, out) == size;
-  if (written && durable) written = fflush(out) == 0 && flush_to_disk(out);
+  // The last block's failure shows only in fflush: fclose of some system
+  // libraries drops it.
+  if (written) written = fflush(out) == 0 && (!durable || flush_to_disk(out));
   // A device such as /dev/full is never removed, only files this flow made.
   bool regular = is_regular_file(out);
   written = fclose(out) == 0 && written;

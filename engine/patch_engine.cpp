@@ -310,8 +310,10 @@ PatchResult PatchEngine::create(const char *patch_path, const uint8 *a_data, uin
   write_le32(*this, ~crc);
   flush_block();
   block_start = block_next = block_end = nullptr;
-  // A full disk shows up in a write or only when fclose flushes the stream.
-  bool closed = fclose(output) == 0;
+  // A full disk shows up in a write or only when the stream is flushed; an
+  // explicit fflush, since fclose of some system libraries drops the error.
+  bool flushed = fflush(output) == 0;
+  bool closed = fclose(output) == 0 && flushed;
   if (failed || !closed) {
     remove_if_regular_file(patch_path);
     return PatchResult::patch_unwritable;

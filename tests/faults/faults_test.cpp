@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #ifdef _WIN32
 #include <windows.h>
@@ -278,24 +279,39 @@ TEST_F(Faults, TargetHeldOpenByAnotherProgram) {
   EXPECT_TRUE(seen == old_content);
 }
 
-// A small file system of its own, 16 KiB, mounted for the test (root only).
+#endif
+
+// A small file system of its own, 16 KiB. Natively the test mounts it (root
+// only); a Windows test finds it prepared in the folder KVT_SMALL_DISK names
+// (scripts/test.d/faults.sh). Each test leaves it empty.
 class SmallDisk : public Faults {
 protected:
   void SetUp() override {
+#ifdef _WIN32
+    const char *prepared = getenv("KVT_SMALL_DISK");
+    if (!prepared || !*prepared) GTEST_SKIP() << "no small disk prepared (KVT_SMALL_DISK)";
+    disk = prepared;
+#else
     if (geteuid() != 0) GTEST_SKIP() << "mounting a small file system needs root";
     disk = scratch.path() / "disk";
     fs::create_directories(disk);
     if (mount("kvt-faults", disk.c_str(), "tmpfs", 0, "size=16k") != 0)
       GTEST_SKIP() << "tmpfs cannot be mounted here";
     mounted = true;
+#endif
+    ASSERT_TRUE(fs::is_empty(disk));
   }
   void TearDown() override {
+    std::error_code error;
+#ifdef _WIN32
+    for (const auto &entry : fs::directory_iterator(disk, error)) fs::remove_all(entry, error);
+#else
     if (mounted) umount2(disk.c_str(), MNT_DETACH);
+#endif
   }
-  void make_read_only() {
-    ASSERT_EQ(mount("kvt-faults", disk.c_str(), "tmpfs", MS_REMOUNT | MS_RDONLY, "size=16k"), 0);
+  std::string on_disk(const char *name) const {
+    return (disk / name).string();
   }
-  std::string on_disk(const char *name) const { return (disk / name).string(); }
   fs::path disk;
   bool mounted = false;
 };
@@ -329,6 +345,25 @@ TEST_F(SmallDisk, FillsUpWhileOutputOrPatchIsWritten) {
   EXPECT_TRUE(fs::is_empty(disk)) << "a partial file was left behind";
 }
 
+// Only the last, buffered block of a small output meets the full disk: the
+// system's stream may report that only when asked to flush it.
+TEST_F(SmallDisk, LastBufferedBlockDoesNotFit) {
+  write_bytes(on_disk("ballast"), content(15 * 1024, 7));
+  Bytes original = content(3000, 5), modified = content(3000, 6);
+  std::string source = scratch / "source", other = scratch / "other";
+  write_bytes(source, original);
+  write_bytes(other, modified);
+  ASSERT_TRUE(make_patch(patch, original, modified));
+  std::string target = on_disk("target"), made = on_disk("made.kvt");
+  StrikingSink apply, create;
+  FlowOutcome applied = apply_patch(apply, patch.c_str(), source.c_str(), target.c_str(), false);
+  EXPECT_EQ(applied, FlowOutcome::failure);
+  expect_truthful(applied, apply, target, std::nullopt, modified);
+  EXPECT_EQ(create_patch(create, made.c_str(), source.c_str(), other.c_str()),
+            FlowOutcome::failure);
+  EXPECT_FALSE(fs::exists(made));
+}
+
 // An existing output or patch file that the new content does not fit beside
 // keeps its old content.
 TEST_F(SmallDisk, ExistingOutputSurvivesAFullDisk) {
@@ -353,11 +388,12 @@ TEST_F(SmallDisk, ExistingOutputSurvivesAFullDisk) {
   EXPECT_FALSE(fs::exists(made + ".ktm"));
 }
 
+#ifndef _WIN32
 TEST_F(SmallDisk, ReadOnlyTargetIsNotReplaced) {
   std::string target = on_disk("target");
   write_bytes(target, old_content);
   ASSERT_TRUE(make_patch(patch, old_content, new_content));
-  make_read_only();
+  ASSERT_EQ(mount("kvt-faults", disk.c_str(), "tmpfs", MS_REMOUNT | MS_RDONLY, "size=16k"), 0);
   StrikingSink sink;
   FlowOutcome outcome = apply_patch_in_place(sink, patch.c_str(), target.c_str());
   EXPECT_EQ(outcome, FlowOutcome::failure);

@@ -97,7 +97,6 @@ TEST(Destruction, DeletesThePlatformObjectOnceAndUnregistersTheWidget) {
 }
 
 TEST(Destruction, LeavesNativeWindowsInPlaceButUnbound) {
-  toolkit().init();
   Label *label = new Label;
   label->create(0, 10, 10, "x");
   HWND control = label->p.hwnd;

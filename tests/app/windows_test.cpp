@@ -245,12 +245,12 @@ TEST_F(ProgramTest, CloseBoxAndQuitButtonEndTheProgramFromEveryWindow) {
 
 TEST_F(ProgramTest, MainLoopHandlesWhatIsQueuedBehindTheQuitRequest) {
   PostMessageA(reinterpret_cast<HWND>(menu_window.handle()), WM_CLOSE, 0, 0);
-  HWND target = reinterpret_cast<HWND>(create_patch_window.patch_edit.handle());
-  static char text[] = "queued after the quit";
-  PostMessageA(target, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text));
+  HWND button = reinterpret_cast<HWND>(menu_window.create_button.handle());
+  PostMessageA(reinterpret_cast<HWND>(menu_window.handle()), WM_COMMAND,
+               MAKEWPARAM(GetDlgCtrlID(button), BN_CLICKED), reinterpret_cast<LPARAM>(button));
   run_main_loop();
   EXPECT_TRUE(quit_requested);
-  EXPECT_EQ(text_of(target), text);
+  EXPECT_EQ(visible_window(), &create_patch_window);
 }
 
 TEST_F(ProgramTest, CreateThenApplyToANewFile) {

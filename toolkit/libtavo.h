@@ -373,7 +373,8 @@ struct Canvas : FormControl {
   void redraw();
 };
 
-// Every menu entry. The operations act on the menu the entry was attached to.
+// Every menu entry. The operations act on the menu the entry was attached to, so they have no
+// effect before the entry is attached, and none on a group's own entry.
 struct MenuControl : Widget {
   pMenuControl &p;
 

@@ -11,7 +11,7 @@ using namespace libtavo;
 
 namespace {
 
-// Widgets stay registered for the whole run, as the program's do, so tests never destroy them.
+// Widgets live for the whole run, as the program's do.
 template <typename T>
 T &make() {
   return *new T;
@@ -362,6 +362,12 @@ TEST(Slider, MovesByTheUserRaiseOnChangeAndProgramMovesDoNot) {
 
     // A drag that ends where it began.
     SendMessageA(GetParent(hwnd), flags ? WM_VSCROLL : WM_HSCROLL, TB_ENDTRACK, LPARAM(hwnd));
+    EXPECT_EQ(changes.calls, 1);
+
+    // Put beyond its end, it stays at the end: a key that cannot move it further is no change.
+    slider.set_position(1000);
+    EXPECT_EQ(slider.get_position(), 255u);
+    press_key(hwnd, flags ? VK_DOWN : VK_RIGHT);
     EXPECT_EQ(changes.calls, 1);
   }
 }

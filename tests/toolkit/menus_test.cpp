@@ -8,7 +8,7 @@ using namespace libtavo;
 
 namespace {
 
-// Widgets stay registered for the whole run, as the program's do, so tests never destroy them.
+// Widgets live for the whole run, as the program's do.
 template <typename T>
 T &make() {
   return *new T;

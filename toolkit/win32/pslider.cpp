@@ -21,8 +21,10 @@ void pSlider::create(unsigned flags, unsigned width, unsigned height, unsigned l
 }
 
 void pSlider::set_position(unsigned position) {
-  this->position = position;
   SendMessageA(hwnd, TBM_SETPOS, TRUE, LPARAM(position));
+  // The track bar holds a position beyond its range at the nearest end. Remembering where
+  // it really is keeps a later scroll message that moves nothing from counting as a change.
+  this->position = get_position();
 }
 
 unsigned pSlider::get_position() {

@@ -8,7 +8,7 @@ namespace libtavo {
 class pSlider : public pFormControl {
 public:
   Slider &self;
-  unsigned position = 0; // last set by the program or last reported to on_change
+  unsigned position = 0; // where the program last put it or where on_change last reported it
 
   explicit pSlider(Slider &self);
   void create(unsigned flags, unsigned width, unsigned height, unsigned length);

@@ -150,13 +150,20 @@ TEST(Create, MissingFolderIsUnwritableAndWritesNothing) {
 }
 
 #ifndef _WIN32
-// A full device: every write fails. The device itself must survive the cleanup.
+// A full device, reached through a link in our folder: every write fails, and
+// the cleanup removes neither the link nor what it names.
 TEST(Create, WriteErrorOnAFullDeviceIsReported) {
   if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  TempDir dir;
+  std::string link = dir.file("full.kvt");
+  std::error_code ec;
+  std::filesystem::create_symlink("/dev/full", link, ec);
+  if (ec) GTEST_SKIP() << "cannot make a link";
   Bytes a(100000, 1), b(100000, 2);
   PatchEngine engine;
-  EXPECT_EQ(engine.create("/dev/full", a.data(), a.size(), b.data(), b.size()),
+  EXPECT_EQ(engine.create(link.c_str(), a.data(), a.size(), b.data(), b.size()),
             PatchResult::patch_unwritable);
+  EXPECT_TRUE(std::filesystem::is_symlink(link));
   EXPECT_TRUE(std::filesystem::exists("/dev/full"));
 }
 

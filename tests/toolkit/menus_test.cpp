@@ -53,6 +53,19 @@ std::string caption_at(HMENU menu, int position) {
   return text;
 }
 
+// Whether the menu bar's entry at `position` shows something other than the bar's colour.
+bool caption_drawn(HWND window, int position) {
+  RECT item{};
+  if (!GetMenuItemRect(window, GetMenu(window), position, &item)) return false;
+  HDC screen = GetDC(nullptr);
+  COLORREF bar = GetPixel(screen, item.left, item.top);
+  bool drawn = false;
+  for (int y = item.top; y < item.bottom && !drawn; y++)
+    for (int x = item.left; x < item.right && !drawn; x++) drawn = GetPixel(screen, x, y) != bar;
+  ReleaseDC(nullptr, screen);
+  return drawn;
+}
+
 TEST(MenuBar, ShownByTheFirstGroupAndKeepingTheClientSize) {
   Window &w = make_window(320, 180);
   HWND hwnd = w.p.hwnd;
@@ -94,10 +107,12 @@ TEST(MenuBar, ShownByTheFirstGroupAndKeepingTheClientSize) {
   }
 
   MenuGroup &help = make_group("&Help");
+  ASSERT_TRUE(rig::wait_until([&] { return caption_drawn(hwnd, 0); }));
   w.attach(help);
   EXPECT_EQ(GetMenuItemCount(w.p.menubar), 2);
   EXPECT_EQ(caption_at(w.p.menubar, 1), "&Help");
   EXPECT_EQ(rig::client_rect(hwnd).bottom, 180);
+  EXPECT_TRUE(rig::wait_until([&] { return caption_drawn(hwnd, 1); })); // on screen too
 }
 
 TEST(MenuGroup, EntriesNestedGroupsAndSeparators) {

@@ -36,7 +36,11 @@ void pMenuGroup::attach(MenuControl &item) {
 
 void pWindow::attach(MenuGroup &group) {
   AppendMenuA(menubar, MF_POPUP, UINT_PTR(group.p.popup), group.p.caption());
-  if (!menu.visible()) menu.show(true);
+  // A bar already on screen shows a new entry only once it is drawn again.
+  if (menu.visible())
+    DrawMenuBar(hwnd);
+  else
+    menu.show(true);
 }
 
 // The twin carries the same bar, so that the re-applied client size accounts for it.

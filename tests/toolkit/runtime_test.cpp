@@ -191,18 +191,21 @@ private:
   }
 };
 
-TEST(FileDialog, RealDialogComesUpAndCancelReturnsFalse) {
-  char filename[MAX_PATH] = "left over";
-  bool chosen;
-  bool seen;
-  {
-    DialogCanceller canceller;
-    chosen = toolkit().file_open(nullptr, filename, "C:/windows", "KVT files;*.kvt|All files;*.*");
-    seen = canceller.seen;
+TEST(FileDialog, RealDialogsComeUpAndCancelReturnsFalse) {
+  for (auto dialog : {&Toolkit::file_open, &Toolkit::file_save}) {
+    char filename[MAX_PATH] = "left over";
+    bool chosen;
+    bool seen;
+    {
+      DialogCanceller canceller;
+      chosen =
+          (toolkit().*dialog)(nullptr, filename, "C:/windows", "KVT files;*.kvt|All files;*.*");
+      seen = canceller.seen;
+    }
+    EXPECT_TRUE(seen);
+    EXPECT_FALSE(chosen);
+    EXPECT_STREQ("", filename);
   }
-  EXPECT_TRUE(seen);
-  EXPECT_FALSE(chosen);
-  EXPECT_STREQ("", filename);
 }
 
 TEST(FolderDialog, CancelLeavesThePathEmpty) {

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 using namespace libtavo;
 
 namespace {
@@ -260,3 +262,53 @@ TEST(MenuControl, EnableAndDisableEveryKindOfEntry) {
 }
 
 } // namespace
+
+// The keys that the menu loop reads once it runs, sent from a timer that the loop dispatches.
+std::vector<WPARAM> menu_keys;
+void CALLBACK press_menu_keys(HWND window, UINT, UINT_PTR timer, DWORD) {
+  KillTimer(window, timer);
+  for (WPARAM key : menu_keys) PostMessageA(window, WM_KEYDOWN, key, 1);
+}
+
+// Should the keys not end the menu, this does, so that a failing test does not hang.
+void CALLBACK end_menu(HWND window, UINT, UINT_PTR timer, DWORD) {
+  KillTimer(window, timer);
+  EndMenu();
+}
+
+// Alt and the group's mnemonic, which opens the group on its first entry, then `keys`.
+void choose_by_keyboard(Window &window, char mnemonic, std::vector<WPARAM> keys) {
+  HWND hwnd = window.p.hwnd;
+  menu_keys = keys;
+  SetTimer(hwnd, 1, 50, press_menu_keys);
+  SetTimer(hwnd, 2, 3000, end_menu);
+  SendMessageA(hwnd, WM_SYSCOMMAND, SC_KEYMENU, mnemonic);
+  KillTimer(hwnd, 2);
+  rig::pump();
+}
+
+TEST(MenuBar, EntriesChosenWithTheKeyboardRaiseTheirEvents) {
+  Window &w = make_window(200, 100);
+  MenuGroup &file = make_group("&File");
+  MenuItem &open = make<MenuItem>();
+  MenuCheckItem &wrap = make<MenuCheckItem>();
+  open.create("&Open");
+  wrap.create("&Wrap");
+  file.attach(open);
+  file.attach(wrap);
+  w.attach(file);
+  rig::Recorder opened, wrapped, menu_entered;
+  open.on_press = opened.slot();
+  wrap.on_press = wrapped.slot();
+  w.on_menu_enter = menu_entered.slot();
+
+  choose_by_keyboard(w, 'f', {VK_RETURN});
+  EXPECT_EQ(opened.calls, 1);
+  EXPECT_EQ(menu_entered.calls, 1);
+
+  choose_by_keyboard(w, 'f', {VK_DOWN, VK_RETURN});
+  EXPECT_EQ(wrapped.calls, 1);
+  EXPECT_EQ(wrapped.last.param, 1u);
+  EXPECT_TRUE(wrap.checked());
+  EXPECT_EQ(opened.calls, 1);
+}

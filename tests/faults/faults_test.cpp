@@ -163,6 +163,18 @@ TEST_F(Faults, LargestInputKeepsItsSize) {
               sink.lines.back() == "Failed! File cannot be read.")
       << sink.lines.back();
   EXPECT_FALSE(fs::exists(target));
+
+#ifndef _WIN32
+  // A patch made from it records the full size: 4294967295 is 7F 7E 7E 7E 8E.
+  std::string small = scratch / "small", made = scratch / "made.kvt";
+  write_bytes(small, "abc");
+  StrikingSink create;
+  ASSERT_EQ(create_patch(create, made.c_str(), largest.c_str(), small.c_str()),
+            FlowOutcome::success);
+  std::optional<Bytes> bytes = read_bytes(made);
+  ASSERT_TRUE(bytes && bytes->size() > 10);
+  EXPECT_EQ(bytes->substr(4, 6), Bytes("\x7F\x7E\x7E\x7E\x8E\x83", 6));
+#endif
 }
 
 // A patch that declares 4 GiB - 1 output bytes for a 3-byte input, on a

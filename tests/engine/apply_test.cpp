@@ -168,6 +168,26 @@ TEST(Apply, PositionsWrapAroundTheThirtyTwoBitRange) {
   }
 }
 
+// A run that goes back over bytes already set, far behind the walk: the
+// output's checksum is that of the final bytes.
+TEST(Apply, RunGoingBackOverSetBytesIsCheckedAsFinal) {
+  Bytes a(300 * 1024);
+  for (size_t i = 0; i < a.size(); ++i) a[i] = uint8(i * 31 + 3);
+  Bytes b = a;
+  b[100] ^= 0x07;
+  b[200000] ^= 0x09;
+  Bytes hunks;
+  append_varint(hunks, 100); // position 100 first set wrong
+  hunks.insert(hunks.end(), {0x05, 0x00});
+  append_varint(hunks, 200000 - 102);
+  hunks.insert(hunks.end(), {0x09, 0x00});
+  append_varint(hunks, (uint64(1) << 32) - 200002 + 100); // wraps back to 100
+  hunks.insert(hunks.end(), {0x07, 0x00});
+  Applied out = applied(patch_from_parts(a, b, hunks), a);
+  EXPECT_EQ(out.result, PatchResult::ok);
+  EXPECT_EQ(out.output, b);
+}
+
 TEST(Apply, LongerSizeEncodingsAreTruncatedToThirtyTwoBits) {
   // 2^32 + 3 encoded in six bytes reads as 3.
   Bytes patch = bytes_of("KVT1");

@@ -95,9 +95,20 @@ TEST(Create, RunsAtEveryWordOffset) {
   }
 }
 
-// Create walks large files in stretches (of a power of two of at least
-// 64 KiB): runs and equal stretches that start, end or cross at every
-// multiple of 64 KiB, in the common part and where the longer file goes on.
+// The patch of a and b is the format's, and applies both ways.
+void expect_exact_round_trip(const Bytes &a, const Bytes &b) {
+  Bytes patch = created_patch(a, b);
+  ASSERT_EQ(patch, reference_patch(a, b));
+  Applied forward = applied(patch, a), backward = applied(patch, b);
+  ASSERT_EQ(forward.result, PatchResult::ok);
+  ASSERT_EQ(forward.output, b);
+  ASSERT_EQ(backward.result, PatchResult::ok);
+  ASSERT_EQ(backward.output, a);
+}
+
+// Create and apply go through large files in stretches (of a power of two of
+// at least 64 KiB): runs and equal stretches that start, end or cross at
+// every multiple of 64 KiB, in the common part and where the longer file goes on.
 TEST(Create, RunsAcrossLongStretches) {
   const size_t stretch = 64 * 1024, size = 9 * stretch + 100;
   Bytes a(size);
@@ -117,17 +128,16 @@ TEST(Create, RunsAcrossLongStretches) {
     for (size_t k = stretch; k < size; k += stretch) {
       for (size_t i = 0; i < r.length; ++i) b[k + r.offset + i] ^= 0xA5;
     }
-    ASSERT_EQ(created_patch(a, b), reference_patch(a, b));
+    expect_exact_round_trip(a, b);
     // The shorter file ends at a multiple, inside a run or just after one.
     for (size_t cut : {4 * stretch, 4 * stretch + 1, 4 * stretch - 1}) {
-      Bytes shorter(a.begin(), a.begin() + cut);
-      ASSERT_EQ(created_patch(shorter, b), reference_patch(shorter, b)) << cut;
-      ASSERT_EQ(created_patch(b, shorter), reference_patch(b, shorter)) << cut;
+      SCOPED_TRACE(cut);
+      expect_exact_round_trip(Bytes(a.begin(), a.begin() + cut), b);
     }
   }
   Bytes unrelated(size);
   for (size_t i = 0; i < size; ++i) unrelated[i] = uint8(i * 13 + 7);
-  EXPECT_EQ(created_patch(a, unrelated), reference_patch(a, unrelated));
+  expect_exact_round_trip(a, unrelated);
 }
 
 TEST(Create, ReplacesAnExistingFile) {

@@ -7,6 +7,10 @@
 #include <filesystem>
 #include <new>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 const uint8 magic[4] = {'K', 'V', 'T', '1'};
 const uint32 trailer_size = 12; // CRC-32 of A, of B and of the patch
@@ -46,16 +50,56 @@ void xor_bytes(uint8 *dst, const uint8 *a, const uint8 *b, size_t n) {
   for (; i < n; ++i) dst[i] = a[i] ^ b[i];
 }
 
+// The differing runs are written a lane at a time: the lane of d is stored
+// into the patch block whole, and the first zero byte in it, if any, is the
+// run's terminator. Sixteen bytes with SSE2, otherwise one word.
+#if defined(__SSE2__)
+using Lane = __m128i;
+constexpr size_t lane_size = 16;
+inline Lane load_lane(const uint8 *p) {
+  return _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+}
+inline Lane xor_lanes(Lane x, Lane y) {
+  return _mm_xor_si128(x, y);
+}
+inline void store_lane(uint8 *p, Lane x) {
+  _mm_storeu_si128(reinterpret_cast<__m128i *>(p), x);
+}
+// The index of the first zero byte of x, or lane_size.
+inline size_t first_zero_byte(Lane x) {
+  unsigned zeros = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(x, _mm_setzero_si128())));
+  return zeros ? size_t(__builtin_ctz(zeros)) : lane_size;
+}
+#else
+using Lane = Word;
+constexpr size_t lane_size = sizeof(Word);
+inline Lane load_lane(const uint8 *p) {
+  return load_word(p);
+}
+inline Lane xor_lanes(Lane x, Lane y) {
+  return x ^ y;
+}
+inline void store_lane(uint8 *p, Lane x) {
+  std::memcpy(p, &x, sizeof x);
+}
+inline size_t first_zero_byte(Lane x) {
+  Word zeros = zero_bytes(x);
+  return zeros ? first_marked_byte(zeros) : lane_size;
+}
+#endif
+
 // The byte-wise difference d(p) over one stretch: of two files, or of one
 // file against the zeros that extend the other.
 struct TwoFiles {
   const uint8 *a, *b;
   Word word(size_t i) const { return load_word(a + i) ^ load_word(b + i); }
+  Lane lane(size_t i) const { return xor_lanes(load_lane(a + i), load_lane(b + i)); }
   uint8 byte(size_t i) const { return a[i] ^ b[i]; }
 };
 struct OneFile {
   const uint8 *a;
   Word word(size_t i) const { return load_word(a + i); }
+  Lane lane(size_t i) const { return load_lane(a + i); }
   uint8 byte(size_t i) const { return a[i]; }
 };
 
@@ -73,30 +117,6 @@ size_t first_nonzero(D d, size_t n) {
   }
   for (; i < n; ++i) {
     if (d.byte(i) != 0) return i;
-  }
-  return n;
-}
-
-// Copies the bytes of d into dst up to the first zero byte of d, at most n;
-// returns how many it copied.
-template <class D>
-size_t copy_until_zero(D d, size_t n, uint8 *dst) {
-  size_t i = 0;
-  if (little_endian) {
-    for (; i + 8 <= n; i += 8) {
-      Word w = d.word(i);
-      if (Word z = zero_bytes(w)) {
-        size_t k = first_marked_byte(z);
-        std::memcpy(dst + i, &w, k);
-        return i + k;
-      }
-      std::memcpy(dst + i, &w, sizeof w);
-    }
-  }
-  for (; i < n; ++i) {
-    uint8 x = d.byte(i);
-    if (x == 0) return i;
-    dst[i] = x;
   }
   return n;
 }
@@ -204,18 +224,43 @@ void PatchEngine::flush_block() {
   block_next = block_start;
 }
 
-size_t PatchEngine::write_run(const uint8 *a, const uint8 *b, size_t length) {
-  size_t done = 0;
-  while (done < length) {
-    if (block_next == block_end) flush_block();
-    size_t room = std::min(length - done, size_t(block_end - block_next));
-    size_t copied = b ? copy_until_zero(TwoFiles{a + done, b + done}, room, block_next)
-                      : copy_until_zero(OneFile{a + done}, room, block_next);
-    block_next += copied;
-    done += copied;
-    if (copied < room) break;
+template <class D>
+size_t PatchEngine::write_runs(D d, size_t n, bool &in_run) {
+  uint8 *next = block_next;
+  size_t i = 0;
+  while (i < n) {
+    // Room for a lane and the skip that may follow it.
+    if (size_t(block_end - next) < lane_size + 1) {
+      block_next = next;
+      flush_block();
+      next = block_next;
+    }
+    size_t taken; // bytes of d written, the terminator included if found
+    bool ended;
+    if (little_endian && n - i >= lane_size) {
+      Lane x = d.lane(i);
+      store_lane(next, x);
+      size_t zero = first_zero_byte(x);
+      ended = zero < lane_size;
+      taken = ended ? zero + 1 : lane_size;
+    } else {
+      next[0] = d.byte(i);
+      ended = next[0] == 0;
+      taken = 1;
+    }
+    next += taken;
+    i += taken;
+    if (!ended) continue;
+    // A differing byte right after a terminator starts the next hunk at once:
+    // its skip is 0.
+    if (i == n || d.byte(i) == 0) {
+      in_run = false;
+      break;
+    }
+    *next++ = 0x80;
   }
-  return done;
+  block_next = next;
+  return i;
 }
 
 uint8 PatchEngine::read_byte() {
@@ -287,17 +332,14 @@ PatchResult PatchEngine::create(const char *patch_path, const uint8 *a_data, uin
         write_varint(pos - last);
         in_run = true;
       }
-      uint32 end = pos;
       uint32 common_end = std::min(files.common, slab_end);
-      if (end < common_end) end += uint32(write_run(a_data + end, b_data + end, common_end - end));
-      // A run that reaches the end of the shorter file goes on in the longer one.
-      if (end >= files.common && end < slab_end)
-        end += uint32(write_run(files.longer + end, nullptr, slab_end - end));
-      pos = end;
-      if (end == slab_end) break; // the run may go on in the next slab
-      write_byte(0);
-      pos = last = end + 1;
-      in_run = false;
+      if (pos < common_end)
+        pos += uint32(write_runs(TwoFiles{a_data + pos, b_data + pos}, common_end - pos, in_run));
+      // A run that reaches the end of the shorter file goes on in the longer
+      // one; one that reaches the slab's end goes on in the next slab.
+      if (in_run && pos < slab_end)
+        pos += uint32(write_runs(OneFile{files.longer + pos}, slab_end - pos, in_run));
+      if (!in_run) last = pos;
     }
   }
   if (in_run) write_byte(0); // the run reached n

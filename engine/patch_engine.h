@@ -66,7 +66,11 @@ private:
 
   // Folds the block into crc and writes it to output.
   void flush_block();
-  // Writes the bytes of a XOR b (of a alone when b is null) as write_byte
-  // would, up to the first zero among them or length bytes; returns how many.
-  size_t write_run(const uint8 *a, const uint8 *b, size_t length);
+  // Writes the hunks that start inside a run, at position 0 of the difference
+  // d of n positions: each run's bytes and terminator, and a skip of 0 when
+  // the next hunk starts right after it. Stops at n, or after a terminator
+  // that no hunk follows at once, and then clears in_run. Returns the
+  // positions it went through.
+  template <class D>
+  size_t write_runs(D d, size_t n, bool &in_run);
 };

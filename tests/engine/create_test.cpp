@@ -95,6 +95,51 @@ TEST(Create, RunsAtEveryWordOffset) {
   }
 }
 
+// Runs are written a lane of up to 16 bytes at a time: a terminator at every
+// position of a lane, runs that end where the next hunk starts at once (skip
+// 0) or after equal bytes, in the common part and in the longer file's tail.
+TEST(Create, TerminatorsAtEveryLanePosition) {
+  const size_t size = 72;
+  Bytes a(size);
+  for (size_t i = 0; i < size; ++i) a[i] = uint8(i * 29 + 3);
+  for (size_t zero = 0; zero < 40; ++zero) {
+    for (size_t gap : {1, 2, 3, 16, 17}) {
+      // d is non-zero but at zero and zero + gap.
+      Bytes d(size);
+      for (size_t i = 0; i < size; ++i) d[i] = uint8(i * 37 + 11) | 1;
+      d[zero] = d[zero + gap] = 0;
+      Bytes b = a;
+      for (size_t i = 0; i < size; ++i) b[i] ^= d[i];
+      SCOPED_TRACE(testing::Message() << "zero " << zero << " gap " << gap);
+      ASSERT_EQ(created_patch(a, b), reference_patch(a, b));
+      ASSERT_EQ(created_patch(b, a), reference_patch(b, a));
+      // The longer file against the zeros that extend the shorter one.
+      for (size_t shorter : {0, 5}) {
+        Bytes head(d.begin(), d.begin() + shorter);
+        for (uint8 &x : head) x ^= 0x42;
+        ASSERT_EQ(created_patch(head, d), reference_patch(head, d));
+      }
+    }
+  }
+}
+
+// Long unrelated files: terminators at random places, across the patch's
+// write blocks and the scan's slabs, most hunks directly after the previous.
+TEST(Create, UnrelatedFilesMatchTheByteWisePatch) {
+  std::mt19937 random(7);
+  for (size_t size : {size_t(5 * 65536 + 37), size_t(300000)}) {
+    Bytes a(size), b(size);
+    for (uint8 &x : a) x = uint8(random());
+    for (uint8 &x : b) x = uint8(random());
+    SCOPED_TRACE(size);
+    Bytes patch = created_patch(a, b);
+    ASSERT_EQ(patch, reference_patch(a, b));
+    ASSERT_GT(patch.size(), size);
+    Bytes shorter(b.begin(), b.begin() + size / 2 + 3);
+    ASSERT_EQ(created_patch(a, shorter), reference_patch(a, shorter));
+  }
+}
+
 // The patch of a and b is the format's, and applies both ways.
 void expect_exact_round_trip(const Bytes &a, const Bytes &b) {
   Bytes patch = created_patch(a, b);

@@ -7,15 +7,17 @@ uint32 read_le32(const uint8 *bytes) {
   return uint32(bytes[0]) | uint32(bytes[1]) << 8 | uint32(bytes[2]) << 16 | uint32(bytes[3]) << 24;
 }
 
-// Decodes one variable-length integer from [*cursor, end); false when it does
-// not end before `end` or does not fit in 32 bits, as no patch maker writes it.
-bool read_varint(const uint8 *&cursor, const uint8 *end, uint64 &value) {
+// Decodes one variable-length integer from [*cursor, end), wrapping modulo
+// 2^64; false when it does not end before `end`. With `strict`, also false
+// when it is longer than 5 bytes or does not fit in 32 bits, as no patch maker
+// writes it.
+bool read_varint(const uint8 *&cursor, const uint8 *end, uint64 &value, bool strict) {
   value = 0;
   uint64 shift = 1;
-  for (int length = 0; cursor < end && length < 5; ++length) {
+  for (int length = 0; cursor < end && (!strict || length < 5); ++length) {
     uint8 byte = *cursor++;
     value += (byte & 0x7F) * shift;
-    if (byte & 0x80) return value <= UINT32_MAX;
+    if (byte & 0x80) return !strict || value <= UINT32_MAX;
     shift <<= 7;
     value += shift;
   }
@@ -42,8 +44,10 @@ PatchInfo read_patch_info(const uint8 *patch, uint32 size) {
     return info;
   }
   const uint8 *cursor = patch + 4;
+  // Apply takes a size of any length and keeps its low 32 bits; so does info.
   uint64 size_a, size_b;
-  if (!read_varint(cursor, trailer, size_a) || !read_varint(cursor, trailer, size_b)) {
+  if (!read_varint(cursor, trailer, size_a, false) ||
+      !read_varint(cursor, trailer, size_b, false)) {
     info.fault = "the file sizes are damaged";
     return info;
   }
@@ -54,11 +58,11 @@ PatchInfo read_patch_info(const uint8 *patch, uint32 size) {
   // Positions in 64 bits, so that no skip can wrap them around. A hunk holds
   // at least one data byte, all of them before the end of the longer file;
   // its terminator stands at most for the position right after that end.
-  uint64 end_of_files = size_a > size_b ? size_a : size_b;
+  uint64 end_of_files = info.size_a > info.size_b ? info.size_a : info.size_b;
   uint64 position = 0;
   while (cursor < trailer) {
     uint64 skip;
-    if (!read_varint(cursor, trailer, skip)) {
+    if (!read_varint(cursor, trailer, skip, true)) {
       info.fault = "a hunk's position is damaged";
       return info;
     }

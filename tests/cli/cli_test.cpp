@@ -350,6 +350,35 @@ TEST_F(KvtTest, InfoDescribesAPatch) {
              0);
 }
 
+// Apply takes a size field of any length and keeps its low 32 bits; info reads
+// such a patch the same way.
+TEST_F(KvtTest, InfoReadsLongSizeFieldsAsApplyDoes) {
+  const struct {
+    const char *what;
+    std::string patch;
+  } cases[] = {
+      {"size of A in 6 bytes", std::string("KVT1\x03\x7F\x7E\x7E\x0E\x80\x83\x82\x07\x00"
+                                           "\x48\x03\x83\xA3\xEB\x96\xE7\x3D\x2B\xF8\x95\xEA",
+                                           26)},
+      {"size of B in 5 bytes, above 32 bits",
+       std::string("KVT1\x83\x03\x7F\x7E\x7E\x8E\x82\x07\x00"
+                   "\x48\x03\x83\xA3\xEB\x96\xE7\x3D\x33\xF6\x4E\xF3",
+                   25)},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    write("p.kvt", c.patch);
+    ToolRun run = run_kvt({"info", "p.kvt"});
+    EXPECT_EQ(run.status, 0);
+    for (const char *line : {"Size of A:        3 bytes\n", "Size of B:        3 bytes\n",
+                             "Well-formed:      yes\n", "Hunks:            1\n"})
+      EXPECT_NE(run.out.find(line), std::string::npos) << run.out;
+    ToolRun apply = run_kvt({"apply", "p.kvt", "a", "out"});
+    EXPECT_EQ(apply.status, 0) << apply.out;
+    EXPECT_EQ(read("out"), "ABD");
+  }
+}
+
 // The line that tells what is wrong with a damaged patch, which kvt reads
 // without going past its end.
 TEST_F(KvtTest, InfoFindsWhatIsDamaged) {

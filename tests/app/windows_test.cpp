@@ -135,6 +135,10 @@ protected:
         &create_patch_window.original_edit, &create_patch_window.modified_edit};
     for (libtavo::Editbox *edit : edits) type(*edit, "");
     apply_new_window.bypass_checkbox.uncheck();
+    for (Window *task :
+         {static_cast<Window *>(&apply_existing_window), static_cast<Window *>(&apply_new_window),
+          static_cast<Window *>(&create_patch_window)})
+      task->status.hide();
     status_window.log.set_text("");
     status_window.set_text("");
     status_window.ok_button.disable();
@@ -481,17 +485,30 @@ TEST_F(ProgramTest, StartWithAnEmptyOrOverlongNameDoesNothing) {
   EXPECT_FALSE(create_patch_window.status.visible());
 
   // A name longer than a flow takes is refused whole rather than cut into the
-  // name of another file.
-  std::string overlong = dir + std::string(300, 'n');
-  type(create_patch_window.modified_edit, overlong);
+  // name of another file; one of 258 characters is taken as it is.
+  const std::string longest = dir + std::string(max_file_name - dir.size(), 'n');
+  for (const std::string &overlong : {longest + "n", dir + std::string(300, 'n')}) {
+    type(create_patch_window.modified_edit, overlong);
+    click(create_patch_window.start_button);
+    EXPECT_EQ(visible_window(), &create_patch_window) << overlong.size();
+    EXPECT_TRUE(log_lines().empty());
+    EXPECT_TRUE(create_patch_window.status.visible());
+    EXPECT_EQ(GetFocus(), reinterpret_cast<HWND>(create_patch_window.modified_edit.handle()));
+  }
+  type(create_patch_window.modified_edit, longest);
   click(create_patch_window.start_button);
-  EXPECT_EQ(visible_window(), &create_patch_window);
-  EXPECT_TRUE(log_lines().empty());
-  EXPECT_TRUE(create_patch_window.status.visible());
-  EXPECT_EQ(GetFocus(), reinterpret_cast<HWND>(create_patch_window.modified_edit.handle()));
+  EXPECT_EQ(visible_window(), &status_window);
+  std::vector<std::string> lines = log_lines();
+  ASSERT_EQ(lines.size(), 4u);
+  EXPECT_EQ(lines[2], "Reading file '" + longest + "' ...");
+  EXPECT_EQ(lines[3], "Failed! File cannot be read.");
 
   // Blanks are a name like any other; the flow reports that it cannot be read.
-  type(create_patch_window.modified_edit, " ");
+  SetUp();
+  click(menu_window.create_button);
+  type(create_patch_window.patch_edit, dir + "p.kvt");
+  type(create_patch_window.original_edit, " ");
+  type(create_patch_window.modified_edit, dir + "modified.bin");
   click(create_patch_window.start_button);
   EXPECT_EQ(visible_window(), &status_window);
   EXPECT_EQ(last_log_line(), "Failed! File cannot be read.");

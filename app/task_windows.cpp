@@ -27,9 +27,9 @@ struct FileRow {
 
 constexpr int row_spacing = 55;
 
-// Creates the window, then the controls in member order, then attaches them in the same order,
-// which is also the order Tab visits them. The window's height follows from
-// its rows.
+// Creates the window, then the controls in member order, then attaches them
+// in the same order, which is also the order Tab visits them. The window's
+// height follows from its rows.
 template <unsigned N>
 void lay_out(Window &window, const char *title, const FileRow (&rows)[N], Checkbox *bypass,
              Button &start, const char *start_text, Button &quit) {

@@ -1,3 +1,4 @@
+// The menu window, from which the user picks one of the three tasks.
 #include "app/windows.h"
 
 using libtavo::Event;

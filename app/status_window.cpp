@@ -1,3 +1,4 @@
+// The status window: the log of one operation and the "Ok" button that ends the program.
 #include "app/windows.h"
 
 using libtavo::Editbox;

@@ -3,9 +3,14 @@
 #include "engine/crc32_fold.h"
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstring>
 #include <filesystem>
+#include <memory>
+#include <mutex>
 #include <new>
+#include <system_error>
+#include <thread>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -207,6 +212,81 @@ struct Output {
 };
 } // namespace
 
+// Writes the patch's blocks on a thread of its own, in the order they are
+// handed over, so that the system's work of writing a large patch overlaps the
+// scan that makes it. The blocks are slots of one ring; the scan fills the next
+// free slot while earlier ones are written.
+struct PatchWriter {
+  static constexpr size_t slots = 4, slot_size = 256 * 1024;
+
+  FILE *file;
+  std::unique_ptr<uint8[]> memory;
+  size_t used[slots] = {};
+  std::mutex mutex;
+  std::condition_variable changed;
+  size_t handed = 0, written = 0; // slots handed over and slots written
+  bool finishing = false, failed = false;
+  std::thread thread;
+
+  explicit PatchWriter(FILE *f) : file(f), memory(new (std::nothrow) uint8[slots * slot_size]) {}
+  ~PatchWriter() { finish(); }
+
+  uint8 *slot(size_t index) { return memory.get() + (index % slots) * slot_size; }
+
+  // Starts the thread; false when the system cannot, and then nothing runs.
+  bool start() {
+    try {
+      thread = std::thread([this] { run(); });
+      return true;
+    } catch (const std::system_error &) {
+      return false;
+    }
+  }
+
+  void run() {
+    std::unique_lock<std::mutex> lock(mutex);
+    for (;;) {
+      changed.wait(lock, [this] { return written < handed || finishing; });
+      if (written == handed) return;
+      uint8 *bytes = slot(written);
+      size_t size = used[written % slots];
+      bool skip = failed;
+      lock.unlock();
+      bool ok = skip || fwrite(bytes, 1, size, file) == size;
+      lock.lock();
+      failed = failed || !ok;
+      ++written;
+      changed.notify_all();
+    }
+  }
+
+  // Queues the current slot's first `size` bytes and returns the next slot
+  // once it is free. Sets *write_failed when an earlier write failed.
+  uint8 *hand_over(size_t size, bool *write_failed) {
+    std::unique_lock<std::mutex> lock(mutex);
+    used[handed % slots] = size;
+    ++handed;
+    changed.notify_all();
+    changed.wait(lock, [this] { return handed - written < slots; });
+    if (failed) *write_failed = true;
+    return slot(handed);
+  }
+
+  // Waits until every slot handed over is written and ends the thread; false
+  // when a write failed.
+  bool finish() {
+    if (thread.joinable()) {
+      {
+        std::lock_guard<std::mutex> lock(mutex);
+        finishing = true;
+      }
+      changed.notify_all();
+      thread.join();
+    }
+    return !failed;
+  }
+};
+
 void PatchEngine::write_byte(uint8 byte) {
   if (block_start) {
     if (block_next == block_end) flush_block();
@@ -220,7 +300,13 @@ void PatchEngine::write_byte(uint8 byte) {
 void PatchEngine::flush_block() {
   size_t used = size_t(block_next - block_start);
   crc = crc32_fold(crc, block_start, used);
-  if (used && fwrite(block_start, 1, used, output) != used) failed = true;
+  if (writer && !writer->thread.joinable() && !writer->start()) writer = nullptr;
+  if (writer) {
+    block_start = writer->hand_over(used, &failed);
+    block_end = block_start + PatchWriter::slot_size;
+  } else if (used && fwrite(block_start, 1, used, output) != used) {
+    failed = true;
+  }
   block_next = block_start;
 }
 
@@ -303,9 +389,20 @@ PatchResult PatchEngine::create(const char *patch_path, const uint8 *a_data, uin
                                 const uint8 *b_data, uint32 b_size) {
   output = fopen(patch_path, "wb");
   if (!output) return PatchResult::patch_unwritable;
+  // The patch goes through the writer's slots; when the memory for them is
+  // not to be had, through a block on the stack, written on this thread.
+  PatchWriter patch_writer(output);
   uint8 block[block_size];
-  block_start = block_next = block;
-  block_end = block + block_size;
+  if (patch_writer.memory) {
+    writer = &patch_writer;
+    block_start = patch_writer.slot(0);
+    block_end = block_start + PatchWriter::slot_size;
+  } else {
+    writer = nullptr;
+    block_start = block;
+    block_end = block + block_size;
+  }
+  block_next = block_start;
   failed = false;
   crc = 0xFFFFFFFFu;
   for (uint8 byte : magic) write_byte(byte);
@@ -343,6 +440,8 @@ PatchResult PatchEngine::create(const char *patch_path, const uint8 *a_data, uin
     }
   }
   if (in_run) write_byte(0); // the run reached n
+  // A patch that fits in one block is written on this thread.
+  if (writer && !writer->thread.joinable()) writer = nullptr;
   crc_a = ~crc_a;
   crc_b = ~crc_b;
 
@@ -351,6 +450,8 @@ PatchResult PatchEngine::create(const char *patch_path, const uint8 *a_data, uin
   flush_block(); // crc now covers every byte before the patch checksum
   write_le32(*this, ~crc);
   flush_block();
+  if (writer && !writer->finish()) failed = true;
+  writer = nullptr;
   block_start = block_next = block_end = nullptr;
   // A full disk shows up in a write or only when the stream is flushed; an
   // explicit fflush, since fclose of some system libraries drops the error.

@@ -9,6 +9,8 @@ using uint8 = std::uint8_t;
 using uint32 = std::uint32_t;
 using uint64 = std::uint64_t;
 
+struct PatchWriter;
+
 // The engine's result codes. The values are part of the product: the front end
 // logs unknown ones as "code = N".
 enum class PatchResult : uint32 {
@@ -61,10 +63,14 @@ private:
   const uint8 *read_limit = nullptr; // reads stop here (null: unlimited)
   bool failed = false;               // a read hit read_limit, or a write failed
   // During create the patch goes through a block of the engine's own, one
-  // write call per block; at other times write_byte writes to output directly.
+  // write call per block, made by the writer's thread once the first block is
+  // full; at other times write_byte writes to output directly.
   uint8 *block_start = nullptr, *block_next = nullptr, *block_end = nullptr;
+  // During create, the thread that writes the full blocks, when there is one.
+  PatchWriter *writer = nullptr;
 
-  // Folds the block into crc and writes it to output.
+  // Folds the block into crc and writes it to output, or hands it to the
+  // writer and takes the writer's next free block.
   void flush_block();
   // Writes the hunks that start inside a run, at position 0 of the difference
   // d of n positions: each run's bytes and terminator, and a skip of 0 when

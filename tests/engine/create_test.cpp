@@ -124,10 +124,12 @@ TEST(Create, TerminatorsAtEveryLanePosition) {
 }
 
 // Long unrelated files: terminators at random places, across the patch's
-// write blocks and the scan's slabs, most hunks directly after the previous.
+// write blocks and the scan's slabs, most hunks directly after the previous;
+// the largest patch goes several times round the blocks written on their own
+// thread.
 TEST(Create, UnrelatedFilesMatchTheByteWisePatch) {
   std::mt19937 random(7);
-  for (size_t size : {size_t(5 * 65536 + 37), size_t(300000)}) {
+  for (size_t size : {size_t(5 * 65536 + 37), size_t(300000), size_t(5 << 20) + 3}) {
     Bytes a(size), b(size);
     for (uint8 &x : a) x = uint8(random());
     for (uint8 &x : b) x = uint8(random());
@@ -214,10 +216,14 @@ TEST(Create, WriteErrorOnAFullDeviceIsReported) {
   std::error_code ec;
   std::filesystem::create_symlink("/dev/full", link, ec);
   if (ec) GTEST_SKIP() << "cannot make a link";
-  Bytes a(100000, 1), b(100000, 2);
-  PatchEngine engine;
-  EXPECT_EQ(engine.create(link.c_str(), a.data(), a.size(), b.data(), b.size()),
-            PatchResult::patch_unwritable);
+  // A patch of one block, and one whose blocks are written on a thread.
+  for (size_t size : {100000, 3 << 20}) {
+    Bytes a(size, 1), b(size, 2);
+    PatchEngine engine;
+    EXPECT_EQ(engine.create(link.c_str(), a.data(), a.size(), b.data(), b.size()),
+              PatchResult::patch_unwritable)
+        << size;
+  }
   EXPECT_TRUE(std::filesystem::is_symlink(link));
   EXPECT_TRUE(std::filesystem::exists("/dev/full"));
 }

@@ -6,6 +6,8 @@
 // length, then A, then B. Bit 0 of the options puts a common stretch of
 // 128 KiB less 0 to 127 bytes (the second byte's low bits) before both files,
 // so that their differences also fall across the engine's blocks and slabs.
+// Bit 1 repeats each file's bytes to some 80 KiB, so that the patch fills
+// more than one of the engine's output blocks.
 #include "engine/patch_engine.h"
 
 #include <cstddef>
@@ -88,8 +90,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8 *data, size_t size) {
   size_t a_size = std::min<size_t>(data[1] | data[2] << 8, size - 3);
   size_t common = (data[0] & 1) ? (128u << 10) - (data[1] & 127) : 0;
   Bytes a(common, 0x5A), b(common, 0x5A);
-  a.insert(a.end(), data + 3, data + 3 + a_size);
-  b.insert(b.end(), data + 3 + a_size, data + size);
+  Bytes a_bytes(data + 3, data + 3 + a_size), b_bytes(data + 3 + a_size, data + size);
+  size_t repeated = (80u << 10) + (data[0] >> 2) * 1021u;
+  for (Bytes *part : {&a_bytes, &b_bytes}) {
+    if (!(data[0] & 2) || part->empty()) continue;
+    Bytes once = *part;
+    while (part->size() < repeated) part->insert(part->end(), once.begin(), once.end());
+  }
+  a.insert(a.end(), a_bytes.begin(), a_bytes.end());
+  b.insert(b.end(), b_bytes.begin(), b_bytes.end());
 
   static const std::string path =
       (std::filesystem::temp_directory_path() / ("kvt-fuzz-create-" + std::to_string(getpid())))

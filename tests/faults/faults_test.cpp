@@ -376,6 +376,19 @@ TEST_F(SmallDisk, LastBufferedBlockDoesNotFit) {
   EXPECT_FALSE(fs::exists(made));
 }
 
+// A patch of several blocks, written beside the walk, meets the full disk.
+TEST_F(SmallDisk, LargePatchDoesNotFit) {
+  std::string original = scratch / "original", modified = scratch / "modified";
+  write_bytes(original, content(300000, 8));
+  write_bytes(modified, content(300000, 9));
+  std::string made = on_disk("made.kvt");
+  StrikingSink create;
+  EXPECT_EQ(create_patch(create, made.c_str(), original.c_str(), modified.c_str()),
+            FlowOutcome::failure);
+  EXPECT_EQ(create.lines.back(), "Failed! Patch file could not be opened for writing.");
+  EXPECT_TRUE(fs::is_empty(disk)) << "a partial patch was left behind";
+}
+
 // An existing output or patch file that the new content does not fit beside
 // keeps its old content.
 TEST_F(SmallDisk, ExistingOutputSurvivesAFullDisk) {

@@ -170,9 +170,10 @@ wait "$program" || fail "exit code $? after 'Quit program'"
 program=""
 
 start_program
-xdotool windowactivate --sync "$wid" 2>/dev/null || xdotool windowfocus --sync "$wid"
-xdotool key --window "$wid" alt+F4
+click 100 15 # on the prompt: the window takes the keyboard, nothing else happens
+xdotool key alt+F4
 wait_for 20 exited || fail "the close box did not end the program"
 wait "$program" || fail "exit code $? after closing the menu"
 program=""
+xdotool mousemove 0 0
 echo "black-box runs passed; screenshots in $out"

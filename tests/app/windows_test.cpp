@@ -121,7 +121,12 @@ class ProgramTest : public testing::Test {
 protected:
   static void SetUpTestSuite() {
     static bool set_up = false;
-    if (!set_up) setup_program();
+    if (!set_up) {
+      // The display's pointer away from where the windows appear, so that
+      // where an earlier run left it cannot reach them.
+      SetCursorPos(0, 0);
+      setup_program();
+    }
     set_up = true;
   }
 

@@ -690,4 +690,15 @@ TEST_F(ProgramTest, FileNamesInAnyScriptTypedAndChosen) {
   EXPECT_EQ(read_file(restored_name), original);
 }
 
+// Keys typed into an edit box arrive as characters through the program's own
+// message loop; letters of any script reach the box whole.
+TEST_F(ProgramTest, LettersOfAnyScriptTypedOnTheKeyboardArriveWhole) {
+  click(menu_window.create_button);
+  HWND edit = reinterpret_cast<HWND>(create_patch_window.patch_edit.handle());
+  const std::string name = "ä変жα.kvt";
+  for (wchar_t letter : wide(name)) PostMessageW(edit, WM_CHAR, letter, 1);
+  pump();
+  EXPECT_EQ(text_of(edit), name);
+}
+
 } // namespace

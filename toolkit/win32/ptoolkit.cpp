@@ -55,21 +55,25 @@ void pToolkit::term() {
   black_brush = nullptr; // a canvas erased after this gets the class background instead
 }
 
+// Messages are taken and dispatched in their wide form: a typed character
+// then reaches the control whole, where the narrow form would first squeeze
+// it into one byte and lose every letter beyond the first 128 under the UTF-8
+// code page. Windows still hands the toolkit's own procedure narrow messages.
 bool pToolkit::pending() {
   MSG message;
-  return PeekMessageA(&message, nullptr, 0, 0, PM_NOREMOVE);
+  return PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE);
 }
 
 bool pToolkit::run() {
   MSG message;
-  if (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+  if (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
     // Treating every window as a dialog gives Tab, Enter and Escape their meaning without
     // dialog templates; the dialog is the control's window, or the window itself.
     HWND target = GetParent(message.hwnd);
     if (!target) target = message.hwnd;
-    if (!IsDialogMessageA(target, &message)) {
+    if (!IsDialogMessageW(target, &message)) {
       TranslateMessage(&message);
-      DispatchMessageA(&message);
+      DispatchMessageW(&message);
     }
   }
   return pending();

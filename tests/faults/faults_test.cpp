@@ -260,18 +260,23 @@ TEST_F(Faults, TargetHeldOpenByAnotherProgram) {
 
 #else
 
+// The full device is reached through a link of the test's own, so that a
+// fault that removes the output removes the link, not the device.
 TEST_F(Faults, FullDeviceAsOutput) {
   write_bytes(scratch / "old", old_content);
   write_bytes(scratch / "new", new_content);
   ASSERT_TRUE(make_patch(patch, old_content, new_content));
+  std::string full = scratch / "full";
+  fs::create_symlink("/dev/full", full);
   StrikingSink apply, create;
-  EXPECT_EQ(apply_patch(apply, patch.c_str(), (scratch / "old").c_str(), "/dev/full", false),
+  EXPECT_EQ(apply_patch(apply, patch.c_str(), (scratch / "old").c_str(), full.c_str(), false),
             FlowOutcome::failure);
   EXPECT_EQ(apply.lines.back(), "Failed! Output file could not be written.");
-  EXPECT_EQ(create_patch(create, "/dev/full", (scratch / "old").c_str(), (scratch / "new").c_str()),
-            FlowOutcome::failure);
+  EXPECT_EQ(
+      create_patch(create, full.c_str(), (scratch / "old").c_str(), (scratch / "new").c_str()),
+      FlowOutcome::failure);
   EXPECT_EQ(create.lines.back(), "Failed! Patch file could not be opened for writing.");
-  EXPECT_TRUE(fs::is_character_file("/dev/full"));
+  EXPECT_TRUE(fs::is_symlink(full));
 }
 
 // Another program holding the target open does not keep it from being

@@ -28,7 +28,6 @@ const uint32 slab_size = 128 * 1024;
 // Word-at-a-time scanning. The difference of two files is looked at eight
 // bytes at a time; a byte-order-independent byte loop finishes each scan.
 using Word = uint64;
-constexpr Word low_bits = 0x0101010101010101ull, high_bits = 0x8080808080808080ull;
 constexpr bool little_endian = __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__;
 
 inline Word load_word(const uint8 *p) {
@@ -40,11 +39,6 @@ inline Word load_word(const uint8 *p) {
 inline size_t first_marked_byte(Word w) {
   return size_t(__builtin_ctzll(w)) / 8;
 }
-// Marks the zero bytes of w; exact for the lowest one, which is all we use.
-inline Word zero_bytes(Word w) {
-  return (w - low_bits) & ~w & high_bits;
-}
-
 // dst = a XOR b over n bytes, a word at a time.
 void xor_bytes(uint8 *dst, const uint8 *a, const uint8 *b, size_t n) {
   size_t i = 0;
@@ -78,6 +72,11 @@ inline size_t first_zero_byte(Lane x) {
 #else
 using Lane = Word;
 constexpr size_t lane_size = sizeof(Word);
+constexpr Word low_bits = 0x0101010101010101ull, high_bits = 0x8080808080808080ull;
+// Marks the zero bytes of w; exact for the lowest one, which is all we use.
+inline Word zero_bytes(Word w) {
+  return (w - low_bits) & ~w & high_bits;
+}
 inline Lane load_lane(const uint8 *p) {
   return load_word(p);
 }

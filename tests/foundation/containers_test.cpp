@@ -63,7 +63,8 @@ TEST(Array, AssignmentTakesTheSourceCapacityAndElements) {
   EXPECT_EQ(target.capacity, 256u);
   EXPECT_EQ(target[0], 10);
   EXPECT_EQ(target[2], 12);
-  target = target;
+  orva::array<int> &same = target; // assignment to itself keeps the elements
+  target = same;
   EXPECT_EQ(target[1], 11);
 }
 

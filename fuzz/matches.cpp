@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -35,36 +36,41 @@ size_t class_match(const char *pattern, char c) {
   return 0;
 }
 
-bool expected_match(const char *pattern, const char *text) {
-  const char *star = nullptr, *star_text = nullptr;
-  while (*text) {
-    if (*pattern == '*') {
-      star = pattern++;
-      star_text = text;
-      continue;
-    }
-    if (*pattern == '?') {
-      ++pattern, ++text;
-      continue;
-    }
-    if (*pattern == '{') {
-      if (size_t length = class_match(pattern, *text)) {
-        pattern += length, ++text;
-        continue;
+// Whether pattern[i..] matches text[j..], for every i and j, from the ends
+// backwards: an account of the rules that shares nothing with the matcher's
+// single backtracking point. Each atom but "*" takes one character: "?" any,
+// a class token one of its class, "\\x" the character x, any other character
+// itself; a "{" that starts no class token, or a "\\" at the end, none.
+bool expected_match(const std::string &pattern, const std::string &text) {
+  size_t p = pattern.size(), t = text.size();
+  std::vector<char> table((p + 1) * (t + 1), 0);
+  auto at = [&](size_t i, size_t j) -> char & { return table[i * (t + 1) + j]; };
+  for (size_t i = p + 1; i-- > 0;) {
+    for (size_t j = t + 1; j-- > 0;) {
+      if (i == p) {
+        at(i, j) = j == t;
+      } else if (pattern[i] == '*') {
+        at(i, j) = at(i + 1, j) || (j < t && at(i, j + 1));
+      } else if (j < t) {
+        char c = text[j];
+        size_t length = 1;
+        bool taken = false;
+        if (pattern[i] == '?') {
+          taken = true;
+        } else if (pattern[i] == '{') {
+          length = class_match(pattern.c_str() + i, c);
+          taken = length != 0;
+        } else if (pattern[i] == '\\') {
+          length = 2;
+          taken = i + 1 < p && pattern[i + 1] == c;
+        } else {
+          taken = pattern[i] == c;
+        }
+        at(i, j) = taken && at(i + length, j + 1);
       }
-    } else {
-      const char *literal = *pattern == '\\' ? pattern + 1 : pattern;
-      if (*literal == *text) {
-        pattern = literal + 1, ++text;
-        continue;
-      }
     }
-    if (!star) return false;
-    pattern = star;
-    text = ++star_text;
   }
-  while (*pattern == '*') ++pattern;
-  return *pattern == 0;
+  return at(0, 0);
 }
 
 } // namespace
@@ -74,7 +80,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   size_t nul = bytes.find('\0');
   std::string pattern = bytes.substr(0, nul);
   std::string text = nul == std::string::npos ? "" : bytes.substr(nul + 1).c_str();
-  if (orva::matches(pattern.c_str(), text.c_str()) != expected_match(pattern.c_str(), text.c_str()))
+  bool matched = orva::matches(pattern.c_str(), text.c_str());
+  // The table grows with both lengths; long pairs are only run.
+  if (pattern.size() * text.size() <= (1u << 20) && matched != expected_match(pattern, text))
     abort();
   return 0;
 }

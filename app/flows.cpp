@@ -39,6 +39,11 @@ bool same_file(const char *, const char *) {
 bool replace_file(const char *from, const char *to) {
   return MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
 }
+
+bool is_existing_regular_file(const char *path) {
+  struct _stat info;
+  return _stat(path, &info) == 0 && (info.st_mode & _S_IFMT) == _S_IFREG;
+}
 #else
 bool flush_to_disk(FILE *stream) {
   return fsync(fileno(stream)) == 0;
@@ -64,6 +69,12 @@ bool replace_file(const char *from, const char *to) {
   if (stat(to, &target) == 0) chmod(from, target.st_mode & 0777);
   return rename(from, to) == 0;
 }
+
+// A link is not one: writing goes through it, and replacing it would not.
+bool is_existing_regular_file(const char *path) {
+  struct stat info;
+  return lstat(path, &info) == 0 && S_ISREG(info.st_mode);
+}
 #endif
 
 // Writes the whole buffer to path, replacing any file of that name; durable
@@ -81,19 +92,6 @@ bool write_file(const char *path, const uint8 *data, uint32 size, bool durable) 
   if (!written && regular) remove(path);
   return written;
 }
-
-#ifdef _WIN32
-bool is_existing_regular_file(const char *path) {
-  struct _stat info;
-  return _stat(path, &info) == 0 && (info.st_mode & _S_IFMT) == _S_IFREG;
-}
-#else
-// A link is not one: writing goes through it, and replacing it would not.
-bool is_existing_regular_file(const char *path) {
-  struct stat info;
-  return lstat(path, &info) == 0 && S_ISREG(info.st_mode);
-}
-#endif
 
 bool exists(const char *path) {
   struct stat info;

@@ -139,7 +139,7 @@ void log_unknown_error(FlowSink &sink, PatchResult result) {
                     .append(")"));
 }
 
-void log_estimate(FlowSink &sink, const char *operation, uint32 size) {
+void log_estimate(FlowSink &sink, const char *operation, uint64 size) {
   Estimate estimate = estimate_time(size);
   orva::string line;
   sink.log_line(line.append(operation)
@@ -148,7 +148,8 @@ void log_estimate(FlowSink &sink, const char *operation, uint32 size) {
                     .append(" minute(s), ")
                     .append(static_cast<int32_t>(estimate.seconds))
                     .append(" second(s)."));
-  sink.log_line("Please be patient ... UI will not be responsive during this time.");
+  if (sink.has_window())
+    sink.log_line("Please be patient ... UI will not be responsive during this time.");
   sink.log_line("");
 }
 
@@ -286,7 +287,7 @@ FlowOutcome run_apply_in_place(FlowSink &sink, const char *patch_path, const cha
 
 } // namespace
 
-Estimate estimate_time(uint32 size) {
+Estimate estimate_time(uint64 size) {
   uint32 total = static_cast<uint32>((uint64(size) + 524288) / 1048576);
   return {total / 60, total % 60};
 }

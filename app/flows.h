@@ -18,6 +18,12 @@ public:
   virtual void log_line(const char *text) = 0;
   // The operation is over: nothing more is logged.
   virtual void finish() = 0;
+  // False for a front end without windows: the flows then leave out the line
+  // that warns of a window not answering while the engine runs.
+  virtual bool has_window() const { return true; }
+  // An apply or in-place flow wrote its output; source_was_original tells
+  // which way the patch went (the source was the patch's A, or its B).
+  virtual void applied(bool source_was_original) { (void)source_was_original; }
 
 protected:
   ~FlowSink() = default;
@@ -30,13 +36,14 @@ enum class FlowOutcome {
   warning, // the output was written although a checksum disagreed (bypass)
 };
 
-// The running-time estimate the flows log: one second per mebibyte, rounded
-// to the nearest second with halves upward.
+// The running-time estimate the flows log, from the number of bytes the
+// operation goes through at estimate_rate bytes a second, rounded to the
+// nearest second with halves upward.
 struct Estimate {
   uint32 minutes;
   uint32 seconds;
 };
-Estimate estimate_time(uint32 size);
+Estimate estimate_time(uint64 size);
 
 // Paths are NUL-terminated texts of any length; a flow never shortens one.
 

@@ -245,11 +245,17 @@ FlowOutcome run_apply(FlowSink &sink, const char *patch_path, const char *source
   PatchResult result =
       engine.apply(patch.data(), patch.size(), source.data(), source.size(), &output, &output_size);
   Verdict verdict = apply_verdict(result, bypass);
+  // The checksum verdicts come before the patch's own in the engine's order;
+  // a damaged patch is never written out, bypass or not.
+  if ((result == PatchResult::input_crc32_invalid || result == PatchResult::output_crc32_invalid) &&
+      !patch_checksum_holds(patch.data(), patch.size()))
+    verdict = apply_verdict(PatchResult::patch_crc32_invalid, bypass);
   if (verdict.outcome != FlowOutcome::failure &&
       (same_file(target_path, source_path) || same_file(target_path, patch_path) ||
        !write_output(target_path, output, output_size, durable))) {
     verdict = {output_unwritten, FlowOutcome::failure};
   }
+  if (verdict.outcome != FlowOutcome::failure) sink.applied(engine.input_was_a);
   patch.close();
   source.close();
   delete[] output;

@@ -463,6 +463,14 @@ PatchResult PatchEngine::create(const char *patch_path, const uint8 *a_data, uin
   return PatchResult::ok;
 }
 
+bool patch_checksum_holds(const uint8 *patch, uint32 patch_size) {
+  if (patch_size < minimum_patch_size) return false;
+  const uint8 *stored = patch + patch_size - 4;
+  uint32 value = uint32(stored[0]) | uint32(stored[1]) << 8 | uint32(stored[2]) << 16 |
+                 uint32(stored[3]) << 24;
+  return crc32(patch, patch_size - 4) == value;
+}
+
 PatchResult PatchEngine::apply(const uint8 *patch, uint32 patch_size, const uint8 *input,
                                uint32 input_size, uint8 **output, uint32 *output_size) {
   if (patch_size < minimum_patch_size) return PatchResult::patch_invalid;
@@ -521,6 +529,8 @@ PatchResult PatchEngine::apply(const uint8 *patch, uint32 patch_size, const uint
   uint32 crc_out = crc32(out, out_size);
   *output = out;
   *output_size = out_size;
+  // Equal sizes leave the direction to the checksums.
+  input_was_a = size_a != size_b ? input_size == size_a : crc_in == crc_a;
 
   if (size_a != size_b) {
     if (input_size == size_a && crc_in != crc_a) return PatchResult::input_crc32_invalid;

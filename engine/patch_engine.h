@@ -30,12 +30,19 @@ uint32 crc32_update(uint32 crc, uint8 byte);
 // The standard CRC-32 of a whole buffer; 0 for an empty one.
 uint32 crc32(const uint8 *data, uint32 size);
 
+// True when the patch is long enough to carry a checksum of its own and that
+// checksum matches its bytes: the patch is the one that was written.
+bool patch_checksum_holds(const uint8 *patch, uint32 patch_size);
+
 // Carries one operation's state: the patch being written, the running CRC-32
 // of the patch bytes, and the read position in the patch being applied.
 struct PatchEngine {
   FILE *output = nullptr;
   uint32 crc = 0;
   const uint8 *cursor = nullptr;
+  // Set by apply once the output is built: true when the input was A and the
+  // output is B, false when the patch went from B to A.
+  bool input_was_a = false;
 
   // Writes the byte to output and folds it into crc. Within create the bytes
   // reach output through the engine's block and are folded into crc as the

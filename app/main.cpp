@@ -1,5 +1,5 @@
 // The patcher program: the menu, one task, its status window, then the end.
-#include "app/windows.h"
+#include "app/patcher_windows.h"
 
 int main() {
   setup_program();

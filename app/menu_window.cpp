@@ -1,5 +1,5 @@
 // The menu window, from which the user picks one of the three tasks.
-#include "app/windows.h"
+#include "app/patcher_windows.h"
 
 using libtavo::Event;
 using orva::bind_member;

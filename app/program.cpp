@@ -2,7 +2,7 @@
 // frame that sets them up and runs the message loop.
 #include <windows.h>
 
-#include "app/windows.h"
+#include "app/patcher_windows.h"
 
 bool quit_requested = false;
 

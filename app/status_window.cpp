@@ -1,5 +1,5 @@
 // The status window: the log of one operation and the "Ok" button that ends the program.
-#include "app/windows.h"
+#include "app/patcher_windows.h"
 
 using libtavo::Editbox;
 using libtavo::Event;

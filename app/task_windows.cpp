@@ -2,7 +2,7 @@
 // that read the names and hand them to the status window's operations.
 #include <cstring>
 
-#include "app/windows.h"
+#include "app/patcher_windows.h"
 
 using libtavo::Button;
 using libtavo::Checkbox;

@@ -13,7 +13,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/windows.h"
+#include "app/patcher_windows.h"
 
 namespace {
 

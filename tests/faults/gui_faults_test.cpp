@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/windows.h"
+#include "app/patcher_windows.h"
 #include "fault_files.h"
 
 #include <cstdlib>

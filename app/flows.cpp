@@ -1,5 +1,6 @@
 // The create, apply and apply-in-place flows and every line they log.
 #include "app/flows.h"
+#include "app/staged_output.h"
 
 #include "engine/filemap.h"
 #include "foundation/orva.h"
@@ -7,12 +8,6 @@
 #include <cstdio>
 #include <cstring>
 #include <sys/stat.h>
-#ifdef _WIN32
-#include <io.h>
-#include <windows.h>
-#else
-#include <unistd.h>
-#endif
 
 namespace {
 
@@ -21,110 +16,51 @@ const char patch_unwritable[] = "Failed! Patch file could not be opened for writ
 const char output_unwritten[] = "Failed! Output file could not be written.";
 
 #ifdef _WIN32
-bool flush_to_disk(FILE *stream) {
-  return _commit(_fileno(stream)) == 0;
-}
-
 bool is_regular_file(FILE *stream) {
   struct _stat info;
   return _fstat(_fileno(stream), &info) == 0 && (info.st_mode & _S_IFMT) == _S_IFREG;
 }
 
-// An input is mapped with read sharing only, so Windows itself refuses to open
-// it for writing under any name.
+// An input is mapped with read sharing only, so Windows itself refuses to
+// replace it under any name: the step that moves an output into place fails.
 bool same_file(const char *, const char *) {
   return false;
 }
-
-bool replace_file(const char *from, const char *to) {
-  return MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
-}
-
-bool is_existing_regular_file(const char *path) {
-  struct _stat info;
-  return _stat(path, &info) == 0 && (info.st_mode & _S_IFMT) == _S_IFREG;
-}
 #else
-bool flush_to_disk(FILE *stream) {
-  return fsync(fileno(stream)) == 0;
-}
-
 bool is_regular_file(FILE *stream) {
   struct stat info;
   return fstat(fileno(stream), &info) == 0 && S_ISREG(info.st_mode);
 }
 
 // True when both paths name one existing file. A mapping does not keep a file
-// from being opened for writing here, and emptying an input under another name
-// would lose it while the flow still reads it.
+// from being replaced or written here, and an output that took an input's
+// place under another name would cost the user that input.
 bool same_file(const char *path, const char *other) {
   struct stat a, b;
   return stat(path, &a) == 0 && stat(other, &b) == 0 && a.st_dev == b.st_dev &&
          a.st_ino == b.st_ino;
 }
-
-// The new content takes the target's permissions (an executable stays one).
-bool replace_file(const char *from, const char *to) {
-  struct stat target;
-  if (stat(to, &target) == 0) chmod(from, target.st_mode & 0777);
-  return rename(from, to) == 0;
-}
-
-// A link is not one: writing goes through it, and replacing it would not.
-bool is_existing_regular_file(const char *path) {
-  struct stat info;
-  return lstat(path, &info) == 0 && S_ISREG(info.st_mode);
-}
 #endif
 
-// Writes the whole buffer to path, replacing any file of that name; durable
-// also flushes it to disk. A file that could not be written in full is removed.
-bool write_file(const char *path, const uint8 *data, uint32 size, bool durable) {
+// Writes the whole buffer to path, replacing its content. The writes go in
+// bounded pieces: some system libraries fail a single write of 2 GiB or more.
+bool write_file(const char *path, const uint8 *data, uint32 size) {
   FILE *out = fopen(path, "wb");
   if (!out) return false;
-  bool written = fwrite(data, 1, size, out) == size;
+  const uint32 piece = 16u << 20;
+  bool written = true;
+  for (uint32 done = 0; written && done < size; done += piece) {
+    size_t length = size - done < piece ? size - done : piece;
+    written = fwrite(data + done, 1, length, out) == length;
+  }
   // The last block's failure shows only in fflush: fclose of some system
   // libraries drops it.
-  if (written) written = fflush(out) == 0 && (!durable || flush_to_disk(out));
+  if (written) written = fflush(out) == 0;
   // A device such as /dev/full is never removed, only files this flow made.
   bool regular = is_regular_file(out);
   written = fclose(out) == 0 && written;
   if (!written && regular) remove(path);
   return written;
-}
-
-bool exists(const char *path) {
-  struct stat info;
-  return stat(path, &info) == 0;
-}
-
-// Where an output is first written. An existing file of the output's name
-// keeps its content until the new content is whole (a full disk must not cost
-// it), so the output then goes to "<path>.ktm" and replaces it afterwards;
-// unless a file of that name exists already, which is somebody's and is never
-// overwritten here.
-orva::string staging_path(const char *path) {
-  orva::string staged(path);
-  if (!is_existing_regular_file(path)) return staged;
-  staged.append(".ktm");
-  if (exists(staged)) staged = path;
-  return staged;
-}
-
-// Moves a staged output to its own name; false, with the staged file removed,
-// when it cannot be moved there.
-bool put_in_place(const char *staged, const char *path) {
-  if (strcmp(staged, path) == 0) return true;
-  if (replace_file(staged, path)) return true;
-  remove(staged);
-  return false;
-}
-
-// The in-place flow writes its own temporary file and needs no staging.
-bool write_output(const char *path, const uint8 *data, uint32 size, bool in_place) {
-  if (in_place) return write_file(path, data, size, true);
-  orva::string staged = staging_path(path);
-  return write_file(staged, data, size, strcmp(staged, path) != 0) && put_in_place(staged, path);
 }
 
 void log_path(FlowSink &sink, const char *before, const char *path, const char *after) {
@@ -153,9 +89,31 @@ void log_estimate(FlowSink &sink, const char *operation, uint64 size) {
   sink.log_line("");
 }
 
+const char *open_fault_text(filemap::fault fault) {
+  switch (fault) {
+  case filemap::fault::missing: return "There is no file of that name.";
+  case filemap::fault::folder: return "That is the name of a folder, not of a file.";
+  case filemap::fault::denied: return "Permission to read the file is denied.";
+  case filemap::fault::in_use:
+    return "Another program holds the file open and keeps it from being read.";
+  case filemap::fault::not_regular:
+    return "That is a device or another special file, not a regular file.";
+  case filemap::fault::too_large:
+    return "The file is 4 GiB or larger, more than a KVT patch can describe.";
+  case filemap::fault::address_space:
+    if (sizeof(void *) == 4)
+      return "The file is too large for the memory of this 32-bit program; the 64-bit "
+             "program (veltro64.exe or kvt64.exe) can read it.";
+    return "The file is too large for the memory this program can have.";
+  default: return "The system refused to read the file.";
+  }
+}
+
+// Maps an input; when it cannot, the failure line and the line that says why.
 bool map_file(FlowSink &sink, filemap &file, const char *path) {
   if (file.open(path, filemap::mode_read)) return true;
   sink.log_line(cannot_read);
+  sink.log_line(open_fault_text(file.last_fault()));
   return false;
 }
 
@@ -175,12 +133,15 @@ FlowOutcome run_create(FlowSink &sink, const char *patch_path, const char *origi
     sink.log_line(patch_unwritable);
     return FlowOutcome::failure;
   }
-  PatchEngine engine;
-  orva::string staged = staging_path(patch_path);
-  PatchResult result =
-      engine.create(staged, original.data(), original.size(), modified.data(), modified.size());
-  if (result == PatchResult::ok && !put_in_place(staged, patch_path))
-    result = PatchResult::patch_unwritable;
+  // The patch appears under its name only when whole.
+  StagedOutput staged;
+  PatchResult result = PatchResult::patch_unwritable;
+  if (staged.reserve(patch_path)) {
+    PatchEngine engine;
+    result = engine.create(staged.path(), original.data(), original.size(), modified.data(),
+                           modified.size());
+    if (result == PatchResult::ok && !staged.commit()) result = PatchResult::patch_unwritable;
+  }
   switch (result) {
   case PatchResult::ok: sink.log_line("Patch created successfully."); return FlowOutcome::success;
   case PatchResult::patch_unwritable: sink.log_line(patch_unwritable); break;
@@ -223,7 +184,8 @@ Verdict apply_verdict(PatchResult result, bool bypass) {
 
 // The apply flow up to its verdict; the in-place flow carries on after it.
 FlowOutcome run_apply(FlowSink &sink, const char *patch_path, const char *source_path,
-                      const char *target_path, bool bypass, bool durable) {
+                      const char *target_path, bool bypass, StagedOutput &output,
+                      const char *replaced) {
   sink.begin("KVT : Apply patch");
   if (strcmp(source_path, target_path) == 0) {
     log_path(sink, "Error! File '", source_path, "' used for both source and target files!");
@@ -237,28 +199,42 @@ FlowOutcome run_apply(FlowSink &sink, const char *patch_path, const char *source
   log_path(sink, "Reading file '", source_path, "' ...");
   if (!map_file(sink, source, source_path)) return FlowOutcome::failure;
   log_path(sink, "Target file is '", target_path, "' ...");
-  log_estimate(sink, "Patch application", source.size());
+  // The operation goes through the larger of its input and its output.
+  uint32 size_a = 0, size_b = 0;
+  uint64 largest = source.size();
+  if (read_patch_sizes(patch.data(), patch.size(), &size_a, &size_b)) {
+    if (source.size() == size_a && size_b > largest) largest = size_b;
+    if (source.size() == size_b && size_a > largest) largest = size_a;
+  }
+  log_estimate(sink, "Patch application", largest);
 
   PatchEngine engine;
-  uint8 *output = nullptr;
-  uint32 output_size = 0;
+  uint8 *buffer = nullptr;
+  uint32 buffer_size = 0;
   PatchResult result =
-      engine.apply(patch.data(), patch.size(), source.data(), source.size(), &output, &output_size);
+      engine.apply(patch.data(), patch.size(), source.data(), source.size(), &buffer, &buffer_size);
   Verdict verdict = apply_verdict(result, bypass);
   // The checksum verdicts come before the patch's own in the engine's order;
   // a damaged patch is never written out, bypass or not.
   if ((result == PatchResult::input_crc32_invalid || result == PatchResult::output_crc32_invalid) &&
       !patch_checksum_holds(patch.data(), patch.size()))
     verdict = apply_verdict(PatchResult::patch_crc32_invalid, bypass);
-  if (verdict.outcome != FlowOutcome::failure &&
-      (same_file(target_path, source_path) || same_file(target_path, patch_path) ||
-       !write_output(target_path, output, output_size, durable))) {
-    verdict = {output_unwritten, FlowOutcome::failure};
+  if (verdict.outcome != FlowOutcome::failure) {
+    // A new file goes through a temporary file of its own; the in-place flow
+    // names its temporary file itself and moves it after the verdict.
+    bool staged =
+        !replaced ? output.reserve(target_path) : (output.adopt(target_path, replaced), true);
+    bool written = staged && !same_file(target_path, source_path) &&
+                   !same_file(target_path, patch_path) &&
+                   write_file(output.path(), buffer, buffer_size) && (replaced || output.commit());
+    if (written)
+      sink.applied(engine.input_was_a);
+    else
+      verdict = {output_unwritten, FlowOutcome::failure};
   }
-  if (verdict.outcome != FlowOutcome::failure) sink.applied(engine.input_was_a);
   patch.close();
   source.close();
-  delete[] output;
+  delete[] buffer;
 
   if (verdict.line)
     sink.log_line(verdict.line);
@@ -268,13 +244,18 @@ FlowOutcome run_apply(FlowSink &sink, const char *patch_path, const char *source
 }
 
 FlowOutcome run_apply_in_place(FlowSink &sink, const char *patch_path, const char *target_path) {
-  // Built whole, however long the target's name: a name cut short could be another file.
-  orva::string temporary_path(target_path);
+  // The file that is replaced in the end: through a symbolic link, the file
+  // it names, so that the link stays. Built whole, however long the name: a
+  // name cut short could be another file.
+  orva::string replaced = final_path(target_path);
+  orva::string temporary_path(replaced);
   temporary_path.append(".ktm");
   sink.log_line("To directly patch source file, a temporary file is being made.");
   sink.log_line("Upon successful patching, the target file will be replaced with this.");
   sink.log_line("");
-  FlowOutcome applied = run_apply(sink, patch_path, target_path, temporary_path, false, true);
+  StagedOutput output;
+  FlowOutcome applied =
+      run_apply(sink, patch_path, target_path, temporary_path, false, output, replaced);
   sink.finish();
   if (applied != FlowOutcome::success) return FlowOutcome::failure;
 
@@ -282,8 +263,7 @@ FlowOutcome run_apply_in_place(FlowSink &sink, const char *patch_path, const cha
   sink.log_line("Replacing output file with temporary file ...");
   // The temporary file replaces the target in one step, so that the target is
   // at every moment either its old or its new content.
-  if (!replace_file(temporary_path, target_path)) {
-    remove(temporary_path);
+  if (!output.commit()) {
     sink.log_line("Failed! Target file could not be replaced.");
     return FlowOutcome::failure;
   }
@@ -294,7 +274,7 @@ FlowOutcome run_apply_in_place(FlowSink &sink, const char *patch_path, const cha
 } // namespace
 
 Estimate estimate_time(uint64 size) {
-  uint32 total = static_cast<uint32>((uint64(size) + 524288) / 1048576);
+  uint32 total = static_cast<uint32>((size + estimate_rate / 2) / estimate_rate);
   return {total / 60, total % 60};
 }
 
@@ -307,7 +287,9 @@ FlowOutcome create_patch(FlowSink &sink, const char *patch_path, const char *ori
 
 FlowOutcome apply_patch(FlowSink &sink, const char *patch_path, const char *source_path,
                         const char *target_path, bool bypass) {
-  FlowOutcome outcome = run_apply(sink, patch_path, source_path, target_path, bypass, false);
+  StagedOutput output;
+  FlowOutcome outcome =
+      run_apply(sink, patch_path, source_path, target_path, bypass, output, nullptr);
   sink.finish();
   return outcome;
 }

@@ -44,6 +44,9 @@ struct Estimate {
   uint32 seconds;
 };
 Estimate estimate_time(uint64 size);
+// Bytes a second: what create and apply go through, files read from a disk
+// and the output written back, measured on this engine (see the README).
+constexpr uint64 estimate_rate = 256u << 20;
 
 // Paths are NUL-terminated texts of any length; a flow never shortens one.
 

@@ -1,35 +1,70 @@
 // The mapped file on POSIX systems: open, fstat and a read-only mmap.
 #include "engine/filemap.h"
 
+#include <cerrno>
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace {
+// What an empty file maps to: a block of no bytes that is still an address.
+std::uint8_t empty_file[1];
+
+filemap::fault fault_of(int error) {
+  switch (error) {
+  case ENOENT:
+  case ENOTDIR: return filemap::fault::missing;
+  case EISDIR: return filemap::fault::folder;
+  case EACCES:
+  case EPERM: return filemap::fault::denied;
+  case ENOMEM: return filemap::fault::address_space;
+  case EFBIG:
+  case EOVERFLOW: return filemap::fault::too_large;
+  default: return filemap::fault::other;
+  }
+}
+} // namespace
+
 bool filemap::open(const char *filename, unsigned mode) {
+  close();
+  size_ = 0;
+  fault_ = fault::other;
   if (mode != mode_read) return false;
   // O_NONBLOCK: opening a FIFO by mistake must not wait for a writer; it is
   // then refused below as not a regular file.
   int fd = ::open(filename, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return false;
+  if (fd < 0) {
+    fault_ = fault_of(errno);
+    return false;
+  }
   struct stat info;
-  bool mappable = fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0 &&
-                  static_cast<std::uint64_t>(info.st_size) <= UINT32_MAX;
-  if (mappable) {
+  if (fstat(fd, &info) != 0) {
+    fault_ = fault_of(errno);
+  } else if (S_ISDIR(info.st_mode)) {
+    fault_ = fault::folder;
+  } else if (!S_ISREG(info.st_mode)) {
+    fault_ = fault::not_regular;
+  } else if (static_cast<std::uint64_t>(info.st_size) > UINT32_MAX) {
+    fault_ = fault::too_large;
+  } else if (info.st_size == 0) {
+    data_ = empty_file;
+  } else {
     void *view = mmap(nullptr, static_cast<size_t>(info.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
     if (view != MAP_FAILED) {
       size_ = static_cast<std::uint32_t>(info.st_size);
       data_ = static_cast<std::uint8_t *>(view);
+    } else {
+      fault_ = fault_of(errno);
     }
   }
   // The mapping holds the file by itself.
   ::close(fd);
+  if (data_) fault_ = fault::none;
   return data_ != nullptr;
 }
 
 void filemap::close() {
-  if (data_) {
-    munmap(data_, size_);
-    data_ = nullptr;
-  }
+  if (data_ && data_ != empty_file) munmap(data_, size_);
+  data_ = nullptr;
 }

@@ -3,39 +3,90 @@
 
 #include <windows.h>
 
+namespace {
+// What an empty file maps to: Windows maps no view of 0 bytes, so the file is
+// only held open (its sharing rules apply) and this block of no bytes stands
+// for its content.
+std::uint8_t empty_file[1];
+
+filemap::fault fault_of(DWORD error, const char *filename) {
+  switch (error) {
+  case ERROR_FILE_NOT_FOUND:
+  case ERROR_PATH_NOT_FOUND:
+  case ERROR_INVALID_NAME:
+  case ERROR_BAD_NETPATH: return filemap::fault::missing;
+  case ERROR_ACCESS_DENIED: {
+    DWORD attributes = GetFileAttributesA(filename);
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
+      return filemap::fault::folder;
+    return filemap::fault::denied;
+  }
+  case ERROR_SHARING_VIOLATION:
+  case ERROR_LOCK_VIOLATION:
+  case ERROR_USER_MAPPED_FILE: return filemap::fault::in_use;
+  case ERROR_NOT_ENOUGH_MEMORY:
+  case ERROR_OUTOFMEMORY:
+  case ERROR_COMMITMENT_LIMIT: return filemap::fault::address_space;
+  default: return filemap::fault::other;
+  }
+}
+} // namespace
+
 bool filemap::open(const char *filename, unsigned mode) {
+  close();
+  size_ = 0;
+  fault_ = fault::other;
   if (mode != mode_read) return false;
   file_ = CreateFileA(filename, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                       FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file_ == INVALID_HANDLE_VALUE) return false;
+  if (file_ == INVALID_HANDLE_VALUE) {
+    fault_ = fault_of(GetLastError(), filename);
+    return false;
+  }
+  if (GetFileType(file_) != FILE_TYPE_DISK) {
+    close();
+    fault_ = fault::not_regular;
+    return false;
+  }
   DWORD high = 0;
   DWORD low = GetFileSize(file_, &high);
-  // A file of 4 GiB or more is refused rather than mapped with its size cut
-  // to 32 bits; an empty one cannot be mapped at all.
-  if ((low == INVALID_FILE_SIZE && GetLastError() != NO_ERROR) || high != 0 || low == 0) {
+  if (low == INVALID_FILE_SIZE && GetLastError() != NO_ERROR) {
+    fault_ = fault_of(GetLastError(), filename);
     close();
     return false;
   }
-  size_ = low;
-  HANDLE mapping = CreateFileMappingA(file_, nullptr, PAGE_READONLY, 0, size_, nullptr);
+  // A file of 4 GiB or more is refused rather than mapped with its size cut to 32 bits.
+  if (high != 0) {
+    close();
+    fault_ = fault::too_large;
+    return false;
+  }
+  if (low == 0) {
+    data_ = empty_file;
+    fault_ = fault::none;
+    return true;
+  }
+  HANDLE mapping = CreateFileMappingA(file_, nullptr, PAGE_READONLY, 0, low, nullptr);
   if (!mapping) {
+    fault_ = fault_of(GetLastError(), filename);
     close();
     return false;
   }
   mapping_ = mapping;
-  data_ = static_cast<std::uint8_t *>(MapViewOfFile(mapping_, FILE_MAP_READ, 0, 0, size_));
+  data_ = static_cast<std::uint8_t *>(MapViewOfFile(mapping_, FILE_MAP_READ, 0, 0, low));
   if (!data_) {
+    fault_ = fault_of(GetLastError(), filename);
     close();
     return false;
   }
+  size_ = low;
+  fault_ = fault::none;
   return true;
 }
 
 void filemap::close() {
-  if (data_) {
-    UnmapViewOfFile(data_);
-    data_ = nullptr;
-  }
+  if (data_ && data_ != empty_file) UnmapViewOfFile(data_);
+  data_ = nullptr;
   if (mapping_ != INVALID_HANDLE_VALUE) {
     CloseHandle(mapping_);
     mapping_ = INVALID_HANDLE_VALUE;

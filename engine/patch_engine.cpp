@@ -471,6 +471,17 @@ bool patch_checksum_holds(const uint8 *patch, uint32 patch_size) {
   return crc32(patch, patch_size - 4) == value;
 }
 
+bool read_patch_sizes(const uint8 *patch, uint32 patch_size, uint32 *size_a, uint32 *size_b) {
+  if (patch_size < minimum_patch_size || std::memcmp(patch, magic, sizeof magic) != 0) return false;
+  const uint8 *p = patch + sizeof magic, *end = patch + patch_size - trailer_size;
+  auto next = [&]() -> int { return p < end ? *p++ : -1; };
+  uint64 a, b;
+  if (!decode_varint(next, a) || !decode_varint(next, b)) return false;
+  *size_a = uint32(a);
+  *size_b = uint32(b);
+  return true;
+}
+
 PatchResult PatchEngine::apply(const uint8 *patch, uint32 patch_size, const uint8 *input,
                                uint32 input_size, uint8 **output, uint32 *output_size) {
   if (patch_size < minimum_patch_size) return PatchResult::patch_invalid;

@@ -33,6 +33,9 @@ uint32 crc32(const uint8 *data, uint32 size);
 // True when the patch is long enough to carry a checksum of its own and that
 // checksum matches its bytes: the patch is the one that was written.
 bool patch_checksum_holds(const uint8 *patch, uint32 patch_size);
+// Reads the two file sizes at the start of a patch, as apply takes them; false
+// when the patch does not begin with them.
+bool read_patch_sizes(const uint8 *patch, uint32 patch_size, uint32 *size_a, uint32 *size_b);
 
 // Carries one operation's state: the patch being written, the running CRC-32
 // of the patch bytes, and the read position in the patch being applied.

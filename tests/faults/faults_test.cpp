@@ -40,13 +40,26 @@ bool starts_with(const std::string &text, const char *prefix) {
   return text.rfind(prefix, 0) == 0;
 }
 
+// No temporary file of an output is left in the folder.
+void expect_no_temporary_file(const fs::path &folder) {
+  std::error_code error;
+  for (const auto &entry : fs::directory_iterator(folder, error)) {
+    EXPECT_NE(entry.path().filename().string().rfind(".kvt", 0), 0u)
+        << "left behind: " << entry.path().string();
+  }
+}
+
 // The outcome agrees with the last line and with what is on disk; nothing of
 // the temporary file is left behind.
 void expect_truthful(FlowOutcome outcome, const StrikingSink &sink, const std::string &target,
                      const std::optional<Bytes> &before, const Bytes &after) {
   ASSERT_FALSE(sink.lines.empty());
   EXPECT_TRUE(sink.finished);
-  const std::string &verdict = sink.lines.back();
+  // The verdict, or the failure that a line saying why may follow.
+  std::string verdict = sink.lines.back();
+  for (const std::string &line : sink.lines) {
+    if (starts_with(line, failed_prefix)) verdict = line;
+  }
   std::optional<Bytes> now = read_bytes(target);
   if (outcome == FlowOutcome::success) {
     EXPECT_FALSE(starts_with(verdict, failed_prefix)) << verdict;
@@ -60,6 +73,7 @@ void expect_truthful(FlowOutcome outcome, const StrikingSink &sink, const std::s
     }
   }
   EXPECT_FALSE(fs::exists(target + ".ktm"));
+  expect_no_temporary_file(fs::path(target).parent_path());
 }
 
 class Faults : public testing::Test {
@@ -120,30 +134,63 @@ TEST_F(Faults, StaleTemporaryFileIsReplaced) {
   EXPECT_EQ(sink.lines.back(), "Success!");
 }
 
-// Inputs of 0 bytes and of 4 GiB or more are refused before anything is
-// written: a size cut to 32 bits would make a patch for another file.
-TEST_F(Faults, InputsOutsideThe32BitSizesAreRefused) {
-  std::string small = scratch / "small", empty = scratch / "empty", huge = scratch / "huge";
+// Inputs of 4 GiB or more are refused before anything is written, with the
+// reason: a size cut to 32 bits would make a patch for another file.
+TEST_F(Faults, InputsOf4GiBOrMoreAreRefused) {
+  std::string small = scratch / "small", huge = scratch / "huge";
   write_bytes(small, "ABC");
-  write_bytes(empty, "");
   ASSERT_TRUE(make_patch(patch, "ABC", "ABD"));
   ASSERT_TRUE(make_sparse(huge, 1ull << 32));
-  for (const std::string &input : {empty, huge}) {
-    SCOPED_TRACE(input);
-    std::string made = scratch / "made.kvt", target = scratch / "target";
-    StrikingSink create, apply, in_place;
-    EXPECT_EQ(create_patch(create, made.c_str(), input.c_str(), small.c_str()),
-              FlowOutcome::failure);
-    EXPECT_EQ(create.lines.back(), "Failed! File cannot be read.");
-    EXPECT_FALSE(fs::exists(made));
-    EXPECT_EQ(apply_patch(apply, patch.c_str(), input.c_str(), target.c_str(), true),
-              FlowOutcome::failure);
-    EXPECT_EQ(apply.lines.back(), "Failed! File cannot be read.");
-    EXPECT_FALSE(fs::exists(target));
-    EXPECT_EQ(apply_patch_in_place(in_place, patch.c_str(), input.c_str()), FlowOutcome::failure);
-    EXPECT_FALSE(fs::exists(input + ".ktm"));
-  }
+  const std::vector<std::string> refused = {
+      "Failed! File cannot be read.",
+      "The file is 4 GiB or larger, more than a KVT patch can describe.",
+  };
+  std::string made = scratch / "made.kvt", target = scratch / "target";
+  StrikingSink create, apply, in_place;
+  EXPECT_EQ(create_patch(create, made.c_str(), huge.c_str(), small.c_str()), FlowOutcome::failure);
+  EXPECT_EQ(std::vector<std::string>(create.lines.end() - 2, create.lines.end()), refused);
+  EXPECT_FALSE(fs::exists(made));
+  EXPECT_EQ(apply_patch(apply, patch.c_str(), huge.c_str(), target.c_str(), true),
+            FlowOutcome::failure);
+  EXPECT_EQ(std::vector<std::string>(apply.lines.end() - 2, apply.lines.end()), refused);
+  EXPECT_FALSE(fs::exists(target));
+  EXPECT_EQ(apply_patch_in_place(in_place, patch.c_str(), huge.c_str()), FlowOutcome::failure);
+  EXPECT_EQ(std::vector<std::string>(in_place.lines.end() - 2, in_place.lines.end()), refused);
+  EXPECT_FALSE(fs::exists(huge + ".ktm"));
+  expect_no_temporary_file(scratch.path());
   EXPECT_EQ(fs::file_size(huge), 1ull << 32);
+}
+
+// Empty files are files: a patch is made from one and applied to one, both
+// ways and in place.
+TEST_F(Faults, EmptyFilesArePatchedLikeAnyOther) {
+  std::string empty = scratch / "empty", full = scratch / "full";
+  write_bytes(empty, "");
+  write_bytes(full, new_content);
+  struct Case {
+    const char *what;
+    std::string original, modified, source;
+    Bytes expected;
+  } cases[] = {
+      {"grows from nothing", empty, full, empty, new_content},
+      {"shrinks to nothing", full, empty, full, ""},
+      {"nothing both ways", empty, empty, empty, ""},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string target = scratch / "target", in_place_target = scratch / "in_place";
+    StrikingSink create, apply, in_place;
+    ASSERT_EQ(create_patch(create, patch.c_str(), c.original.c_str(), c.modified.c_str()),
+              FlowOutcome::success);
+    EXPECT_EQ(apply_patch(apply, patch.c_str(), c.source.c_str(), target.c_str(), false),
+              FlowOutcome::success);
+    EXPECT_TRUE(read_bytes(target) == c.expected);
+    write_bytes(in_place_target, *read_bytes(c.source));
+    FlowOutcome outcome = apply_patch_in_place(in_place, patch.c_str(), in_place_target.c_str());
+    EXPECT_EQ(outcome, FlowOutcome::success);
+    expect_truthful(outcome, in_place, in_place_target, std::nullopt, c.expected);
+    fs::remove(target);
+  }
 }
 
 // The largest file there is, 4 GiB - 1 bytes, is read with its full size: a
@@ -158,10 +205,14 @@ TEST_F(Faults, LargestInputKeepsItsSize) {
             FlowOutcome::failure);
   if (sizeof(void *) == 8) {
     EXPECT_EQ(sink.lines.back(), "Failed! Input file is invalid.");
+  } else if (sink.lines.back() != "Failed! Input file is invalid.") {
+    // The file's mapping does not fit beside the program: the user is told
+    // which program takes it.
+    ASSERT_GE(sink.lines.size(), 2u);
+    EXPECT_EQ(sink.lines.end()[-2], "Failed! File cannot be read.");
+    EXPECT_EQ(sink.lines.back(), "The file is too large for the memory of this 32-bit program; "
+                                 "the 64-bit program (veltro64.exe or kvt64.exe) can read it.");
   }
-  EXPECT_TRUE(sink.lines.back() == "Failed! Input file is invalid." ||
-              sink.lines.back() == "Failed! File cannot be read.")
-      << sink.lines.back();
   EXPECT_FALSE(fs::exists(target));
 
 #ifndef _WIN32

@@ -50,26 +50,64 @@ TEST_F(FilemapTest, MapsAWholeFile) {
   never_opened.close();
 }
 
-TEST_F(FilemapTest, RefusesWhatItCannotMap) {
+// An empty file is a file: it maps as a block of no bytes at a real address.
+TEST_F(FilemapTest, MapsAnEmptyFileAsAnEmptyBlock) {
+  std::string path = make_file("empty", "");
+  filemap file;
+  ASSERT_TRUE(file.open(path.c_str(), filemap::mode_read));
+  EXPECT_NE(file.data(), nullptr);
+  EXPECT_EQ(file.size(), 0u);
+  EXPECT_EQ(file.last_fault(), filemap::fault::none);
+  file.close();
+  EXPECT_EQ(file.data(), nullptr);
+}
+
+// A second open releases the first mapping and maps the new file, on every system.
+TEST_F(FilemapTest, OpeningAgainMapsTheNewFile) {
+  std::string first = make_file("first", "ABC"), second = make_file("second", "DEFG");
+  filemap file;
+  ASSERT_TRUE(file.open(first.c_str(), filemap::mode_read));
+  ASSERT_TRUE(file.open(second.c_str(), filemap::mode_read));
+  ASSERT_EQ(file.size(), 4u);
+  EXPECT_EQ(std::string(reinterpret_cast<const char *>(file.data()), 4), "DEFG");
+  EXPECT_FALSE(file.open((dir / "missing").string().c_str(), filemap::mode_read));
+  EXPECT_EQ(file.data(), nullptr);
+  EXPECT_EQ(file.size(), 0u);
+#ifdef _WIN32
+  // The first file was let go: it may be written again.
+  HANDLE writer = CreateFileA(first.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+  EXPECT_NE(writer, INVALID_HANDLE_VALUE);
+  CloseHandle(writer);
+#endif
+}
+
+TEST_F(FilemapTest, RefusesWhatItCannotMapAndSaysWhy) {
   std::string existing = make_file("existing", "ABC");
+  using fault = filemap::fault;
   struct Case {
     const char *what;
     std::string path;
     unsigned mode;
+    fault why;
   } cases[] = {
-      {"missing file", (dir / "missing").string(), filemap::mode_read},
-      {"empty file", make_file("empty", ""), filemap::mode_read},
-      {"folder", dir.string(), filemap::mode_read},
+      {"missing file", (dir / "missing").string(), filemap::mode_read, fault::missing},
+      {"missing folder", (dir / "nowhere" / "file").string(), filemap::mode_read, fault::missing},
+      {"folder", dir.string(), filemap::mode_read, fault::folder},
       // Unsupported and unknown modes touch nothing: the file keeps its content.
-      {"mode_write", existing, filemap::mode_write},
-      {"mode_readwrite", existing, filemap::mode_readwrite},
-      {"mode_writeread", existing, filemap::mode_writeread},
-      {"mode 4", existing, 4},
+      {"mode_write", existing, filemap::mode_write, fault::other},
+      {"mode_readwrite", existing, filemap::mode_readwrite, fault::other},
+      {"mode_writeread", existing, filemap::mode_writeread, fault::other},
+      {"mode 4", existing, 4, fault::other},
+#ifndef _WIN32
+      {"device", "/dev/null", filemap::mode_read, fault::not_regular},
+#endif
   };
   for (const Case &c : cases) {
     filemap file;
     EXPECT_FALSE(file.open(c.path.c_str(), c.mode)) << c.what;
     EXPECT_EQ(file.data(), nullptr) << c.what;
+    EXPECT_EQ(file.last_fault(), c.why) << c.what;
   }
   EXPECT_EQ(content_of(existing), "ABC");
   EXPECT_FALSE(fs::exists(dir / "missing"));
@@ -94,6 +132,7 @@ TEST_F(FilemapTest, RefusesAFileOf4GiBOrMore) {
   filemap file;
   EXPECT_FALSE(file.open(path.c_str(), filemap::mode_read));
   EXPECT_EQ(file.data(), nullptr);
+  EXPECT_EQ(file.last_fault(), filemap::fault::too_large);
 }
 
 #ifdef _WIN32
@@ -120,6 +159,7 @@ TEST_F(FilemapTest, AFileOpenForWritingCannotBeMapped) {
   ASSERT_NE(writer, INVALID_HANDLE_VALUE);
   filemap file;
   EXPECT_FALSE(file.open(path.c_str(), filemap::mode_read));
+  EXPECT_EQ(file.last_fault(), filemap::fault::in_use);
   CloseHandle(writer);
   EXPECT_TRUE(file.open(path.c_str(), filemap::mode_read));
 }

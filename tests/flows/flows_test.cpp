@@ -12,17 +12,22 @@ namespace fs = std::filesystem;
 
 namespace {
 
-TEST(EstimateTime, RoundsToWholeSecondsAtOneSecondPerMebibyte) {
+// 256 MiB a second, rounded to whole seconds with halves upward.
+TEST(EstimateTime, RoundsToWholeSecondsAt256MiBASecond) {
+  const uint64 mib = 1048576;
   struct Case {
-    uint32 size, minutes, seconds;
+    uint64 size;
+    uint32 minutes, seconds;
   } cases[] = {
       {0, 0, 0},
-      {524287, 0, 0},        // just under half a mebibyte
-      {524288, 0, 1},        // half a mebibyte rounds up
-      {1572864, 0, 2},       // 1.5 MiB: the half goes up
-      {3 * 1048576, 0, 3},   // a create from 2 MiB and 3 MiB files estimates the larger
-      {62914560, 1, 0},      // 60 MiB
-      {4294967295u, 68, 16}, // the largest size
+      {128 * mib - 1, 0, 0},  // just under half a second
+      {128 * mib, 0, 1},      // half a second rounds up
+      {384 * mib, 0, 2},      // 1.5 seconds: the half goes up
+      {640 * mib, 0, 3},      // a 640 MiB image
+      {60 * 256 * mib, 1, 0}, // a minute
+      {4294967295u, 0, 16},   // the largest 32-bit size
+      {8500000000ull, 0, 32}, // a dual-layer disc image
+      {1ull << 40, 68, 16},   // a tebibyte
   };
   for (const Case &c : cases) {
     Estimate estimate = estimate_time(c.size);
@@ -68,6 +73,7 @@ TEST_F(FlowSinkTest, TitleFirstFinishOnceAfterTheVerdict) {
                                "Creating patch file 'p.kvt' ...",
                                "Reading file 'missing' ...",
                                "Failed! File cannot be read.",
+                               "There is no file of that name.",
                                "finish",
                            }));
 
@@ -107,6 +113,34 @@ TEST_F(FlowSinkTest, ReplacingAnOutputKeepsAFileOfItsStagingName) {
   EXPECT_EQ(apply_patch(applied, "p.kvt", "a", "t", false), FlowOutcome::success);
   EXPECT_EQ(read_file("t"), "ABD");
   EXPECT_EQ(read_file("t.ktm"), "keep");
+}
+
+// The estimate counts the larger file of a create, and the larger of input
+// and output of an apply, whichever way the patch goes. Half a second's worth
+// of bytes against an empty file: 1 second when the larger is counted, 0 when
+// the smaller is.
+TEST_F(FlowSinkTest, EstimatesFromTheLargerFile) {
+  const char one_second[] = "approximately 0 minute(s), 1 second(s).";
+  std::ofstream("empty", std::ios::binary);
+  std::ofstream("half", std::ios::binary);
+  fs::resize_file("half", estimate_rate / 2);
+  auto estimate_line = [](const RecordingSink &sink) {
+    for (const std::string &line : sink.events) {
+      if (line.find("will take approximately") != std::string::npos) return line;
+    }
+    return std::string();
+  };
+  RecordingSink forward, backward, grow, shrink;
+  ASSERT_EQ(create_patch(forward, "p.kvt", "empty", "half"), FlowOutcome::success);
+  ASSERT_EQ(create_patch(backward, "q.kvt", "half", "empty"), FlowOutcome::success);
+  EXPECT_NE(estimate_line(forward).find(one_second), std::string::npos) << estimate_line(forward);
+  EXPECT_NE(estimate_line(backward).find(one_second), std::string::npos);
+  ASSERT_EQ(apply_patch(grow, "p.kvt", "empty", "grown", false), FlowOutcome::success);
+  ASSERT_EQ(apply_patch(shrink, "p.kvt", "half", "shrunk", false), FlowOutcome::success);
+  EXPECT_NE(estimate_line(grow).find(one_second), std::string::npos) << estimate_line(grow);
+  EXPECT_NE(estimate_line(shrink).find(one_second), std::string::npos);
+  EXPECT_EQ(fs::file_size("grown"), estimate_rate / 2);
+  EXPECT_EQ(fs::file_size("shrunk"), 0u);
 }
 
 } // namespace

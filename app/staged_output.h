@@ -1,0 +1,49 @@
+// Outputs that appear under their real name only when whole: each is written
+// to a temporary file in the output's folder, flushed to disk, and then moved
+// over the real name in one step.
+#pragma once
+
+#include "foundation/orva.h"
+
+class StagedOutput {
+public:
+  StagedOutput() = default;
+  // Removes the temporary file unless it was moved into place.
+  ~StagedOutput();
+  StagedOutput(const StagedOutput &) = delete;
+  StagedOutput &operator=(const StagedOutput &) = delete;
+
+  // Reserves a new temporary file of a short unique name in the folder of
+  // `destination` (the folder of the file a symbolic link names, natively),
+  // so that it never belongs to the user and never makes a path longer than
+  // the destination's own when that file's name has 10 or more characters.
+  // False when the folder takes no new file. A destination that exists and
+  // is not a regular file (a device) is never replaced: it is then written
+  // directly, and path() is the destination itself.
+  bool reserve(const char *destination);
+  // Takes `temporary` as the temporary file for `destination`; it is
+  // overwritten by whoever writes it.
+  void adopt(const char *temporary, const char *destination);
+
+  // The temporary file, to be written and closed by the caller.
+  const char *path() const { return temporary_; }
+  // Flushes the temporary file to disk and moves it over the destination in
+  // one step. A file it replaces passes on its permission bits and owner
+  // (natively) or its hidden, system and archive attributes (Windows). False,
+  // with the temporary file removed and the destination as it was, when that
+  // cannot be done.
+  bool commit();
+
+private:
+  orva::string temporary_, destination_;
+  bool armed_ = false;  // a temporary file of ours exists
+  bool direct_ = false; // the destination is written in place (a device)
+};
+
+// The file that an output names in the end: natively a symbolic link's final
+// file, so that replacing it keeps the link; otherwise the path itself.
+orva::string final_path(const char *path);
+
+// Makes SIGINT and SIGTERM (natively) remove the temporary file of the output
+// being written and end the process with exit status 1.
+void remove_temporary_file_on_interrupt();

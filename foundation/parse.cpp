@@ -3,6 +3,10 @@
 
 #include "foundation/digit.h"
 
+#include <charconv>
+#include <limits>
+#include <system_error>
+
 namespace orva {
 
 namespace {
@@ -42,25 +46,26 @@ uint64_t parse_binary(const char *text) {
 
 double parse_real(const char *text) {
   if (!text) return 0;
+  const char *start = text;
   bool negative = skip(text, '-');
-  double value = 0;
-  for (; *text >= '0' && *text <= '9'; text++) value = value * 10 + (*text - '0');
+  const char *digits = text;
+  bool whole_part_nonzero = false;
+  for (; *text >= '0' && *text <= '9'; text++) whole_part_nonzero |= *text != '0';
+  const char *end = text;
   if (skip(text, '.')) {
-    // The fraction as digits over a power of ten, so that "1.05" reads as 1.05; digits
-    // beyond the eighteenth cannot change a double.
-    uint64_t digits = 0, scale = 1;
-    for (; *text >= '0' && *text <= '9'; text++) {
-      if (scale < 1000000000000000000u) {
-        digits = digits * 10 + uint64_t(*text - '0');
-        scale *= 10;
-      }
-    }
-    value += double(digits) / double(scale);
+    while (*text >= '0' && *text <= '9') text++;
+    if (text > end + 1) end = text; // a point without digits after it is left out
   }
-  // Stored as a double: on the x87 unit of 32-bit x86 the value would otherwise leave the
-  // function with extra precision and compare unequal to the same number written as a literal.
-  volatile double rounded = negative ? -value : value;
-  return rounded;
+  if (end == digits) return negative ? -0.0 : 0.0; // no digit at all
+  // The nearest double to the decimal text, whatever its length: every digit counts.
+  double value = 0;
+  std::from_chars_result read = std::from_chars(start, end, value, std::chars_format::fixed);
+  if (read.ec == std::errc::result_out_of_range) {
+    // Beyond the largest double only with a non-zero whole part; else below the smallest.
+    value = whole_part_nonzero ? std::numeric_limits<double>::infinity() : 0.0;
+    if (negative) value = -value;
+  }
+  return value;
 }
 
 } // namespace orva

@@ -10,6 +10,8 @@ namespace orva {
 int64_t parse_decimal(const char *text); // optional "-", then decimal digits
 uint64_t parse_hex(const char *text);    // optional "0x", "0X" or "$", then hex digits
 uint64_t parse_binary(const char *text); // optional "0b", "0B" or "%", then "0" and "1"
-double parse_real(const char *text);     // optional "-", digits, then "." and digits
+// Optional "-", digits, then "." and digits: the double nearest to that decimal text (a tie
+// goes to the even one), however many digits it has; beyond the largest double, infinity.
+double parse_real(const char *text);
 
 } // namespace orva

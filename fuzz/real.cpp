@@ -1,5 +1,6 @@
-// parse_real and format_real: any text read, and any value written into a
-// buffer of any size, keeping to the formatters' buffer rules.
+// parse_real and format_real: any text read, to the double that the C library's
+// strtod makes of the same number, and any value written into a buffer of any
+// size, keeping to the formatters' buffer rules.
 //
 // Data layout: one byte of options (bit 0: the value is the next 8 bytes as
 // a double, else the rest is the text to read), then the value or the text.
@@ -32,6 +33,27 @@ void check_format(double value) {
   }
 }
 
+bool is_digit(char c) {
+  return c >= '0' && c <= '9';
+}
+
+// The accepted form read plainly: an optional "-", digits, then "." and digits.
+// What it spells is handed to strtod alone, so that strtod reads no further.
+double expected_real(const std::string &text) {
+  size_t end = 0;
+  bool negative = end < text.size() && text[end] == '-';
+  if (negative) end++;
+  bool any_digit = false;
+  while (end < text.size() && is_digit(text[end])) end++, any_digit = true;
+  if (end < text.size() && text[end] == '.') {
+    size_t fraction = end + 1;
+    while (fraction < text.size() && is_digit(text[fraction])) fraction++;
+    if (fraction > end + 1) end = fraction, any_digit = true;
+  }
+  if (!any_digit) return negative ? -0.0 : 0.0;
+  return strtod(text.substr(0, end).c_str(), nullptr);
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
@@ -43,6 +65,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   } else {
     std::string text(reinterpret_cast<const char *>(data) + 1, size - 1);
     value = orva::parse_real(text.c_str());
+    // The text ends at its first NUL, as parse_real reads it.
+    double expected = expected_real(text.c_str());
+    if (memcmp(&value, &expected, sizeof value) != 0) abort();
   }
   check_format(value);
   return 0;

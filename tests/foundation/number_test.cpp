@@ -4,8 +4,11 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <random>
+#include <string>
 
 namespace {
 
@@ -21,6 +24,11 @@ Formatted format(uint32_t (*formatter)(char *, T, uint32_t), T value, uint32_t s
   memset(buffer, '#', sizeof buffer);
   uint32_t result = formatter(buffer, value, size);
   return {buffer, result};
+}
+
+// The same double, told apart down to the sign of zero.
+bool same_double(double a, double b) {
+  return memcmp(&a, &b, sizeof a) == 0;
 }
 
 } // namespace
@@ -134,13 +142,79 @@ TEST(Parse, ReadsTheLongestAcceptedForm) {
   EXPECT_EQ(orva::parse_decimal(nullptr), 0);
 }
 
-TEST(Parse, ReadsRealsExactly) {
+TEST(Parse, RealsStopWhereTheFormEnds) {
   struct Case {
     const char *text;
     double value;
-  } cases[] = {{"-5x", -5.0}, {"1.05", 1.05},         {"2.5", 2.5},    {"-0.25", -0.25},
-               {"3.", 3.0},   {"0.000001", 0.000001}, {"12.5e3", 12.5}};
-  for (const Case &c : cases) EXPECT_EQ(orva::parse_real(c.text), c.value) << c.text;
-  EXPECT_EQ(orva::parse_real(nullptr), 0.0);
+  } cases[] = {
+      {"-5x", -5.0}, {"1.05", 1.05},   {"-0.25", -0.25}, {"3.", 3.0},   {".5", 0.5},
+      {"-.5", -0.5}, {"12.5e3", 12.5}, {"1.2.3", 1.2},   {"0x10", 0.0}, {"+1", 0.0},
+      {" 1", 0.0},   {"", 0.0},        {".", 0.0},       {"-", -0.0},   {"-.", -0.0},
+      {"-0", -0.0},  {"007.50", 7.5},
+  };
+  for (const Case &c : cases)
+    EXPECT_TRUE(same_double(orva::parse_real(c.text), c.value))
+        << c.text << " gives " << orva::parse_real(c.text);
+  EXPECT_TRUE(same_double(orva::parse_real(nullptr), 0.0));
   EXPECT_STREQ(orva::real_text(orva::parse_real("1.05")), "1.05");
+}
+
+// Every digit of the text counts, and the result is the double nearest to it: the value the
+// compiler gives the same number written as a literal, and the C library's strtod.
+TEST(Parse, RealsAreTheNearestDouble) {
+  const double largest = std::numeric_limits<double>::max();
+  const double infinity = std::numeric_limits<double>::infinity();
+  struct Case {
+    std::string text;
+    double value;
+  } cases[] = {
+      {"5.56", 5.56},
+      {"4.560", 4.56},
+      {"03.760232", 3.760232},
+      {"25.719474", 25.719474},
+      {"0.1", 0.1},
+      {"0.0000000000000000001", 1e-19}, // zeros leading a fraction are no digits of precision
+      {"0.000000000000000000000000000001234", 1.234e-30},
+      {"123456789012345678901234567890", 1.2345678901234568e+29},
+      {"99999999999999999999999", 1e23},
+      {"18446744073709551617", 18446744073709551616.0},
+      {"9007199254740993", 9007199254740992.0}, // halfway between two doubles: the even one
+      {"9007199254740993.0000000000000000000001", 9007199254740994.0},
+      {"1.00000000000000011102230246251565404236316680908203125", 1.0}, // halfway again
+      {"1.00000000000000011102230246251565404236316680908203126", 1.0000000000000002},
+      {"-0." + std::string(307, '0') + "22250738585072011", -2.2250738585072011e-308},
+      {"17976931348623157" + std::string(292, '0'), largest},
+      {"1" + std::string(309, '0'), infinity},
+      {"-1" + std::string(309, '0') + ".5", -infinity},
+      {"0." + std::string(323, '0') + "49406564584124654",
+       std::numeric_limits<double>::denorm_min()},
+      {"0." + std::string(400, '0') + "1", 0.0},
+      {"-0." + std::string(400, '0') + "1", -0.0},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.text.substr(0, 60));
+    double value = orva::parse_real(c.text.c_str());
+    EXPECT_TRUE(same_double(value, c.value)) << value << " instead of " << c.value;
+    EXPECT_TRUE(same_double(value, strtod(c.text.c_str(), nullptr)));
+  }
+}
+
+// Random texts of every length up to 6 + 6 digits, then of up to 25 + 25, against strtod.
+TEST(Parse, RealsAgreeWithTheCLibraryOnRandomTexts) {
+  std::mt19937 random(20240611);
+  int disagreements = 0;
+  for (int digits : {6, 25}) {
+    for (int i = 0; i < 50000; i++) {
+      std::string text = random() % 4 ? "" : "-";
+      for (int n = int(random() % (digits + 1)); n > 0; n--) text += char('0' + random() % 10);
+      text += '.';
+      for (int n = int(random() % (digits + 1)); n > 0; n--) text += char('0' + random() % 10);
+      if (text.find_first_of("0123456789") == std::string::npos) continue; // strtod reads nothing
+      double value = orva::parse_real(text.c_str()), expected = strtod(text.c_str(), nullptr);
+      if (same_double(value, expected)) continue;
+      if (disagreements++ < 10)
+        ADD_FAILURE() << text << " gives " << value << ", strtod " << expected;
+    }
+  }
+  EXPECT_EQ(disagreements, 0);
 }

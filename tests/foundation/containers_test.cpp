@@ -173,9 +173,34 @@ TEST(Function, CallsTheBoundMemberOnTheBoundObject) {
   EXPECT_EQ(derived.seen, 105);
 }
 
+namespace {
+
+// Values that compare by their rank alone, so that the one returned can be told apart.
+struct Ranked {
+  int rank;
+  char name;
+  bool operator<(const Ranked &other) const { return rank < other.rank; }
+  bool operator>(const Ranked &other) const { return rank > other.rank; }
+};
+
+} // namespace
+
 TEST(Utilities, MinMaxAndZeroedBlocks) {
   EXPECT_EQ(orva::max(5u, 7u), 7u);
-  EXPECT_EQ(orva::min(3, 3), 3);
+  EXPECT_EQ(orva::max(-7, -5), -5);
+  EXPECT_EQ(orva::min(7u, 5u), 5u);
+  struct Case {
+    Ranked a, b;
+    char min, max;
+  } cases[] = {
+      {{1, 'a'}, {2, 'b'}, 'a', 'b'},
+      {{2, 'a'}, {1, 'b'}, 'b', 'a'},
+      {{1, 'a'}, {1, 'b'}, 'b', 'b'}, // on equality both return the second argument
+  };
+  for (const Case &c : cases) {
+    EXPECT_EQ(orva::min(c.a, c.b).name, c.min) << c.a.rank << " " << c.b.rank;
+    EXPECT_EQ(orva::max(c.a, c.b).name, c.max) << c.a.rank << " " << c.b.rank;
+  }
   EXPECT_EQ(orva::min(-1, uint8_t(255)), -1);
   EXPECT_EQ(orva::min(300, uint8_t(255)), 255);
 

@@ -57,6 +57,37 @@ TEST(Evaluate, PrecedenceAssociativityAndLiterals) {
   }
 }
 
+// Each pair of neighbouring precedence levels, tightest first, in an expression whose value
+// changes when the two levels trade places or become one. With the looser operator first, the
+// tighter one must take the middle operand; the other reading is written out in parentheses.
+TEST(Evaluate, EveryPrecedenceLevelBindsTighterThanTheNext) {
+  struct Case {
+    const char *text, *other_reading;
+    int32_t value;
+  } cases[] = {
+      {"!0 * 5", "!(0 * 5)", 5},                 // unary, multiplicative
+      {"1 + 2 * 3", "(1 + 2) * 3", 7},           // multiplicative, additive
+      {"1 << 2 + 1", "(1 << 2) + 1", 8},         // additive, shift
+      {"1 < 2 << 1", "(1 < 2) << 1", 1},         // shift, relational
+      {"2 == 2 < 3", "(2 == 2) < 3", 0},         // relational, equality
+      {"1 & 2 == 2", "(1 & 2) == 2", 1},         // equality, bitwise and
+      {"1 ^ 3 & 2", "(1 ^ 3) & 2", 3},           // bitwise and, bitwise exclusive or
+      {"3 | 1 ^ 1", "(3 | 1) ^ 1", 3},           // bitwise exclusive or, bitwise or
+      {"0 && 2 | 1", "(0 && 2) | 1", 0},         // bitwise or, logical and
+      {"1 ^^ 1 && 0", "(1 ^^ 1) && 0", 1},       // logical and, logical exclusive or
+      {"1 || 0 ^^ 1", "(1 || 0) ^^ 1", 1},       // logical exclusive or, logical or
+      {"1 ? 5 : 0 || 0", "(1 ? 5 : 0) || 0", 5}, // logical or, conditional
+      {"1 || 0 ? 5 : 6", "1 || (0 ? 5 : 6)", 5}, // and in the condition
+  };
+  for (const Case &c : cases) {
+    int32_t result = -12345, other = -12345;
+    EXPECT_TRUE(orva::evaluate(c.text, result)) << c.text;
+    EXPECT_EQ(result, c.value) << c.text;
+    ASSERT_TRUE(orva::evaluate(c.other_reading, other)) << c.other_reading;
+    EXPECT_NE(other, c.value) << c.other_reading << " tells the levels apart";
+  }
+}
+
 TEST(Evaluate, WrapsAroundIn32Bits) {
   struct Case {
     const char *text;

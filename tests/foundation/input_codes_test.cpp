@@ -3,6 +3,52 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
+
+namespace {
+
+// The keyboard's names by their codes, row by row as the numbering groups them.
+struct KeyRow {
+  uint16_t first; // the code of the row's first name; the others follow one by one
+  std::vector<const char *> names;
+};
+const KeyRow keyboard[] = {
+    {0, {"none"}},
+    {1, {"escape"}},
+    {2, {"f1", "f2", "f3", "f4", "f5", "f6", "f7", "f8", "f9", "f10", "f11", "f12"}},
+    {14, {"print_screen", "scroll_lock", "pause"}},
+    {17, {"tilde"}},
+    {18,
+     {"num_1", "num_2", "num_3", "num_4", "num_5", "num_6", "num_7", "num_8", "num_9", "num_0"}},
+    {28, {"dash", "equal", "backspace"}},
+    {31, {"insert", "delete", "home", "end", "page_up", "page_down"}},
+    {37, {"a", "b", "c", "d", "e", "f", "g", "h", "i", "j", "k", "l", "m",
+          "n", "o", "p", "q", "r", "s", "t", "u", "v", "w", "x", "y", "z"}},
+    {63,
+     {"lbracket", "rbracket", "backslash", "semicolon", "apostrophe", "comma", "period", "slash"}},
+    {71,
+     {"pad_1", "pad_2", "pad_3", "pad_4", "pad_5", "pad_6", "pad_7", "pad_8", "pad_9", "pad_0"}},
+    {81, {"point", "enter", "add", "subtract", "multiply", "divide"}},
+    {87, {"num_lock", "caps_lock"}},
+    {89, {"up", "down", "left", "right"}},
+    {93, {"tab", "return", "spacebar"}},
+    {96, {"lctrl", "rctrl", "lalt", "ralt", "lshift", "rshift", "lsuper", "rsuper", "menu"}},
+};
+
+} // namespace
+
+TEST(InputCodes, EveryKeyboardCodeHasItsName) {
+  uint16_t code = 0;
+  for (const KeyRow &row : keyboard) {
+    ASSERT_EQ(row.first, code) << row.names[0]; // the rows leave no code out
+    for (const char *name : row.names) {
+      EXPECT_STREQ(orva::key_name(code), name) << code;
+      EXPECT_EQ(orva::key_code(name), code) << name;
+      code++;
+    }
+  }
+  EXPECT_EQ(code, 105); // the first joypad code
+}
 
 TEST(InputCodes, KeyCodeOfNames) {
   struct Case {

@@ -119,6 +119,43 @@ TEST(Apply, EveryTruncationIsRejected) {
   }
 }
 
+// Each cut gives the code that its length calls for. The last 12 bytes of what is left are
+// taken as the trailer. Up to 17 bytes the patch is too short. Where the trailer would begin
+// right after the sizes or after a whole hunk, the structure holds and the file checksums are
+// read from hunk bytes: the input's checksum fails first. Anywhere else the sizes or a hunk
+// would run into the trailer: the patch is invalid.
+TEST(Apply, EachTruncationGivesTheCodeOfItsLength) {
+  Bytes a = bytes_of("The quick brown fox"), b = bytes_of("The quack brown fix, grown");
+  Bytes patch = reference_patch(a, b);
+  // Magic, the sizes 19 and 26, then three hunks: skip 6 and "i" ^ "a"; skip 9 and "o" ^ "i";
+  // skip 0 and the seven bytes that B adds; then the trailer.
+  Bytes hunks = {0x86, 0x08, 0x00, 0x89, 0x06, 0x00, 0x80};
+  Bytes added = bytes_of(", grown");
+  hunks.insert(hunks.end(), added.begin(), added.end());
+  hunks.push_back(0x00);
+  ASSERT_EQ(patch.size(), 4 + 2 + hunks.size() + 12);
+  ASSERT_EQ(Bytes(patch.begin() + 4, patch.begin() + 6), Bytes({0x93, 0x9A}));
+  ASSERT_EQ(Bytes(patch.begin() + 6, patch.end() - 12), hunks);
+  const size_t whole_structure_ends[] = {6, 9, 12}; // after the sizes, the first and second hunk
+
+  for (size_t length = 0; length < patch.size(); ++length) {
+    SCOPED_TRACE(length);
+    PatchResult expected = PatchResult::patch_invalid;
+    for (size_t end : whole_structure_ends)
+      if (length >= 18 && length - 12 == end) expected = PatchResult::input_crc32_invalid;
+    Bytes cut(patch.begin(), patch.begin() + length);
+    for (const Bytes *input : {&a, &b}) {
+      Applied out = applied(cut, *input);
+      EXPECT_EQ(out.result, expected);
+      if (expected == PatchResult::patch_invalid) {
+        EXPECT_TRUE(out.sizes_untouched);
+      } else {
+        EXPECT_EQ(out.output.size(), (input == &a ? b : a).size());
+      }
+    }
+  }
+}
+
 TEST(Apply, StructureThatLeavesTheHunkAreaIsInvalid) {
   auto structure = [](const Bytes &body) {
     Bytes patch = bytes_of("KVT1");

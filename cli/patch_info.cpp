@@ -43,6 +43,7 @@ PatchInfo read_patch_info(const uint8 *patch, uint32 size) {
     info.fault = "does not begin with \"KVT1\"";
     return info;
   }
+  info.is_patch = true;
   const uint8 *cursor = patch + 4;
   // Apply takes a size of any length and keeps its low 32 bits; so does info.
   uint64 size_a, size_b;

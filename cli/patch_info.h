@@ -6,6 +6,9 @@
 struct PatchInfo {
   // Why the patch is not well-formed; null when it is.
   const char *fault = nullptr;
+  // The file is long enough for a patch and begins with "KVT1": only then do
+  // its fields mean anything.
+  bool is_patch = false;
   // The magic and both sizes were read.
   bool has_sizes = false;
   uint32 size_a = 0;

@@ -23,8 +23,6 @@ const std::string abc_to_abd("KVT1\x83\x83\x82\x07\x00"
                              "\x48\x03\x83\xA3\xEB\x96\xE7\x3D\x1A\x0D\xFB\x9A",
                              21);
 
-const char patience[] = "Please be patient ... UI will not be responsive during this time.";
-
 std::string text_of(const Lines &lines) {
   std::string text;
   for (const std::string &line : lines) text += line + "\n";
@@ -38,22 +36,32 @@ Lines operator+(Lines head, const Lines &tail) {
 
 Lines create_lines(const std::string &patch, const std::string &original,
                    const std::string &modified) {
-  return {"Creating patch file '" + patch + "' ...",
-          "Reading file '" + original + "' ...",
+  return {"Creating patch file '" + patch + "' ...", "Reading file '" + original + "' ...",
           "Reading file '" + modified + "' ...",
-          "Patch creation will take approximately 0 minute(s), 0 second(s).",
-          patience,
-          ""};
+          "Patch creation will take approximately 0 minute(s), 0 second(s).", ""};
 }
 
 Lines apply_lines(const std::string &patch, const std::string &source, const std::string &target) {
-  return {"Applying patch file '" + patch + "' ...",
-          "Reading file '" + source + "' ...",
+  return {"Applying patch file '" + patch + "' ...", "Reading file '" + source + "' ...",
           "Target file is '" + target + "' ...",
-          "Patch application will take approximately 0 minute(s), 0 second(s).",
-          patience,
-          ""};
+          "Patch application will take approximately 0 minute(s), 0 second(s).", ""};
 }
+
+// What kvt adds after an applied patch's log: which way the patch went.
+const char from_original[] = "The source was the original: the result is the modified file.";
+const char from_modified[] = "The source was the modified file: the result is the original.";
+const char bypassed_from_original[] =
+    "The source was taken for the original: the result stands for the modified file.";
+const char bypassed_from_modified[] =
+    "The source was taken for the modified file: the result stands for the original.";
+const char target_was_original[] = "The target was the original: it is now the modified file.";
+const char target_was_modified[] = "The target was the modified file: it is now the original.";
+
+// What kvt adds after creating a patch of more than half the larger file's size.
+const char shift_note[] =
+    "Note: the patch is more than half as large as the larger file. Inserted or\n"
+    "removed data shifts everything after it, and a KVT patch stores changes in\n"
+    "place only.\n";
 
 const Lines in_place_opening = {
     "To directly patch source file, a temporary file is being made.",
@@ -83,10 +91,11 @@ protected:
     return std::string(std::istreambuf_iterator<char>(in), {});
   }
   // Runs kvt and checks its whole output and its exit status.
-  static void expect_run(const Lines &args, const Lines &log, int status) {
+  static void expect_run(const Lines &args, const Lines &log, int status,
+                         const std::string &err = "") {
     ToolRun run = run_kvt(args);
     EXPECT_EQ(run.out, text_of(log));
-    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.err, err);
     EXPECT_EQ(run.status, status);
   }
 
@@ -94,26 +103,58 @@ protected:
 };
 
 TEST_F(KvtTest, CreateWritesThePatch) {
-  expect_run({"create", "p.kvt", "a", "b"},
-             create_lines("p.kvt", "a", "b") + Lines{"Patch created successfully."}, 0);
+  expect_run(
+      {"create", "p.kvt", "a", "b"},
+      create_lines("p.kvt", "a", "b") +
+          Lines{"Patch created successfully.", "Patch size: 21 bytes, 700.0 % of the larger file."},
+      0, shift_note);
   EXPECT_EQ(read("p.kvt"), abc_to_abd);
 }
 
+// The share is of the larger file, and the note comes only past one half.
+TEST_F(KvtTest, CreateTellsThePatchSize) {
+  const std::string x41(41, 'x'), x100000(100000, 'x');
+  struct Case {
+    std::string original, modified;
+    uint64_t patch_size;
+    std::string line;
+    bool note;
+  } cases[] = {
+      {x41, "y" + x41.substr(1), 21, "21 bytes, 51.2 % of the larger file.", true},
+      {x41 + "x", "y" + x41, 21, "21 bytes, 50.0 % of the larger file.", false},
+      {x41, x41 + "y", 21, "21 bytes, 50.0 % of the larger file.", false},
+      {x100000, x100000.substr(1) + "y", 27, "27 bytes, less than 0.1 % of the larger file.",
+       false},
+      {"", "ABD", 23, "23 bytes, 766.7 % of the larger file.", true},
+      {"", "", 18, "18 bytes; both files are empty.", false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.line);
+    write("o", c.original);
+    write("m", c.modified);
+    fs::remove("p.kvt");
+    expect_run({"create", "p.kvt", "o", "m"},
+               create_lines("p.kvt", "o", "m") +
+                   Lines{"Patch created successfully.", "Patch size: " + c.line},
+               0, c.note ? shift_note : "");
+    EXPECT_EQ(fs::file_size("p.kvt"), c.patch_size);
+  }
+}
+
 TEST_F(KvtTest, CreateFailsWithoutWriting) {
-  write("empty", "");
   const std::string unwritable = "Failed! Patch file could not be opened for writing.";
   struct Case {
     Lines args;
     Lines log;
     std::string no_file;
   } cases[] = {
-      {{"create", "p.kvt", "empty", "b"},
-       {"Creating patch file 'p.kvt' ...", "Reading file 'empty' ...",
-        "Failed! File cannot be read."},
+      {{"create", "p.kvt", "missing", "b"},
+       {"Creating patch file 'p.kvt' ...", "Reading file 'missing' ...",
+        "Failed! File cannot be read.", "There is no file of that name."},
        "p.kvt"},
       {{"create", "p.kvt", "a", "missing"},
        {"Creating patch file 'p.kvt' ...", "Reading file 'a' ...", "Reading file 'missing' ...",
-        "Failed! File cannot be read."},
+        "Failed! File cannot be read.", "There is no file of that name."},
        "p.kvt"},
       {{"create", "nowhere/p.kvt", "a", "b"},
        create_lines("nowhere/p.kvt", "a", "b") + Lines{unwritable},
@@ -128,7 +169,7 @@ TEST_F(KvtTest, CreateFailsWithoutWriting) {
 #endif
   };
   for (const Case &c : cases) {
-    SCOPED_TRACE(c.args[1] + " " + c.args[2] + " " + c.args[3]);
+    SCOPED_TRACE(text_of(c.args));
     expect_run(c.args, c.log, 1);
     EXPECT_FALSE(fs::exists(c.no_file));
     EXPECT_EQ(read("a"), "ABC");
@@ -141,10 +182,12 @@ TEST_F(KvtTest, CreateFailsWithoutWriting) {
 TEST_F(KvtTest, ApplyWorksBothWays) {
   write("p.kvt", abc_to_abd);
   expect_run({"apply", "p.kvt", "a", "out"},
-             apply_lines("p.kvt", "a", "out") + Lines{"Patch applied successfully."}, 0);
+             apply_lines("p.kvt", "a", "out") + Lines{"Patch applied successfully.", from_original},
+             0);
   EXPECT_EQ(read("out"), "ABD");
-  expect_run({"apply", "p.kvt", "b", "back"},
-             apply_lines("p.kvt", "b", "back") + Lines{"Patch applied successfully."}, 0);
+  expect_run(
+      {"apply", "p.kvt", "b", "back"},
+      apply_lines("p.kvt", "b", "back") + Lines{"Patch applied successfully.", from_modified}, 0);
   EXPECT_EQ(read("back"), "ABC");
 }
 
@@ -154,30 +197,38 @@ std::string damaged(std::string patch, size_t at, char value) {
 }
 
 // The verdicts on a patch that does not fit, with and without --bypass. Only the
-// input and output checksums can be bypassed, and only then is an output written.
+// input and output checksums can be bypassed, and only then is an output written;
+// the direction the patch was taken in follows the verdict.
 TEST_F(KvtTest, ApplyVerdicts) {
   write("xyz", "XYZ");
   write("abcd", "ABCD");
+  write("empty", "");
+  // The hunk's data byte changed and the patch's own checksum made to fit again.
+  const std::string resealed_hunk = damaged(abc_to_abd, 7, 0x05).substr(0, 17) + "\x27\xDD\x0E\x9E";
+  const char bad_patch[] = "Failed! Patch file is invalid.";
+  const char bad_input[] = "Failed! Input file is invalid.";
+  const char bad_checksum[] = "Failed! Patch checksum is invalid.";
   struct Case {
     const char *what;
     std::string patch;
     const char *source;
-    std::string strict, bypassed; // last line without and with --bypass
+    const char *strict, *bypassed; // the verdict without and with --bypass
+    const char *direction;         // with --bypass, after a warning
   } cases[] = {
       {"patch for another file", abc_to_abd, "xyz", "Failed! Input checksum is invalid.",
-       "Warning! Input checksum is invalid, output file may be corrupt."},
-      {"damaged hunk", damaged(abc_to_abd, 7, 0x05), "a", "Failed! Output checksum is invalid.",
-       "Warning! Output checksum is invalid, output file may be corrupt."},
-      {"damaged patch checksum", damaged(abc_to_abd, 20, 0x00), "a",
-       "Failed! Patch checksum is invalid.", "Failed! Patch checksum is invalid."},
-      {"input of neither size", abc_to_abd, "abcd", "Failed! Input file is invalid.",
-       "Failed! Input file is invalid."},
-      {"bad magic", damaged(abc_to_abd, 3, '2'), "a", "Failed! Patch file is invalid.",
-       "Failed! Patch file is invalid."},
-      {"17 bytes", abc_to_abd.substr(0, 17), "a", "Failed! Patch file is invalid.",
-       "Failed! Patch file is invalid."},
-      {"hunk running into the checksums", damaged(abc_to_abd, 8, 0x01), "a",
-       "Failed! Patch file is invalid.", "Failed! Patch file is invalid."},
+       "Warning! Input checksum is invalid, output file may be corrupt.", bypassed_from_modified},
+      {"hunk changed, patch checksum fits", resealed_hunk, "a",
+       "Failed! Output checksum is invalid.",
+       "Warning! Output checksum is invalid, output file may be corrupt.", bypassed_from_original},
+      {"damaged hunk", damaged(abc_to_abd, 7, 0x05), "a", bad_checksum, bad_checksum, ""},
+      {"damaged patch checksum", damaged(abc_to_abd, 20, 0x00), "a", bad_checksum, bad_checksum,
+       ""},
+      {"input of neither size", abc_to_abd, "abcd", bad_input, bad_input, ""},
+      {"empty input", abc_to_abd, "empty", bad_input, bad_input, ""},
+      {"bad magic", damaged(abc_to_abd, 3, '2'), "a", bad_patch, bad_patch, ""},
+      {"17 bytes", abc_to_abd.substr(0, 17), "a", bad_patch, bad_patch, ""},
+      {"hunk running into the checksums", damaged(abc_to_abd, 8, 0x01), "a", bad_patch, bad_patch,
+       ""},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
@@ -185,9 +236,10 @@ TEST_F(KvtTest, ApplyVerdicts) {
     expect_run({"apply", "p.kvt", c.source, "out"},
                apply_lines("p.kvt", c.source, "out") + Lines{c.strict}, 1);
     EXPECT_FALSE(fs::exists("out"));
-    bool warns = c.bypassed.rfind("Warning!", 0) == 0;
-    expect_run({"apply", "--bypass", "p.kvt", c.source, "out"},
-               apply_lines("p.kvt", c.source, "out") + Lines{c.bypassed}, warns ? 3 : 1);
+    bool warns = *c.direction != 0;
+    Lines bypassed = apply_lines("p.kvt", c.source, "out") + Lines{c.bypassed};
+    if (warns) bypassed.push_back(c.direction);
+    expect_run({"apply", "--bypass", "p.kvt", c.source, "out"}, bypassed, warns ? 3 : 1);
     EXPECT_EQ(fs::exists("out"), warns);
     fs::remove("out");
   }
@@ -195,7 +247,6 @@ TEST_F(KvtTest, ApplyVerdicts) {
 
 TEST_F(KvtTest, ApplyRefusesBeforeReading) {
   write("p.kvt", abc_to_abd);
-  write("empty", "");
   struct Case {
     Lines args;
     Lines log;
@@ -205,10 +256,8 @@ TEST_F(KvtTest, ApplyRefusesBeforeReading) {
         "Both filenames must be unique. If you wish to patch the source file directly,",
         "please use 'Apply patch to an existing file' instead."}},
       {{"apply", "missing", "a", "out"},
-       {"Applying patch file 'missing' ...", "Failed! File cannot be read."}},
-      {{"apply", "p.kvt", "empty", "out"},
-       {"Applying patch file 'p.kvt' ...", "Reading file 'empty' ...",
-        "Failed! File cannot be read."}},
+       {"Applying patch file 'missing' ...", "Failed! File cannot be read.",
+        "There is no file of that name."}},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.args[2] + " " + c.args[3]);
@@ -240,15 +289,17 @@ TEST_F(KvtTest, ApplyReportsAnOutputThatCannotBeWritten) {
 #endif
 }
 
+// Applied in place twice, a patch takes the target there and back, and says which way each time.
 TEST_F(KvtTest, ApplyInPlaceReplacesTheTarget) {
   write("p.kvt", abc_to_abd);
 #ifndef _WIN32
   chmod("a", 0751);
 #endif
+  const Lines replaced = {"Patch applied successfully.", "",
+                          "Replacing output file with temporary file ...", "Success!"};
   expect_run({"apply-in-place", "p.kvt", "a"},
-             in_place_opening + apply_lines("p.kvt", "a", "a.ktm") +
-                 Lines{"Patch applied successfully.", "",
-                       "Replacing output file with temporary file ...", "Success!"},
+             in_place_opening + apply_lines("p.kvt", "a", "a.ktm") + replaced +
+                 Lines{target_was_original},
              0);
   EXPECT_EQ(read("a"), "ABD");
   EXPECT_FALSE(fs::exists("a.ktm"));
@@ -257,6 +308,11 @@ TEST_F(KvtTest, ApplyInPlaceReplacesTheTarget) {
   ASSERT_EQ(stat("a", &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0751u); // an executable stays one
 #endif
+  expect_run({"apply-in-place", "p.kvt", "a"},
+             in_place_opening + apply_lines("p.kvt", "a", "a.ktm") + replaced +
+                 Lines{target_was_modified},
+             0);
+  EXPECT_EQ(read("a"), "ABC");
 }
 
 TEST_F(KvtTest, ApplyInPlaceLeavesTheTargetOnFailure) {
@@ -387,8 +443,6 @@ TEST_F(KvtTest, InfoFindsWhatIsDamaged) {
     std::string patch;
     std::string line;
   } cases[] = {
-      {abc_to_abd.substr(0, 17), "Well-formed:      no, shorter than 18 bytes"},
-      {damaged(abc_to_abd, 0, 'k'), "Well-formed:      no, does not begin with \"KVT1\""},
       {damaged(abc_to_abd, 20, 0x00),
        "Patch checksum:   00FB0D1A, does not hold (computed 9AFB0D1A)"},
       {std::string("KVT1\x83\x83\x82\x07", 8) + trailer,
@@ -407,6 +461,24 @@ TEST_F(KvtTest, InfoFindsWhatIsDamaged) {
     EXPECT_NE(run.out.find(c.line + "\n"), std::string::npos) << run.out;
   }
   expect_run({"info", "missing"}, {"Failed! File cannot be read."}, 1);
+}
+
+// A file that cannot be a patch is called so, and none of its bytes is shown as a field.
+TEST_F(KvtTest, InfoOnAFileThatIsNoPatch) {
+  struct Case {
+    std::string content;
+    std::string line;
+  } cases[] = {
+      {abc_to_abd.substr(0, 17), "'p.kvt' is not a KVT patch (shorter than 18 bytes)."},
+      {damaged(abc_to_abd, 0, 'k'), "'p.kvt' is not a KVT patch (does not begin with \"KVT1\")."},
+      {"A plain text file, longer than any header.\n",
+       "'p.kvt' is not a KVT patch (does not begin with \"KVT1\")."},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.line);
+    write("p.kvt", c.content);
+    expect_run({"info", "p.kvt"}, {c.line}, 1);
+  }
 }
 
 } // namespace

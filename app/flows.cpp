@@ -49,8 +49,8 @@ bool write_file(const char *path, const uint8 *data, uint32 size) {
   if (!out) return false;
   const uint32 piece = 16u << 20;
   bool written = true;
-  for (uint32 done = 0; written && done < size; done += piece) {
-    size_t length = size - done < piece ? size - done : piece;
+  for (uint64 done = 0; written && done < size; done += piece) {
+    size_t length = size_t(size - done < piece ? size - done : piece);
     written = fwrite(data + done, 1, length, out) == length;
   }
   // The last block's failure shows only in fflush: fclose of some system

@@ -13,6 +13,7 @@
 #include <process.h>
 #include <windows.h>
 #else
+#include <pthread.h>
 #include <unistd.h>
 #endif
 
@@ -23,6 +24,31 @@ namespace {
 // removed, so that the handler never sees half a name or removes a real one.
 char interrupt_path[4096];
 volatile sig_atomic_t interrupt_armed = 0;
+
+// Holds back SIGINT, SIGTERM and SIGHUP for a step that must not be cut in
+// two: making a temporary file and arming the interrupt for it, or moving it
+// into place and disarming. A signal held back arrives right after.
+class InterruptsHeld {
+public:
+#ifdef _WIN32
+  InterruptsHeld() {}
+#else
+  InterruptsHeld() {
+    sigset_t held;
+    sigemptyset(&held);
+    sigaddset(&held, SIGINT);
+    sigaddset(&held, SIGTERM);
+    sigaddset(&held, SIGHUP);
+    pthread_sigmask(SIG_BLOCK, &held, &saved_);
+  }
+  ~InterruptsHeld() {
+    pthread_sigmask(SIG_SETMASK, &saved_, nullptr);
+  }
+
+private:
+  sigset_t saved_;
+#endif
+};
 
 void arm_interrupt(const char *path) {
   interrupt_armed = 0;
@@ -155,10 +181,12 @@ orva::string final_path(const char *path) {
   return final;
 }
 
+// Removed before the interrupt is disarmed: an interrupt in between removes
+// a file that is gone already, which does no harm.
 StagedOutput::~StagedOutput() {
   if (!armed_) return;
-  interrupt_armed = 0;
   remove(temporary_);
+  interrupt_armed = 0;
 }
 
 bool StagedOutput::reserve(const char *destination) {
@@ -178,6 +206,7 @@ bool StagedOutput::reserve(const char *destination) {
     for (int i = 4; i < 10; ++i, seed /= 36) name[i] = digits[seed % 36];
     temporary_ = folder;
     temporary_.append(name);
+    InterruptsHeld held;
     if (create_new_file(temporary_)) {
       armed_ = true;
       arm_interrupt(temporary_);
@@ -198,14 +227,19 @@ void StagedOutput::adopt(const char *temporary, const char *destination) {
 bool StagedOutput::commit() {
   if (direct_) return true;
   if (!armed_) return false;
-  interrupt_armed = 0;
   armed_ = false;
+  bool moved = false;
   if (flush_to_disk(temporary_)) {
     take_on_attributes(temporary_, destination_);
-    if (move_over(temporary_, destination_)) return true;
+    InterruptsHeld held;
+    moved = move_over(temporary_, destination_);
+    if (moved) interrupt_armed = 0;
   }
-  remove(temporary_);
-  return false;
+  if (!moved) {
+    remove(temporary_);
+    interrupt_armed = 0;
+  }
+  return moved;
 }
 
 void remove_temporary_file_on_interrupt() {

@@ -75,7 +75,12 @@ bool filemap::open(const char *filename, unsigned mode) {
   mapping_ = mapping;
   data_ = static_cast<std::uint8_t *>(MapViewOfFile(mapping_, FILE_MAP_READ, 0, 0, low));
   if (!data_) {
-    fault_ = fault_of(GetLastError(), filename);
+    // Once the mapping is made, its view fails for want of room: a 32-bit
+    // process is told "not enough memory", or, for a view near 4 GiB, that
+    // the length is out of its range.
+    DWORD error = GetLastError();
+    fault_ = sizeof(void *) == 4 && error == ERROR_INVALID_PARAMETER ? fault::address_space
+                                                                     : fault_of(error, filename);
     close();
     return false;
   }

@@ -289,13 +289,16 @@ TEST_F(Faults, TargetHeldOpenByAnotherProgram) {
   ASSERT_TRUE(make_patch(patch, old_content, new_content));
   struct Case {
     DWORD access, share;
-    const char *verdict;
+    std::vector<std::string> last_lines;
   } cases[] = {
-      {GENERIC_READ, FILE_SHARE_READ, "Failed! Target file could not be replaced."},
-      {GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, "Failed! File cannot be read."},
+      {GENERIC_READ, FILE_SHARE_READ, {"Failed! Target file could not be replaced."}},
+      {GENERIC_WRITE,
+       FILE_SHARE_READ | FILE_SHARE_WRITE,
+       {"Failed! File cannot be read.",
+        "Another program holds the file open and keeps it from being read."}},
   };
   for (const Case &c : cases) {
-    SCOPED_TRACE(c.verdict);
+    SCOPED_TRACE(c.last_lines[0]);
     write_bytes(target, old_content);
     HANDLE holder = CreateFileA(target.c_str(), c.access, c.share, nullptr, OPEN_EXISTING,
                                 FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -304,7 +307,9 @@ TEST_F(Faults, TargetHeldOpenByAnotherProgram) {
     FlowOutcome outcome = apply_patch_in_place(sink, patch.c_str(), target.c_str());
     CloseHandle(holder);
     EXPECT_EQ(outcome, FlowOutcome::failure);
-    EXPECT_EQ(sink.lines.back(), c.verdict);
+    ASSERT_GE(sink.lines.size(), c.last_lines.size());
+    EXPECT_EQ(std::vector<std::string>(sink.lines.end() - c.last_lines.size(), sink.lines.end()),
+              c.last_lines);
     expect_truthful(outcome, sink, target, old_content, new_content);
   }
 }

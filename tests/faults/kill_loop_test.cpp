@@ -21,8 +21,16 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// kvt with its output thrown away; killed hard after `delay` unless null.
-int run_kvt(const std::vector<std::string> &args, const Clock::duration *delay) {
+#ifdef _WIN32
+const int hard_kill = 9;
+#else
+const int hard_kill = SIGKILL;
+#endif
+
+// kvt with its output thrown away; after `delay`, unless null, sent `signal`
+// (under Windows every signal is a hard kill).
+int run_kvt(const std::vector<std::string> &args, const Clock::duration *delay,
+            int signal = hard_kill) {
 #ifdef _WIN32
   char self[MAX_PATH];
   std::string path(self, GetModuleFileNameA(nullptr, self, MAX_PATH));
@@ -40,6 +48,7 @@ int run_kvt(const std::vector<std::string> &args, const Clock::duration *delay) 
   if (CreateProcessA(nullptr, &command[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
                      &process)) {
     if (delay) {
+      (void)signal;
       std::this_thread::sleep_for(*delay);
       TerminateProcess(process.hProcess, 137);
     }
@@ -65,7 +74,7 @@ int run_kvt(const std::vector<std::string> &args, const Clock::duration *delay) 
   if (posix_spawn(&child, tool.c_str(), &actions, nullptr, argv.data(), nullptr) == 0) {
     if (delay) {
       std::this_thread::sleep_for(*delay);
-      kill(child, SIGKILL);
+      kill(child, signal);
     }
     if (waitpid(child, &status, 0) == child)
       status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
@@ -117,6 +126,86 @@ TEST(KillLoop, InPlaceApplyKilledAtRandomMoments) {
               killed, left_temporary, flipped_before_kill);
   // The kills must have struck while the temporary file was being made.
   EXPECT_GT(left_temporary, 0);
+}
+
+// The temporary files of outputs in a folder; removed when `clear`.
+int temporary_files(const fs::path &folder, bool clear) {
+  int found = 0;
+  for (const auto &entry : fs::directory_iterator(folder)) {
+    if (entry.path().filename().string().rfind(".kvt", 0) != 0) continue;
+    ++found;
+    if (clear) fs::remove(entry.path());
+  }
+  return found;
+}
+
+// `kvt apply` and `kvt create` to a new name, stopped at random moments: the
+// name holds nothing or the whole output, never a part of it. Interrupted
+// (SIGINT, SIGTERM), kvt also removes its temporary file and exits with 1;
+// killed hard, it may leave the temporary file, never more.
+TEST(KillLoop, NewOutputsStoppedAtRandomMoments) {
+  ScratchFolder scratch;
+  std::string patch = scratch / "p.kvt", a_path = scratch / "a", b_path = scratch / "b";
+  std::string output = scratch / "out";
+  const Bytes a = content(8 << 20, 1), b = content(8 << 20, 2);
+  write_bytes(a_path, a);
+  write_bytes(b_path, b);
+  ASSERT_TRUE(make_patch(patch, a, b));
+  const Bytes patch_bytes = *read_bytes(patch);
+  struct Command {
+    const char *what;
+    std::vector<std::string> args;
+    const Bytes &whole;
+  } commands[] = {
+      {"apply", {"apply", patch, a_path, output}, b},
+      {"create", {"create", output, a_path, b_path}, patch_bytes},
+  };
+#ifdef _WIN32
+  const int signals[] = {hard_kill};
+  const int runs = 30;
+#else
+  const int signals[] = {SIGKILL, SIGINT, SIGTERM};
+  const int runs = 40;
+#endif
+  for (const Command &command : commands) {
+    fs::remove(output);
+    Clock::time_point start = Clock::now();
+    ASSERT_EQ(run_kvt(command.args, nullptr), 0) << command.what;
+    Clock::duration whole = Clock::now() - start;
+    std::mt19937 random(20261222);
+    std::uniform_int_distribution<long long> moment(0, whole.count());
+    for (int signal : signals) {
+      int stopped = 0, left = 0;
+      for (int run = 0; run < runs; ++run) {
+        SCOPED_TRACE(std::string(command.what) + ", signal " + std::to_string(signal) + ", run " +
+                     std::to_string(run));
+        fs::remove(output);
+        Clock::duration delay(moment(random));
+        int status = run_kvt(command.args, &delay, signal);
+        std::optional<Bytes> now = read_bytes(output);
+        ASSERT_TRUE(!now || *now == command.whole) << "a part of the output under its name";
+        if (status == 0) {
+          ASSERT_TRUE(now.has_value());
+          continue;
+        }
+        ++stopped;
+        int temporary = temporary_files(scratch.path(), true);
+        left += temporary;
+        if (signal != hard_kill) {
+          // 128 + the signal: it arrived while kvt was starting, before it
+          // had written anything.
+          EXPECT_TRUE(status == 1 || status == 128 + signal) << status;
+          EXPECT_EQ(temporary, 0) << "an interrupted kvt left its temporary file";
+        }
+      }
+      std::printf("%s, signal %d: %d of %d runs stopped, %d temporary files left\n", command.what,
+                  signal, stopped, runs, left);
+      // Hard kills that left a temporary file struck while the output was written.
+      if (signal == hard_kill) {
+        EXPECT_GT(left, 0);
+      }
+    }
+  }
 }
 
 } // namespace

@@ -100,6 +100,27 @@ TEST_F(Outputs, NothingButTheOutputIsLeftInItsFolder) {
   EXPECT_TRUE(read_bytes(scratch / "q.kvt") == read_bytes(patch));
 }
 
+// An output that names one of the inputs by another text is refused, and
+// the input keeps its content: natively the flows see that both names are
+// one file, under Windows the input's mapping keeps it from being replaced.
+TEST_F(Outputs, AnOutputNamingAnInputByAnotherTextIsRefused) {
+  fs::path here = fs::current_path();
+  fs::current_path(scratch.path());
+  StrikingSink create, apply_over_source, apply_over_patch;
+  FlowOutcome created = create_patch(create, "./a", "a", "b");
+  FlowOutcome over_source = apply_patch(apply_over_source, "p.kvt", "a", "./a", false);
+  FlowOutcome over_patch = apply_patch(apply_over_patch, "p.kvt", "a", "./p.kvt", false);
+  fs::current_path(here);
+  EXPECT_EQ(created, FlowOutcome::failure);
+  EXPECT_EQ(create.lines.back(), "Failed! Patch file could not be opened for writing.");
+  EXPECT_EQ(over_source, FlowOutcome::failure);
+  EXPECT_EQ(apply_over_source.lines.back(), "Failed! Output file could not be written.");
+  EXPECT_EQ(over_patch, FlowOutcome::failure);
+  EXPECT_EQ(apply_over_patch.lines.back(), "Failed! Output file could not be written.");
+  EXPECT_TRUE(read_bytes(scratch / "a") == a);
+  EXPECT_EQ(names_in(scratch.path()), (std::vector<std::string>{"a", "b", "p.kvt"}));
+}
+
 #ifndef _WIN32
 // An output that stops growing part-way (the process's file size limit, as a
 // full disk would) costs neither the file it was to replace nor a file that

@@ -1,6 +1,7 @@
 // kvt: makes, applies and inspects KVT patches from a terminal, through the
 // same flows and with the same log lines as the status window.
 #include "app/flows.h"
+#include "app/staged_output.h"
 #include "cli/patch_info.h"
 #include "engine/filemap.h"
 
@@ -16,25 +17,104 @@ namespace {
 
 enum ExitStatus { exit_success = 0, exit_failure = 1, exit_usage = 2, exit_warning = 3 };
 
-const char usage[] = "usage: kvt create PATCH ORIGINAL MODIFIED\n"
-                     "       kvt apply [--bypass] PATCH SOURCE TARGET\n"
-                     "       kvt apply-in-place PATCH TARGET\n"
-                     "       kvt info PATCH\n"
-                     "       kvt --help | --version\n";
+struct Command {
+  const char *name;
+  const char *options; // as the usage line shows them, "" for none
+  const char *files;
+  int file_count;
+  bool takes_force;  // -f, --force: an existing output may be replaced
+  bool takes_bypass; // --bypass
+  const char *description;
+};
 
-const char help[] =
-    "\n"
-    "  create          make PATCH from ORIGINAL and MODIFIED\n"
-    "  apply           apply PATCH to SOURCE and write the result to TARGET;\n"
-    "                  --bypass writes it even when the input or output checksum\n"
-    "                  disagrees (not recommended)\n"
-    "  apply-in-place  apply PATCH to TARGET itself; TARGET is replaced only when\n"
-    "                  the patch applied cleanly\n"
-    "  info            show a patch's sizes, checksums and hunks\n"
-    "\n"
+const Command commands[] = {
+    {"create", "[-f] ", "PATCH ORIGINAL MODIFIED", 3, true, false,
+     "create: makes PATCH from ORIGINAL and MODIFIED and tells its size and its\n"
+     "  share of the larger file. An existing PATCH is replaced only with -f\n"
+     "  (--force).\n"},
+    {"apply", "[-f] [--bypass] ", "PATCH SOURCE TARGET", 3, true, true,
+     "apply: applies PATCH to SOURCE, writes the result to TARGET and tells which\n"
+     "  way the patch went. An existing TARGET is replaced only with -f (--force).\n"
+     "  --bypass writes the result even when the input or output checksum\n"
+     "  disagrees (not recommended); a damaged patch is never applied.\n"},
+    {"apply-in-place", "", "PATCH TARGET", 2, false, false,
+     "apply-in-place: applies PATCH to TARGET itself; TARGET is replaced only when\n"
+     "  the patch applied cleanly. A patch works both ways, so applying it in place\n"
+     "  twice restores TARGET's original content.\n"},
+    {"info", "", "PATCH", 1, false, false,
+     "info: shows a patch's sizes, checksums and hunks without applying it.\n"},
+};
+
+const char help_tail[] =
+    "Options come before the files; \"--\" ends them.\n"
     "A patch works both ways: applied to either of its two files it yields the other.\n"
-    "Exit status: 0 success, 1 failure (nothing written), 2 wrong usage,\n"
-    "3 output written although a checksum disagreed (--bypass).\n";
+    "Exit status: 0 success; 1 failure, nothing written; 2 wrong usage or an\n"
+    "existing output refused, nothing written; 3 output written although a\n"
+    "checksum disagreed (--bypass).\n";
+
+const Command *find_command(const char *name) {
+  for (const Command &command : commands)
+    if (!strcmp(command.name, name)) return &command;
+  return nullptr;
+}
+
+void print_usage_line(FILE *to, const char *lead, const Command &command) {
+  fprintf(to, "%skvt %s %s%s\n", lead, command.name, command.options, command.files);
+}
+
+void print_usage(FILE *to) {
+  const char *lead = "usage: ";
+  for (const Command &command : commands) {
+    print_usage_line(to, lead, command);
+    lead = "       ";
+  }
+  fprintf(to, "%skvt help [COMMAND] | --help | --version\n", lead);
+}
+
+void print_help() {
+  print_usage(stdout);
+  for (const Command &command : commands) printf("\n%s", command.description);
+  printf("\n%s", help_tail);
+}
+
+void print_command_help(const Command &command) {
+  print_usage_line(stdout, "usage: ", command);
+  printf("\n%s", command.description);
+}
+
+// A usage error outside any command: what is wrong, naming the word at fault
+// (`problem` holds one %s for it), and where to read more.
+int usage_error(const char *problem, const char *word) {
+  fputs("kvt: ", stderr);
+  fprintf(stderr, problem, word);
+  fputs("\nTry 'kvt --help'.\n", stderr);
+  return exit_usage;
+}
+
+// The end of a usage error of one command: its usage and where to read more.
+int show_command_usage(const Command &command) {
+  print_usage_line(stderr, "usage: ", command);
+  fprintf(stderr, "Try 'kvt %s --help'.\n", command.name);
+  return exit_usage;
+}
+
+// A usage error of one command: what is wrong, naming the word at fault, then
+// the command's usage.
+int command_error(const Command &command, const char *problem, const char *word) {
+  fputs("kvt: ", stderr);
+  fprintf(stderr, problem, word);
+  fputc('\n', stderr);
+  return show_command_usage(command);
+}
+
+// The first argument from argv[from] on that is not argv[except].
+const char *other_argument(char **argv, int from, int except) {
+  return argv[from == except ? from + 1 : from];
+}
+
+bool is_option(const char *word) {
+  return word[0] == '-' && word[1] != 0;
+}
 
 // Whether anything has this name, even a link that leads nowhere; and the size
 // of the file it names, 0 when there is none.
@@ -51,6 +131,11 @@ bool look_up(const char *path, uint64 &size) {
   if (stat(path, &info) == 0) size = static_cast<uint64>(info.st_size);
   return true;
 #endif
+}
+
+bool exists(const char *path) {
+  uint64 size;
+  return look_up(path, size);
 }
 
 uint64 size_of(const char *path) {
@@ -85,11 +170,6 @@ int exit_status(FlowOutcome outcome) {
   case FlowOutcome::warning: return exit_warning;
   default: return exit_failure;
   }
-}
-
-int usage_error(const char *problem) {
-  fprintf(stderr, "kvt: %s\n%s", problem, usage);
-  return exit_usage;
 }
 
 // The patch's size and its share of the larger input; a large share most
@@ -172,58 +252,117 @@ int show_info(const char *patch_path) {
   return !info.fault && holds ? exit_success : exit_failure;
 }
 
+bool is_help(const char *word) {
+  return !strcmp(word, "--help") || !strcmp(word, "-h");
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
-  if (argc < 2) return usage_error("no command given");
-  const char *command = argv[1];
-  if (!strcmp(command, "--help") || !strcmp(command, "-h")) {
-    fputs(usage, stdout);
-    fputs(help, stdout);
+  // Ctrl-C or a request to end leaves no temporary file behind.
+  remove_temporary_file_on_interrupt();
+  if (argc < 2) {
+    fputs("kvt: no command given\n", stderr);
+    print_usage(stderr);
+    fputs("Try 'kvt --help'.\n", stderr);
+    return exit_usage;
+  }
+  const char *word = argv[1];
+  if (is_help(word) || !strcmp(word, "--version")) {
+    if (argc > 2)
+      return usage_error(is_help(word) ? "unexpected argument '%s' after --help"
+                                       : "unexpected argument '%s' after --version",
+                         argv[2]);
+    if (is_help(word))
+      print_help();
+    else
+      puts("kvt 1.0");
     return exit_success;
   }
-  if (!strcmp(command, "--version")) {
-    puts("kvt 1.0");
+  if (!strcmp(word, "help")) {
+    if (argc == 2) {
+      print_help();
+      return exit_success;
+    }
+    const Command *command = find_command(argv[2]);
+    if (!command) return usage_error("unknown command '%s'", argv[2]);
+    if (argc > 3) return command_error(*command, "unexpected argument '%s'", argv[3]);
+    print_command_help(*command);
     return exit_success;
   }
+  const Command *found = find_command(word);
+  if (!found)
+    return usage_error(is_option(word) ? "unknown option '%s'" : "unknown command '%s'", word);
+  const Command &command = *found;
 
   // Options come first; "--" ends them, so that a file may be named "--bypass".
-  bool bypass = false;
+  bool force = false, bypass = false, options_ended = false;
   int first = 2;
-  for (; first < argc && !strncmp(argv[first], "--", 2); ++first) {
-    if (!strcmp(argv[first], "--")) {
+  for (; first < argc && is_option(argv[first]); ++first) {
+    const char *option = argv[first];
+    if (!strcmp(option, "--")) {
+      options_ended = true;
       ++first;
       break;
     }
-    if (strcmp(command, "apply") || strcmp(argv[first], "--bypass"))
-      return usage_error("unknown option");
-    bypass = true;
+    if (is_help(option)) {
+      if (argc > 3)
+        return command_error(command, "unexpected argument '%s' with --help",
+                             other_argument(argv, 2, first));
+      print_command_help(command);
+      return exit_success;
+    }
+    if (command.takes_force && (!strcmp(option, "-f") || !strcmp(option, "--force")))
+      force = true;
+    else if (command.takes_bypass && !strcmp(option, "--bypass"))
+      bypass = true;
+    else
+      return command_error(command, "unknown option '%s'", option);
   }
   char **files = argv + first;
   int count = argc - first;
+  if (!options_ended)
+    for (int i = 0; i < count; ++i)
+      if (is_option(files[i]))
+        return command_error(command, "option '%s' after a file; options come before the files",
+                             files[i]);
+  if (count > command.file_count)
+    return command_error(command, "unexpected argument '%s'", files[command.file_count]);
+  if (count < command.file_count) {
+    fprintf(stderr, "kvt: %s takes %d file%s, %d given\n", command.name, command.file_count,
+            command.file_count == 1 ? "" : "s", count);
+    return show_command_usage(command);
+  }
 
+  // The output that create or apply would replace is kept unless forced. A
+  // target spelled like its source is left to the apply flow, which refuses it
+  // and points to applying in place.
+  bool creating = !strcmp(command.name, "create");
+  if (command.takes_force && !force) {
+    const char *output = creating ? files[0] : files[2];
+    bool same_name = !creating && !strcmp(files[1], files[2]);
+    if (!same_name && exists(output)) {
+      fprintf(stderr, "kvt: the %s '%s' exists already; -f replaces it\n",
+              creating ? "patch" : "target", output);
+      print_usage_line(stderr, "usage: ", command);
+      return exit_usage;
+    }
+  }
   TerminalSink sink;
-  if (!strcmp(command, "create")) {
-    if (count != 3) return usage_error("create takes PATCH ORIGINAL MODIFIED");
+  if (creating) {
     FlowOutcome outcome = create_patch(sink, files[0], files[1], files[2]);
     if (outcome == FlowOutcome::success) report_patch_size(files[0], files[1], files[2]);
     return exit_status(outcome);
   }
-  if (!strcmp(command, "apply")) {
-    if (count != 3) return usage_error("apply takes PATCH SOURCE TARGET");
+  if (!strcmp(command.name, "apply")) {
     FlowOutcome outcome = apply_patch(sink, files[0], files[1], files[2], bypass);
     report_direction(sink, outcome, false);
     return exit_status(outcome);
   }
-  if (!strcmp(command, "apply-in-place")) {
-    if (count != 2) return usage_error("apply-in-place takes PATCH TARGET");
+  if (!strcmp(command.name, "apply-in-place")) {
     FlowOutcome outcome = apply_patch_in_place(sink, files[0], files[1]);
     report_direction(sink, outcome, true);
     return exit_status(outcome);
   }
-  if (!strcmp(command, "info")) {
-    if (count != 1) return usage_error("info takes PATCH");
-    return show_info(files[0]);
-  }
-  return usage_error("unknown command");
+  return show_info(files[0]);
 }

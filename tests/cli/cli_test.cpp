@@ -159,11 +159,14 @@ TEST_F(KvtTest, CreateFailsWithoutWriting) {
       {{"create", "nowhere/p.kvt", "a", "b"},
        create_lines("nowhere/p.kvt", "a", "b") + Lines{unwritable},
        "nowhere"},
-      // The patch named like an input under another spelling: the input stays as it was.
-      {{"create", "./a", "a", "b"}, create_lines("./a", "a", "b") + Lines{unwritable}, "p.kvt"},
+      // The patch named like an input under another spelling, replacing allowed:
+      // the input stays as it was.
+      {{"create", "-f", "./a", "a", "b"},
+       create_lines("./a", "a", "b") + Lines{unwritable},
+       "p.kvt"},
 #ifndef _WIN32
       // Every write fails, as on a full disk; the device itself stays.
-      {{"create", "/dev/full", "a", "b"},
+      {{"create", "-f", "/dev/full", "a", "b"},
        create_lines("/dev/full", "a", "b") + Lines{unwritable},
        "p.kvt"},
 #endif
@@ -278,7 +281,7 @@ TEST_F(KvtTest, ApplyReportsAnOutputThatCannotBeWritten) {
   for (const std::string &target : targets) {
     SCOPED_TRACE(target);
     expect_run(
-        {"apply", "p.kvt", "a", target},
+        {"apply", "--force", "p.kvt", "a", target},
         apply_lines("p.kvt", "a", target) + Lines{"Failed! Output file could not be written."}, 1);
     EXPECT_EQ(read("a"), "ABC");
     EXPECT_EQ(read("p.kvt"), abc_to_abd);
@@ -369,31 +372,151 @@ TEST_F(KvtTest, ApplyInPlaceOnALongPath) {
 }
 #endif
 
+// A usage error names the word at fault and where to read more; one within a
+// command shows that command's usage. Nothing runs and nothing is written.
 TEST_F(KvtTest, WrongUsage) {
-  Lines cases[] = {
-      {},
-      {"frobnicate"},
-      {"create", "p.kvt", "a"},
-      {"apply", "p.kvt", "a", "out", "extra"},
-      {"apply", "--force", "p.kvt", "a", "out"},
-      {"create", "--bypass", "p.kvt", "a", "b"},
-      {"apply-in-place", "p.kvt"},
-      {"info"},
+  const std::string general = "Try 'kvt --help'.\n";
+  const std::string create = "usage: kvt create [-f] PATCH ORIGINAL MODIFIED\n"
+                             "Try 'kvt create --help'.\n";
+  const std::string apply = "usage: kvt apply [-f] [--bypass] PATCH SOURCE TARGET\n"
+                            "Try 'kvt apply --help'.\n";
+  const std::string in_place = "usage: kvt apply-in-place PATCH TARGET\n"
+                               "Try 'kvt apply-in-place --help'.\n";
+  struct Case {
+    Lines args;
+    std::string err;
+  } cases[] = {
+      {{"frobnicate", "p.kvt", "a", "b"}, "kvt: unknown command 'frobnicate'\n" + general},
+      {{"--bypas"}, "kvt: unknown option '--bypas'\n" + general},
+      {{"--version", "extra"}, "kvt: unexpected argument 'extra' after --version\n" + general},
+      {{"--help", "extra"}, "kvt: unexpected argument 'extra' after --help\n" + general},
+      {{"help", "frobnicate"}, "kvt: unknown command 'frobnicate'\n" + general},
+      {{"help", "apply", "extra"}, "kvt: unexpected argument 'extra'\n" + apply},
+      {{"apply", "--bypass", "--help"},
+       "kvt: unexpected argument '--bypass' with --help\n" + apply},
+      {{"apply", "--bypas", "p.kvt", "a", "out"}, "kvt: unknown option '--bypas'\n" + apply},
+      {{"create", "--bypass", "p.kvt", "a", "b"}, "kvt: unknown option '--bypass'\n" + create},
+      {{"apply-in-place", "-f", "p.kvt", "a"}, "kvt: unknown option '-f'\n" + in_place},
+      {{"create", "p.kvt", "a"}, "kvt: create takes 3 files, 2 given\n" + create},
+      {{"apply", "p.kvt", "a", "out", "extra"}, "kvt: unexpected argument 'extra'\n" + apply},
+      {{"apply-in-place", "p.kvt"}, "kvt: apply-in-place takes 2 files, 1 given\n" + in_place},
+      {{"info"},
+       "kvt: info takes 1 file, 0 given\nusage: kvt info PATCH\nTry 'kvt info --help'.\n"},
+      {{"create", "p.kvt", "a", "b", "-f"},
+       "kvt: option '-f' after a file; options come before the files\n" + create},
+      {{"apply", "p.kvt", "--bypass", "a", "out"},
+       "kvt: option '--bypass' after a file; options come before the files\n" + apply},
   };
-  for (const Lines &args : cases) {
-    ToolRun run = run_kvt(args);
-    EXPECT_EQ(run.status, 2) << text_of(args);
-    EXPECT_EQ(run.out, "") << text_of(args);
-    EXPECT_NE(run.err.find("usage: kvt"), std::string::npos) << text_of(args);
+  for (const Case &c : cases) {
+    SCOPED_TRACE(text_of(c.args));
+    expect_run(c.args, {}, 2, c.err);
   }
+  ToolRun none = run_kvt({});
+  EXPECT_EQ(none.status, 2);
+  EXPECT_EQ(none.err.rfind("kvt: no command given\nusage: kvt create", 0), 0u) << none.err;
+  EXPECT_EQ(none.err.substr(none.err.size() - general.size()), general);
   EXPECT_FALSE(fs::exists("p.kvt"));
+  EXPECT_FALSE(fs::exists("out"));
+}
 
+// The whole help, or one command's usage and description, asked for in any of the ways.
+TEST_F(KvtTest, Help) {
   ToolRun help = run_kvt({"--help"});
   EXPECT_EQ(help.status, 0);
-  EXPECT_EQ(help.out.rfind("usage: kvt create PATCH ORIGINAL MODIFIED\n", 0), 0u);
+  EXPECT_EQ(help.err, "");
+  EXPECT_EQ(help.out.rfind("usage: kvt create [-f] PATCH ORIGINAL MODIFIED\n", 0), 0u);
+  for (const char *part : {"\ncreate: ", "\napply: ", "\napply-in-place: ", "\ninfo: ",
+                           "twice restores TARGET's original content", "\nExit status: "})
+    EXPECT_NE(help.out.find(part), std::string::npos) << part;
+  for (const Lines &args : {Lines{"-h"}, Lines{"help"}}) {
+    ToolRun same = run_kvt(args);
+    EXPECT_EQ(same.status, 0) << text_of(args);
+    EXPECT_EQ(same.out, help.out) << text_of(args);
+  }
+
+  ToolRun in_place = run_kvt({"help", "apply-in-place"});
+  EXPECT_EQ(in_place.status, 0);
+  EXPECT_EQ(in_place.out.rfind("usage: kvt apply-in-place PATCH TARGET\n\napply-in-place: ", 0), 0u)
+      << in_place.out;
+  EXPECT_NE(in_place.out.find("twice restores TARGET's original content"), std::string::npos);
+  EXPECT_EQ(in_place.out.find("create"), std::string::npos) << in_place.out;
+  for (const Lines &args : {Lines{"apply-in-place", "--help"}, Lines{"apply-in-place", "-h"}}) {
+    ToolRun same = run_kvt(args);
+    EXPECT_EQ(same.status, 0) << text_of(args);
+    EXPECT_EQ(same.out, in_place.out) << text_of(args);
+  }
+
   ToolRun version = run_kvt({"--version"});
   EXPECT_EQ(version.status, 0);
   EXPECT_EQ(version.out.rfind("kvt ", 0), 0u);
+}
+
+// An existing patch or target is kept, before anything is read or logged,
+// unless -f or --force allows replacing it. Swapping the files, as another
+// tool's order would have them, costs no input its content.
+TEST_F(KvtTest, AnExistingOutputIsReplacedOnlyWhenForced) {
+  write("p.kvt", abc_to_abd);
+  write("out", "kept");
+  const std::string create = "usage: kvt create [-f] PATCH ORIGINAL MODIFIED\n";
+  const std::string apply = "usage: kvt apply [-f] [--bypass] PATCH SOURCE TARGET\n";
+  struct Case {
+    Lines args;
+    std::string err;
+  } cases[] = {
+      {{"create", "a", "b", "p.kvt"},
+       "kvt: the patch 'a' exists already; -f replaces it\n" + create},
+      {{"create", "out", "a", "b"},
+       "kvt: the patch 'out' exists already; -f replaces it\n" + create},
+      {{"apply", "p.kvt", "a", "out"},
+       "kvt: the target 'out' exists already; -f replaces it\n" + apply},
+      {{"apply", "--bypass", "p.kvt", "a", "b"},
+       "kvt: the target 'b' exists already; -f replaces it\n" + apply},
+      {{"apply", "p.kvt", "b", "./a"},
+       "kvt: the target './a' exists already; -f replaces it\n" + apply},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(text_of(c.args));
+    expect_run(c.args, {}, 2, c.err);
+    EXPECT_EQ(read("a"), "ABC");
+    EXPECT_EQ(read("b"), "ABD");
+    EXPECT_EQ(read("out"), "kept");
+    EXPECT_EQ(read("p.kvt"), abc_to_abd);
+  }
+#ifndef _WIN32
+  // A link that leads nowhere: writing through it would make the file it names.
+  fs::create_symlink("nowhere", "link");
+  expect_run({"apply", "p.kvt", "a", "link"}, {}, 2,
+             "kvt: the target 'link' exists already; -f replaces it\n" + apply);
+  EXPECT_FALSE(fs::exists("nowhere"));
+#endif
+
+  write("p.kvt", "an old patch");
+  expect_run(
+      {"create", "-f", "p.kvt", "a", "b"},
+      create_lines("p.kvt", "a", "b") +
+          Lines{"Patch created successfully.", "Patch size: 21 bytes, 700.0 % of the larger file."},
+      0, shift_note);
+  EXPECT_EQ(read("p.kvt"), abc_to_abd);
+  expect_run({"apply", "--force", "p.kvt", "a", "out"},
+             apply_lines("p.kvt", "a", "out") + Lines{"Patch applied successfully.", from_original},
+             0);
+  EXPECT_EQ(read("out"), "ABD");
+  write("out", "kept");
+  expect_run({"apply", "--bypass", "-f", "p.kvt", "b", "out"},
+             apply_lines("p.kvt", "b", "out") + Lines{"Patch applied successfully.", from_modified},
+             0);
+  EXPECT_EQ(read("out"), "ABC");
+}
+
+// "--" ends the options: what follows is a file, whatever its name.
+TEST_F(KvtTest, FilesAfterDoubleDashMayLookLikeOptions) {
+  ToolRun created = run_kvt({"create", "--", "--bypass", "a", "b"});
+  EXPECT_EQ(created.status, 0) << created.out << created.err;
+  EXPECT_EQ(read("--bypass"), abc_to_abd);
+  expect_run(
+      {"apply", "--", "--bypass", "a", "-f"},
+      apply_lines("--bypass", "a", "-f") + Lines{"Patch applied successfully.", from_original}, 0);
+  EXPECT_EQ(read("-f"), "ABD");
 }
 
 TEST_F(KvtTest, InfoDescribesAPatch) {
@@ -432,6 +555,7 @@ TEST_F(KvtTest, InfoReadsLongSizeFieldsAsApplyDoes) {
     ToolRun apply = run_kvt({"apply", "p.kvt", "a", "out"});
     EXPECT_EQ(apply.status, 0) << apply.out;
     EXPECT_EQ(read("out"), "ABD");
+    fs::remove("out");
   }
 }
 

@@ -9,7 +9,8 @@
 // Set by every quit handler; the main loop ends once it is set. Nothing clears it.
 extern bool quit_requested;
 
-// The longest file name a task window hands to a flow.
+// The longest file name a task window hands to a flow, in characters of any
+// script (a character takes up to 4 bytes of UTF-8).
 constexpr unsigned max_file_name = 258;
 
 class MenuWindow : public libtavo::Window {

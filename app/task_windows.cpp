@@ -1,7 +1,5 @@
 // The three task windows: one layout scheme of file rows, and start handlers
 // that read the names and hand them to the status window's operations.
-#include <cstring>
-
 #include "app/patcher_windows.h"
 
 using libtavo::Button;
@@ -67,23 +65,39 @@ void browse(Window &owner, Editbox &edit, Dialog dialog, const char *filter) {
   if (chosen) edit.set_text(name);
 }
 
-// Room for more than a usable name, so that a longer one is seen whole
-// enough to be refused instead of being cut into the name of another file.
+// Room for twice the longest name in the widest letters of UTF-8 (4 bytes
+// each): every name a flow takes fits whole, and a longer one that the room
+// cuts still counts well over the limit, so it is refused instead of being
+// cut into the name of another file.
 struct FileName {
-  char text[1024];
+  char text[2 * 4 * max_file_name + 1];
 };
 
-// Reads the rows' names. An empty row stops the start silently: the user has
-// not finished. A name too long to hand on is refused with a note in the
-// window's status bar, and the row gets the keyboard focus.
+// The limit counts letters of any script, not bytes: every byte of UTF-8
+// but a continuation byte begins a character.
+unsigned characters(const char *text) {
+  unsigned count = 0;
+  for (; *text; ++text) count += (static_cast<unsigned char>(*text) & 0xC0) != 0x80;
+  return count;
+}
+
+// What the status bar says about a row the start cannot take, or null.
+const char *problem_with(const char *name) {
+  if (name[0] == '\0') return "File name missing: type one or pick one with \"Browse ...\".";
+  if (characters(name) > max_file_name) return "File name too long: at most 258 characters.";
+  return nullptr;
+}
+static_assert(max_file_name == 258, "the long-name note names the limit");
+
+// Reads the rows' names. The first row that is empty or holds a name too long
+// to hand on stops the start: a note in the window's status bar says why, and
+// that row gets the keyboard focus. A name of blanks is a name like any other.
 template <unsigned N>
 bool read_names(Window &window, Editbox *const (&edits)[N], FileName (&names)[N]) {
-  for (unsigned i = 0; i < N; ++i) edits[i]->get_text(names[i].text, sizeof names[i].text);
-  for (unsigned i = 0; i < N; ++i)
-    if (names[i].text[0] == '\0') return false;
   for (unsigned i = 0; i < N; ++i) {
-    if (std::strlen(names[i].text) > max_file_name) {
-      window.status.set_text("File name too long: at most 258 characters.");
+    edits[i]->get_text(names[i].text, sizeof names[i].text);
+    if (const char *problem = problem_with(names[i].text)) {
+      window.status.set_text(problem);
       window.status.show(true);
       edits[i]->focus();
       return false;

@@ -3,6 +3,7 @@
 // the menu with every window hidden and the log empty.
 #include <windows.h>
 
+#include <commctrl.h>
 #include <dlgs.h>
 
 #include <cstdio>
@@ -151,8 +152,10 @@ protected:
     apply_new_window.bypass_checkbox.uncheck();
     for (Window *task :
          {static_cast<Window *>(&apply_existing_window), static_cast<Window *>(&apply_new_window),
-          static_cast<Window *>(&create_patch_window)})
+          static_cast<Window *>(&create_patch_window)}) {
+      task->status.set_text("");
       task->status.hide();
+    }
     status_window.log.set_text("");
     status_window.set_text("");
     status_window.ok_button.disable();
@@ -192,6 +195,17 @@ protected:
 
   std::string dir;
 };
+
+HWND status_bar_of(Window &window) {
+  return FindWindowExA(reinterpret_cast<HWND>(window.handle()), nullptr, STATUSCLASSNAMEA, nullptr);
+}
+
+std::string status_bar_text(Window &window) {
+  HWND bar = status_bar_of(window);
+  std::vector<char> text(LOWORD(SendMessageA(bar, SB_GETTEXTLENGTHA, 0, 0)) + 1);
+  SendMessageA(bar, SB_GETTEXTA, 0, reinterpret_cast<LPARAM>(text.data()));
+  return text.data();
+}
 
 TEST_F(ProgramTest, WindowsHaveTheirTitlesAndClientSizes) {
   struct Case {
@@ -486,45 +500,101 @@ TEST_F(ProgramTest, FailuresAreReportedInTheLogAndWriteNothing) {
   EXPECT_EQ(log_lines(), expected);
 }
 
-TEST_F(ProgramTest, StartWithAnEmptyOrOverlongNameDoesNothing) {
-  write_file(dir + "original.bin", original);
-  write_file(dir + "modified.bin", modified);
-  click(menu_window.create_button);
-  type(create_patch_window.patch_edit, dir + "p.kvt");
-  type(create_patch_window.original_edit, dir + "original.bin");
-  click(create_patch_window.start_button);
-  EXPECT_EQ(visible_window(), &create_patch_window);
-  EXPECT_TRUE(log_lines().empty());
-  EXPECT_FALSE(create_patch_window.status.visible());
+// Each task window with the menu button that shows it, its rows' edit boxes
+// and its start button.
+struct Task {
+  libtavo::Button *menu_button;
+  Window *window;
+  std::vector<libtavo::Editbox *> edits;
+  libtavo::Button *start;
+};
 
-  // A name longer than a flow takes is refused whole rather than cut into the
-  // name of another file; one of 258 characters is taken as it is.
-  const std::string longest = dir + std::string(max_file_name - dir.size(), 'n');
-  for (const std::string &overlong : {longest + "n", dir + std::string(300, 'n')}) {
-    type(create_patch_window.modified_edit, overlong);
-    click(create_patch_window.start_button);
-    EXPECT_EQ(visible_window(), &create_patch_window) << overlong.size();
-    EXPECT_TRUE(log_lines().empty());
-    EXPECT_TRUE(create_patch_window.status.visible());
-    EXPECT_EQ(GetFocus(), reinterpret_cast<HWND>(create_patch_window.modified_edit.handle()));
+std::vector<Task> tasks() {
+  ApplyExistingWindow &e = apply_existing_window;
+  ApplyNewWindow &n = apply_new_window;
+  CreatePatchWindow &c = create_patch_window;
+  return {
+      {&menu_window.apply_existing_button, &e, {&e.patch_edit, &e.target_edit}, &e.start_button},
+      {&menu_window.apply_new_button,
+       &n,
+       {&n.patch_edit, &n.source_edit, &n.target_edit},
+       &n.start_button},
+      {&menu_window.create_button,
+       &c,
+       {&c.patch_edit, &c.original_edit, &c.modified_edit},
+       &c.start_button},
+  };
+}
+
+HWND hwnd_of(libtavo::Widget &widget) {
+  return reinterpret_cast<HWND>(widget.handle());
+}
+
+TEST_F(ProgramTest, StartWithAnEmptyRowSaysSoAndGivesThatRowTheFocus) {
+  const std::string note = "File name missing: type one or pick one with \"Browse ...\".";
+  for (int i = 0; i < 3; ++i) write_file(dir + "row" + std::to_string(i) + ".bin", original);
+  Task last{};
+  for (const Task &task : tasks()) {
+    // The rows before `empty` named, the others empty: the first empty row is
+    // the one meant.
+    for (size_t empty = 0; empty < task.edits.size(); ++empty) {
+      SetUp();
+      click(*task.menu_button);
+      for (size_t i = 0; i < empty; ++i)
+        type(*task.edits[i], dir + "row" + std::to_string(i) + ".bin");
+      click(*task.start);
+      std::string where = text_of(hwnd_of(*task.window)) + ", row " + std::to_string(empty);
+      EXPECT_EQ(visible_window(), task.window) << where;
+      EXPECT_TRUE(task.window->status.visible()) << where;
+      EXPECT_EQ(status_bar_text(*task.window), note) << where;
+      EXPECT_EQ(GetFocus(), hwnd_of(*task.edits[empty])) << where;
+      EXPECT_TRUE(log_lines().empty()) << where;
+      EXPECT_FALSE(quit_requested) << where;
+    }
+    last = task;
   }
-  type(create_patch_window.modified_edit, longest);
-  click(create_patch_window.start_button);
-  EXPECT_EQ(visible_window(), &status_window);
-  std::vector<std::string> lines = log_lines();
-  ASSERT_GE(lines.size(), 4u);
-  EXPECT_EQ(lines[2], "Reading file '" + longest + "' ...");
-  EXPECT_EQ(lines[3], "Failed! File cannot be read.");
-
-  // Blanks are a name like any other; the flow reports that it cannot be read.
-  SetUp();
-  click(menu_window.create_button);
-  type(create_patch_window.patch_edit, dir + "p.kvt");
-  type(create_patch_window.original_edit, " ");
-  type(create_patch_window.modified_edit, dir + "modified.bin");
-  click(create_patch_window.start_button);
+  // Naming the last row too starts the task; blanks are a name like any
+  // other, and the flow reports that no such file can be read.
+  type(*last.edits.back(), " ");
+  click(*last.start);
   EXPECT_EQ(visible_window(), &status_window);
   EXPECT_EQ(verdict_line(), "Failed! File cannot be read.");
+}
+
+// The limit of a name is 258 characters of any script, whatever number of
+// bytes its letters take in UTF-8; a longer name is refused whole rather than
+// cut into the name of another file.
+TEST_F(ProgramTest, NamesOf258CharactersOfAnyScriptPassWholeAndLongerOnesAreRefused) {
+  const std::string note = "File name too long: at most 258 characters.";
+  write_file(dir + "original.bin", original);
+  // Letters of one, two, three and four bytes.
+  for (const std::string letter : {"n", "ж", "変", "𐌰"}) {
+    auto name = [&](size_t characters) {
+      std::string name;
+      for (size_t i = 0; i < characters; ++i) name += letter;
+      return name;
+    };
+    SetUp();
+    click(menu_window.create_button);
+    type(create_patch_window.patch_edit, dir + "p.kvt");
+    type(create_patch_window.original_edit, dir + "original.bin");
+    for (size_t characters : {259, 2000}) {
+      type(create_patch_window.modified_edit, name(characters));
+      click(create_patch_window.start_button);
+      std::string where = letter + " x " + std::to_string(characters);
+      EXPECT_EQ(visible_window(), &create_patch_window) << where;
+      EXPECT_TRUE(create_patch_window.status.visible()) << where;
+      EXPECT_EQ(status_bar_text(create_patch_window), note) << where;
+      EXPECT_EQ(GetFocus(), hwnd_of(create_patch_window.modified_edit)) << where;
+      EXPECT_TRUE(log_lines().empty()) << where;
+    }
+    type(create_patch_window.modified_edit, name(258));
+    click(create_patch_window.start_button);
+    EXPECT_EQ(visible_window(), &status_window) << letter;
+    std::vector<std::string> lines = log_lines();
+    ASSERT_GE(lines.size(), 3u) << letter;
+    EXPECT_EQ(lines[2], "Reading file '" + name(258) + "' ...") << letter;
+  }
 }
 
 TEST_F(ProgramTest, CloseBoxAndOkDoNothingWhileAnOperationRuns) {

@@ -50,16 +50,21 @@ void StatusWindow::finish() {
   ok_button.enable(true);
 }
 
+// Each operation counts as running from the moment it is called: the
+// in-place flow logs its opening lines before it shows the window.
 void StatusWindow::create_patch(const char *patch_path, const char *original_path,
                                 const char *modified_path) {
+  busy = true;
   ::create_patch(*this, patch_path, original_path, modified_path);
 }
 
 void StatusWindow::apply_patch(const char *patch_path, const char *source_path,
                                const char *target_path, bool bypass) {
+  busy = true;
   ::apply_patch(*this, patch_path, source_path, target_path, bypass);
 }
 
 void StatusWindow::apply_patch_in_place(const char *patch_path, const char *target_path) {
+  busy = true;
   ::apply_patch_in_place(*this, patch_path, target_path);
 }

@@ -6,6 +6,7 @@
 #include <commctrl.h>
 #include <dlgs.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -616,6 +617,106 @@ TEST_F(ProgramTest, CloseBoxAndOkDoNothingWhileAnOperationRuns) {
   request_close(status_window);
   EXPECT_TRUE(quit_requested);
   EXPECT_TRUE(status_window.visible());
+}
+
+// Looks at the real status window each time a running flow puts a line into
+// its log: the log box's text is set once a line, and this hook on the box
+// runs right after, inside the flow. Each look also clicks the close box.
+class LogWatch {
+public:
+  struct Look {
+    std::string line; // the line just logged
+    bool ok_enabled;
+    bool close_ends; // the click on the close box asked for the end
+  };
+
+  LogWatch() : box(hwnd_of(status_window.log)) {
+    watch = this;
+    previous = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrA(box, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&hook)));
+  }
+  ~LogWatch() {
+    SetWindowLongPtrA(box, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(previous));
+    watch = nullptr;
+  }
+
+  std::vector<Look> looks;
+
+private:
+  static LRESULT CALLBACK hook(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+    LRESULT result = CallWindowProcA(watch->previous, hwnd, message, wparam, lparam);
+    if (message == WM_SETTEXT) watch->look();
+    return result;
+  }
+
+  void look() {
+    quit_requested = false;
+    SendMessageA(hwnd_of(status_window), WM_SYSCOMMAND, SC_CLOSE, 0);
+    looks.push_back(
+        {last_log_line(), IsWindowEnabled(hwnd_of(status_window.ok_button)) != 0, quit_requested});
+  }
+
+  static LogWatch *watch;
+  HWND box;
+  WNDPROC previous;
+};
+LogWatch *LogWatch::watch = nullptr;
+
+// "Ok" and the close box do nothing until the verdict is out; in place, the
+// replacing lines follow with "Ok" enabled, and a click then still lets the
+// flow end first.
+TEST_F(ProgramTest, OkAndTheCloseBoxWaitForTheVerdictWhileTheFlowRuns) {
+  std::string patch = make_patch(original, modified);
+  write_file(dir + "original.bin", original);
+  write_file(dir + "modified.bin", modified);
+  write_file(dir + "target.bin", original);
+  struct Case {
+    const char *name;
+    Task task;
+    std::vector<std::string> names;
+    const char *verdict;
+    size_t lines_after_verdict;
+  } cases[] = {
+      {"create",
+       tasks()[2],
+       {dir + "new.kvt", dir + "original.bin", dir + "modified.bin"},
+       "Patch created successfully.",
+       0},
+      {"apply",
+       tasks()[1],
+       {patch, dir + "original.bin", dir + "out.bin"},
+       "Patch applied successfully.",
+       0},
+      {"apply in place", tasks()[0], {patch, dir + "target.bin"}, "Patch applied successfully.", 3},
+  };
+  for (const Case &c : cases) {
+    SetUp();
+    click(*c.task.menu_button);
+    for (size_t i = 0; i < c.names.size(); ++i) type(*c.task.edits[i], c.names[i]);
+    std::vector<LogWatch::Look> looks;
+    {
+      LogWatch watch;
+      click(*c.task.start);
+      looks = watch.looks;
+    }
+    // Every line was looked at as it arrived.
+    std::vector<std::string> seen;
+    for (const LogWatch::Look &look : looks) seen.push_back(look.line);
+    EXPECT_EQ(seen, log_lines()) << c.name;
+    size_t verdict = std::find(seen.begin(), seen.end(), c.verdict) - seen.begin();
+    ASSERT_LT(verdict, seen.size()) << c.name;
+    EXPECT_EQ(seen.size() - 1 - verdict, c.lines_after_verdict) << c.name;
+    for (size_t i = 0; i < looks.size(); ++i) {
+      bool over = i > verdict;
+      EXPECT_EQ(looks[i].ok_enabled, over) << c.name << ", at \"" << looks[i].line << "\"";
+      EXPECT_EQ(looks[i].close_ends, over) << c.name << ", at \"" << looks[i].line << "\"";
+    }
+    EXPECT_TRUE(status_window.ok_button.enabled()) << c.name;
+  }
+  EXPECT_TRUE(quit_requested);
+  EXPECT_EQ(last_log_line(), "Success!");
+  EXPECT_EQ(read_file(dir + "target.bin"), modified);
+  EXPECT_FALSE(exists(dir + "target.bin.ktm"));
 }
 
 // Answers the next file dialog of this process from another thread, as a

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -128,6 +129,20 @@ const std::string original = std::string(3000, 'a') + "original tail";
 const std::string modified =
     std::string(1000, 'a') + "XY" + std::string(1998, 'a') + "modified tail";
 
+// Each native window as setup left it, before any test's SetUp puts the
+// windows back in order: its text, whether it was enabled, shown and checked.
+struct AsSetUp {
+  std::string text;
+  bool enabled, visible, checked;
+};
+std::map<HWND, AsSetUp> as_set_up;
+
+void remember(HWND hwnd) {
+  as_set_up[hwnd] = {text_of(hwnd), IsWindowEnabled(hwnd) != 0,
+                     (GetWindowLongA(hwnd, GWL_STYLE) & WS_VISIBLE) != 0,
+                     SendMessageA(hwnd, BM_GETCHECK, 0, 0) == BST_CHECKED};
+}
+
 class ProgramTest : public testing::Test {
 protected:
   static void SetUpTestSuite() {
@@ -137,6 +152,12 @@ protected:
       // where an earlier run left it cannot reach them.
       SetCursorPos(0, 0);
       setup_program();
+      for (Window *window : all_windows) {
+        HWND hwnd = reinterpret_cast<HWND>(window->handle());
+        remember(hwnd);
+        for (HWND child = GetWindow(hwnd, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
+          remember(child);
+      }
     }
     set_up = true;
   }
@@ -197,6 +218,20 @@ protected:
   std::string dir;
 };
 
+// Where a control sits: its window rectangle in its parent's client area.
+RECT rect_in_parent(HWND control) {
+  RECT rect;
+  GetWindowRect(control, &rect);
+  MapWindowPoints(HWND_DESKTOP, GetParent(control), reinterpret_cast<POINT *>(&rect), 2);
+  return rect;
+}
+
+std::string class_of(HWND hwnd) {
+  char name[64] = "";
+  GetClassNameA(hwnd, name, sizeof name);
+  return name;
+}
+
 HWND status_bar_of(Window &window) {
   return FindWindowExA(reinterpret_cast<HWND>(window.handle()), nullptr, STATUSCLASSNAMEA, nullptr);
 }
@@ -208,28 +243,176 @@ std::string status_bar_text(Window &window) {
   return text.data();
 }
 
-TEST_F(ProgramTest, WindowsHaveTheirTitlesAndClientSizes) {
-  struct Case {
+// The styles the controls are made with.
+constexpr DWORD label_style = WS_CHILD | WS_VISIBLE;
+constexpr DWORD button_style = WS_CHILD | WS_VISIBLE | WS_TABSTOP;
+constexpr DWORD checkbox_style = WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_CHECKBOX;
+constexpr DWORD name_edit_style =
+    WS_CHILD | WS_VISIBLE | WS_TABSTOP | ES_AUTOHSCROLL | ES_AUTOVSCROLL;
+constexpr DWORD log_style = WS_CHILD | WS_VISIBLE | WS_VSCROLL | ES_AUTOHSCROLL | ES_MULTILINE |
+                            ES_WANTRETURN | ES_READONLY;
+
+// Every control of every window as the program's design gives it, member by
+// member; the rows of a window are also the order in which Tab visits them.
+TEST_F(ProgramTest, EveryWindowHoldsItsControlsWhereTheDesignPutsThem) {
+  struct Control {
+    libtavo::FormControl *control;
+    const char *native_class;
+    const char *text;
+    int x, y, width, height;
+    DWORD style;
+    bool enabled;
+  };
+  struct Layout {
     Window *window;
     const char *title;
-    unsigned width, height;
-  } cases[] = {
-      {&menu_window, "Veltro-Menu ", 515, 95},
-      {&status_window, "", 610, 345},
-      {&apply_existing_window, "KVT : Apply patch to an existing file", 535, 150},
-      {&apply_new_window, "KVT : Apply patch to a new file", 535, 230},
-      {&create_patch_window, "KVT : Create a new patch", 535, 205},
+    int width, height;
+    std::vector<Control> controls;
   };
-  for (const Case &c : cases) {
-    HWND hwnd = reinterpret_cast<HWND>(c.window->handle());
-    EXPECT_EQ(text_of(hwnd), c.title);
+  MenuWindow &m = menu_window;
+  StatusWindow &s = status_window;
+  ApplyExistingWindow &e = apply_existing_window;
+  ApplyNewWindow &n = apply_new_window;
+  CreatePatchWindow &c = create_patch_window;
+  const char *const browse = "Browse ...";
+  const char *const quit = "Quit program";
+  // In the order the program constructs its windows.
+  const Layout layouts[] = {
+      {&m,
+       "Veltro-Menu ",
+       515,
+       95,
+       {
+           {&m.prompt, "STATIC", "Please choose a task:", 5, 5, 250, 20, label_style, true},
+           {&m.apply_existing_button, "BUTTON", "Apply patch to an existing file", 5, 25, 250, 30,
+            button_style, true},
+           {&m.apply_new_button, "BUTTON", "Apply patch to a new file", 260, 25, 250, 30,
+            button_style, true},
+           {&m.create_button, "BUTTON", "Create a new patch", 5, 60, 250, 30, button_style, true},
+           {&m.quit_button, "BUTTON", quit, 260, 60, 250, 30, button_style, true},
+       }},
+      {&s,
+       "",
+       610,
+       345,
+       {
+           {&s.log, "EDIT", "", 5, 5, 600, 300, log_style, true},
+           {&s.ok_button, "BUTTON", "Ok", 5, 310, 600, 30, button_style, false},
+       }},
+      {&e,
+       "KVT : Apply patch to an existing file",
+       535,
+       150,
+       {
+           {&e.patch_label, "STATIC", "KVT patch file to apply:", 5, 5, 525, 20, label_style, true},
+           {&e.patch_edit, "EDIT", "", 5, 25, 400, 30, name_edit_style, true},
+           {&e.patch_browse, "BUTTON", browse, 410, 25, 120, 30, button_style, true},
+           {&e.target_label, "STATIC", "Target file to apply patch to: (file will be overwritten)",
+            5, 60, 525, 20, label_style, true},
+           {&e.target_edit, "EDIT", "", 5, 80, 400, 30, name_edit_style, true},
+           {&e.target_browse, "BUTTON", browse, 410, 80, 120, 30, button_style, true},
+           {&e.start_button, "BUTTON", "Apply patch", 5, 115, 260, 30, button_style, true},
+           {&e.quit_button, "BUTTON", quit, 270, 115, 260, 30, button_style, true},
+       }},
+      {&n,
+       "KVT : Apply patch to a new file",
+       535,
+       230,
+       {
+           {&n.patch_label, "STATIC", "KVT patch file to apply:", 5, 5, 525, 20, label_style, true},
+           {&n.patch_edit, "EDIT", "", 5, 25, 400, 30, name_edit_style, true},
+           {&n.patch_browse, "BUTTON", browse, 410, 25, 120, 30, button_style, true},
+           {&n.source_label, "STATIC", "Source input file to apply patch to:", 5, 60, 525, 20,
+            label_style, true},
+           {&n.source_edit, "EDIT", "", 5, 80, 400, 30, name_edit_style, true},
+           {&n.source_browse, "BUTTON", browse, 410, 80, 120, 30, button_style, true},
+           {&n.target_label, "STATIC", "Target to write patched file to:", 5, 115, 525, 20,
+            label_style, true},
+           {&n.target_edit, "EDIT", "", 5, 135, 400, 30, name_edit_style, true},
+           {&n.target_browse, "BUTTON", browse, 410, 135, 120, 30, button_style, true},
+           {&n.bypass_checkbox, "BUTTON", "Bypass checksum validation (not recommended)", 5, 170,
+            525, 20, checkbox_style, true},
+           {&n.start_button, "BUTTON", "Apply patch", 5, 195, 260, 30, button_style, true},
+           {&n.quit_button, "BUTTON", quit, 270, 195, 260, 30, button_style, true},
+       }},
+      {&c,
+       "KVT : Create a new patch",
+       535,
+       205,
+       {
+           {&c.patch_label, "STATIC", "KVT patch file to create:", 5, 5, 525, 20, label_style,
+            true},
+           {&c.patch_edit, "EDIT", "", 5, 25, 400, 30, name_edit_style, true},
+           {&c.patch_browse, "BUTTON", browse, 410, 25, 120, 30, button_style, true},
+           {&c.original_label, "STATIC", "Original file:", 5, 60, 525, 20, label_style, true},
+           {&c.original_edit, "EDIT", "", 5, 80, 400, 30, name_edit_style, true},
+           {&c.original_browse, "BUTTON", browse, 410, 80, 120, 30, button_style, true},
+           {&c.modified_label, "STATIC", "Modified file:", 5, 115, 525, 20, label_style, true},
+           {&c.modified_edit, "EDIT", "", 5, 135, 400, 30, name_edit_style, true},
+           {&c.modified_browse, "BUTTON", browse, 410, 135, 120, 30, button_style, true},
+           {&c.start_button, "BUTTON", "Create patch", 5, 170, 260, 30, button_style, true},
+           {&c.quit_button, "BUTTON", quit, 270, 170, 260, 30, button_style, true},
+       }},
+  };
+
+  int previous_id = 0;
+  for (const Layout &layout : layouts) {
+    HWND window = reinterpret_cast<HWND>(layout.window->handle());
+    EXPECT_EQ(as_set_up[window].text, layout.title);
+    EXPECT_FALSE(as_set_up[window].visible) << layout.title;
     RECT client;
-    GetClientRect(hwnd, &client);
-    EXPECT_EQ(unsigned(client.right), c.width) << c.title;
-    EXPECT_EQ(unsigned(client.bottom), c.height) << c.title;
+    GetClientRect(window, &client);
+    EXPECT_EQ(client.right, layout.width) << layout.title;
+    EXPECT_EQ(client.bottom, layout.height) << layout.title;
+    // Centred on the screen, remainders dropped.
+    RECT outer;
+    GetWindowRect(window, &outer);
+    EXPECT_EQ(outer.left, (GetSystemMetrics(SM_CXSCREEN) - (outer.right - outer.left)) / 2)
+        << layout.title;
+    EXPECT_EQ(outer.top, (GetSystemMetrics(SM_CYSCREEN) - (outer.bottom - outer.top)) / 2)
+        << layout.title;
+
+    // The children in their order of stacking, which is also the order of
+    // Tab; the hidden status bar of the window's notes aside.
+    std::vector<HWND> children;
+    int status_bars = 0;
+    for (HWND child = GetWindow(window, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+      if (class_of(child) == STATUSCLASSNAMEA) {
+        status_bars++;
+        EXPECT_FALSE(GetWindowLongA(child, GWL_STYLE) & WS_VISIBLE) << layout.title;
+      } else {
+        children.push_back(child);
+      }
+    }
+    EXPECT_EQ(status_bars, 1) << layout.title;
+    ASSERT_EQ(children.size(), layout.controls.size()) << layout.title;
+
+    for (size_t i = 0; i < children.size(); ++i) {
+      const Control &want = layout.controls[i];
+      HWND control = children[i];
+      std::string where =
+          std::string(layout.title) + ", control " + std::to_string(i) + " \"" + want.text + "\"";
+      EXPECT_EQ(control, reinterpret_cast<HWND>(want.control->handle())) << where;
+      EXPECT_EQ(GetParent(control), window) << where;
+      EXPECT_STRCASEEQ(class_of(control).c_str(), want.native_class) << where;
+      EXPECT_EQ(as_set_up[control].text, want.text) << where;
+      RECT rect = rect_in_parent(control);
+      EXPECT_EQ(rect.left, want.x) << where;
+      EXPECT_EQ(rect.top, want.y) << where;
+      EXPECT_EQ(rect.right - rect.left, want.width) << where;
+      EXPECT_EQ(rect.bottom - rect.top, want.height) << where;
+      DWORD style = GetWindowLongA(control, GWL_STYLE) & ~(WS_CLIPSIBLINGS | WS_DISABLED);
+      EXPECT_EQ(style, want.style)
+          << where << std::hex << ": 0x" << style << " for 0x" << want.style;
+      bool client_edge = GetWindowLongA(control, GWL_EXSTYLE) & WS_EX_CLIENTEDGE;
+      EXPECT_EQ(client_edge, std::strcmp(want.native_class, "EDIT") == 0) << where;
+      EXPECT_EQ(as_set_up[control].enabled, want.enabled) << where;
+      EXPECT_FALSE(as_set_up[control].checked) << where;
+      // Identifiers follow the order in which the objects were made.
+      EXPECT_GT(GetDlgCtrlID(control), previous_id) << where;
+      previous_id = GetDlgCtrlID(control);
+    }
   }
-  EXPECT_EQ(visible_window(), &menu_window);
-  EXPECT_FALSE(status_window.ok_button.enabled());
 }
 
 TEST_F(ProgramTest, EachTaskButtonShowsItsWindowInPlaceOfTheMenu) {

@@ -1,5 +1,6 @@
 // The flows' time estimate and the order in which they drive their sink.
 #include "app/flows.h"
+#include "app/staged_output.h"
 
 #include <gtest/gtest.h>
 
@@ -141,6 +142,32 @@ TEST_F(FlowSinkTest, EstimatesFromTheLargerFile) {
   EXPECT_NE(estimate_line(shrink).find(one_second), std::string::npos);
   EXPECT_EQ(fs::file_size("grown"), estimate_rate / 2);
   EXPECT_EQ(fs::file_size("shrunk"), 0u);
+}
+
+// A temporary file lies in its output's folder under a short name of its own,
+// goes when it is not moved into place, and becomes the output when it is.
+TEST_F(FlowSinkTest, TemporaryFilesLieBesideTheirOutputs) {
+  fs::create_directories("sub");
+  const std::string destination = "sub/output.bin";
+  std::string first_name;
+  {
+    StagedOutput dropped;
+    ASSERT_TRUE(dropped.reserve(destination.c_str()));
+    first_name = dropped.path();
+    EXPECT_EQ(first_name.rfind("sub/.kvt", 0), 0u) << first_name;
+    EXPECT_LE(first_name.size(), destination.size());
+    EXPECT_TRUE(fs::exists(first_name));
+  }
+  EXPECT_FALSE(fs::exists(first_name));
+  StagedOutput kept;
+  ASSERT_TRUE(kept.reserve(destination.c_str()));
+  EXPECT_NE(std::string(kept.path()), first_name);
+  std::ofstream(kept.path(), std::ios::binary) << "whole";
+  ASSERT_TRUE(kept.commit());
+  EXPECT_EQ(read_file(destination.c_str()), "whole");
+  EXPECT_EQ(std::distance(fs::directory_iterator("sub"), fs::directory_iterator()), 1);
+  StagedOutput nowhere;
+  EXPECT_FALSE(nowhere.reserve("missing/output.bin"));
 }
 
 } // namespace

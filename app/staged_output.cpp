@@ -165,6 +165,17 @@ void on_interrupt(int) {
 }
 #endif
 
+// Removes a regular file only: an adopted name may belong to a folder or a
+// device that the output could not be written to.
+void remove_file(const char *path) {
+  struct stat info;
+#ifdef _WIN32
+  if (stat(path, &info) == 0 && (info.st_mode & S_IFMT) == S_IFREG) remove(path);
+#else
+  if (lstat(path, &info) == 0 && S_ISREG(info.st_mode)) unlink(path);
+#endif
+}
+
 } // namespace
 
 orva::string final_path(const char *path) {
@@ -185,7 +196,7 @@ orva::string final_path(const char *path) {
 // a file that is gone already, which does no harm.
 StagedOutput::~StagedOutput() {
   if (!armed_) return;
-  remove(temporary_);
+  remove_file(temporary_);
   interrupt_armed = 0;
 }
 
@@ -236,7 +247,7 @@ bool StagedOutput::commit() {
     if (moved) interrupt_armed = 0;
   }
   if (!moved) {
-    remove(temporary_);
+    remove_file(temporary_);
     interrupt_armed = 0;
   }
   return moved;

@@ -117,6 +117,40 @@ TEST(MenuBar, ShownByTheFirstGroupAndKeepingTheClientSize) {
   EXPECT_TRUE(rig::wait_until([&] { return caption_drawn(hwnd, 1); })); // on screen too
 }
 
+// A bar too narrow for its groups wraps onto more lines. The window grows by them: the client
+// area asked for is the one shown, as groups are attached, on resize and with the status bar.
+TEST(MenuBar, ABarOnMoreLinesKeepsTheClientSize) {
+  Window &w = make_window(120, 100);
+  HWND hwnd = w.p.hwnd;
+  auto client_is = [&](LONG width, LONG height) {
+    RECT client = rig::client_rect(hwnd);
+    return client.right == width && client.bottom == height;
+  };
+  for (const char *caption : {"&One", "&Two", "T&hree", "&Four", "F&ive", "&Six"}) {
+    w.attach(make_group(caption));
+    EXPECT_TRUE(client_is(120, 100)) << "after " << caption;
+  }
+  RECT first{}, last{};
+  ASSERT_TRUE(GetMenuItemRect(hwnd, w.p.menubar, 0, &first));
+  ASSERT_TRUE(GetMenuItemRect(hwnd, w.p.menubar, 5, &last));
+  ASSERT_GT(last.top, first.top) << "the bar does not wrap";
+
+  w.resize(120, 100);
+  EXPECT_TRUE(client_is(120, 100));
+  // Widths across every wrap of the bar, in steps smaller than the frame's width: the bar has
+  // the lines of this window's width, not of that width less the frame.
+  for (unsigned width = 60; width <= 420; width += 3) {
+    w.resize(width, 100);
+    EXPECT_TRUE(client_is(width, 100)) << width;
+  }
+  w.resize(90, 70);
+  EXPECT_TRUE(client_is(90, 70));
+  w.status.show(true);
+  EXPECT_EQ(w.width(), 90u);
+  EXPECT_EQ(w.height(), 70u);
+  w.hide();
+}
+
 TEST(MenuGroup, EntriesNestedGroupsAndSeparators) {
   MenuGroup &outer = make_group("Outer");
   MenuGroup &inner = make_group("Inner");

@@ -36,11 +36,14 @@ void pMenuGroup::attach(MenuControl &item) {
 
 void pWindow::attach(MenuGroup &group) {
   AppendMenuA(menubar, MF_POPUP, UINT_PTR(group.p.popup), group.p.caption());
-  // A bar already on screen shows a new entry only once it is drawn again.
-  if (menu.visible())
-    DrawMenuBar(hwnd);
-  else
+  if (!menu.visible()) {
     menu.show(true);
+    return;
+  }
+  // A bar already on screen shows a new entry only once it is drawn again, and the entry may
+  // take it onto another line: the window is sized anew around the client area asked for.
+  DrawMenuBar(hwnd);
+  resize(width, height);
 }
 
 // The twin carries the same bar, so that the re-applied client size accounts for it.

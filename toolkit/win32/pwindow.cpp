@@ -91,19 +91,28 @@ void pWindow::resize(unsigned width, unsigned height) {
   this->height = height;
 
   // The twin's frame is this window's frame: outer size minus client size is what the frame,
-  // caption and menu bar take.
+  // caption and menu bar take. Each measurement changes the twin's frame, so that it lays out
+  // its menu bar anew: the bar takes another line when groups were attached since the last
+  // measurement, or when it has less width.
+  const UINT measure = SWP_NOMOVE | SWP_NOZORDER | SWP_FRAMECHANGED;
   unsigned twin_width = width, twin_height = height;
-  SetWindowPos(twin, nullptr, 0, 0, twin_width, twin_height, SWP_NOMOVE | SWP_NOZORDER);
+  SetWindowPos(twin, nullptr, 0, 0, twin_width, twin_height, measure);
   RECT client = client_rect(twin);
   if (client.right <= 0 || client.bottom <= 0) {
     // A request smaller than the frame leaves no client area to measure by: measure again
     // with the twin taller or wider by the screen's size.
     if (client.right <= 0) twin_width += screen_width;
     if (client.bottom <= 0) twin_height += screen_height;
-    SetWindowPos(twin, nullptr, 0, 0, twin_width, twin_height, SWP_NOMOVE | SWP_NOZORDER);
+    SetWindowPos(twin, nullptr, 0, 0, twin_width, twin_height, measure);
     client = client_rect(twin);
   }
   unsigned outer_width = width + (twin_width - client.right);
+  if (menu.visible() && twin_width != outer_width) {
+    // The bar wraps by the width it has: measure its height with this window's outer width.
+    twin_width = outer_width;
+    SetWindowPos(twin, nullptr, 0, 0, twin_width, twin_height, measure);
+    client = client_rect(twin);
+  }
   unsigned outer_height = height + (twin_height - client.bottom);
   if (status.visible()) outer_height += client_rect(statusbar).bottom;
 

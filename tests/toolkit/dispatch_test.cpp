@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 using namespace libtavo;
 
 namespace {
@@ -382,18 +384,33 @@ TEST_F(Dispatch, ListChangeForTheFocusedSelectedRowAndActivation) {
   EXPECT_EQ(1, activated.calls);
 }
 
+// Default processing answers these requests with 0 too: what tells a refusal apart is that the
+// request never reaches default processing, where the thread's CBT hook hears of it.
 TEST_F(Dispatch, ScreenSaverRefusedOnlyWhileDisabled) {
+  const WPARAM requests[] = {SC_SCREENSAVE, SC_MONITORPOWER, SC_SCREENSAVE | 2};
+  {
+    rig::CbtHook hook;
+    ASSERT_TRUE(hook.installed());
+    toolkit().disable_screensaver();
+    for (WPARAM request : requests) EXPECT_EQ(0, send(WM_SYSCOMMAND, request, 2)) << request;
+    EXPECT_TRUE(hook.commands.empty());
+    send(WM_SYSCOMMAND, SC_RESTORE, 0); // other system commands go on while disabled
+    EXPECT_EQ(hook.commands, std::vector<WPARAM>({SC_RESTORE}));
+
+    toolkit().enable_screensaver();
+    EXPECT_TRUE(toolkit().p->screensaver_enabled);
+    for (WPARAM request : requests) send(WM_SYSCOMMAND, request, 2);
+    EXPECT_EQ(hook.commands,
+              std::vector<WPARAM>({SC_RESTORE, SC_SCREENSAVE, SC_MONITORPOWER, SC_SCREENSAVE | 2}));
+  }
+  // And a system command is carried out while the screen saver is disabled.
   toolkit().disable_screensaver();
-  for (WPARAM request : {WPARAM(SC_SCREENSAVE), WPARAM(SC_MONITORPOWER), WPARAM(SC_SCREENSAVE | 2)})
-    EXPECT_EQ(0, send(WM_SYSCOMMAND, request, 2)) << request;
-  // Other system commands still work.
   window.show(true);
   send(WM_SYSCOMMAND, SC_MINIMIZE, 0);
   EXPECT_TRUE(rig::wait_until([&] { return IsIconic(hwnd()) != 0; }));
   ShowWindow(hwnd(), SW_RESTORE);
   window.hide();
   toolkit().enable_screensaver();
-  EXPECT_TRUE(toolkit().p->screensaver_enabled);
 }
 
 TEST_F(Dispatch, TabFollowsTheOrderOfAttach) {

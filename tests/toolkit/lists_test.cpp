@@ -85,25 +85,40 @@ Listbox &make_list(unsigned flags, const char *header, const char *text) {
   return list;
 }
 
+// The scroll-bar flags add their styles to the creation request, which the thread's CBT hook
+// sees as asked. The list view then keeps a scroll bar in its style only while its rows need
+// one, so the live style is compared without the scroll-bar bits.
 TEST(Listbox, ClassStyleAndColumnsFromTheHeader) {
+  const unsigned other_bits =
+      ~unsigned(Listbox::header | Listbox::hscroll_on | Listbox::vscroll_on);
   struct Case {
     unsigned flags;
     const char *header;
-    DWORD style;
+    DWORD style; // as created
     std::vector<std::string> titles;
   } cases[] = {
       {0, nullptr, 0x5001C00D, {""}}, // no header flag: no column header shown
       {0, "", 0x5001C00D, {""}},
       {Listbox::header, "Name\tSize", 0x5001800D, {"Name", "Size"}},
-      {Listbox::header | Listbox::hscroll_on | Listbox::vscroll_on, "\t", 0x5001800D, {"", ""}},
+      {Listbox::hscroll_on, "", 0x5011C00D, {""}},
+      {Listbox::vscroll_on, "", 0x5021C00D, {""}},
+      {Listbox::header | Listbox::hscroll_on | Listbox::vscroll_on, "\t", 0x5031800D, {"", ""}},
+      {other_bits, "", 0x5001C00D, {""}},
   };
   for (const Case &c : cases) {
-    SCOPED_TRACE(c.header ? c.header : "(null)");
-    Listbox &list = make_list(c.flags, c.header, nullptr);
-    HWND hwnd = native(list);
+    SCOPED_TRACE(testing::Message() << "flags " << c.flags);
+    DWORD asked = 0;
+    Listbox *made;
+    {
+      rig::CbtHook hook;
+      made = &make_list(c.flags, c.header, nullptr);
+      for (const rig::CbtHook::Created &native_window : hook.created)
+        if (native_window.class_name == "SysListView32") asked = native_window.style;
+    }
+    HWND hwnd = native(*made);
     EXPECT_EQ(rig::class_name(hwnd), "SysListView32");
-    // The list view shows its scroll bars as its rows need them.
-    EXPECT_EQ(rig::style(hwnd) & ~(WS_HSCROLL | WS_VSCROLL), c.style);
+    EXPECT_EQ(asked, c.style);
+    EXPECT_EQ(rig::style(hwnd) & ~(WS_HSCROLL | WS_VSCROLL), c.style & ~(WS_HSCROLL | WS_VSCROLL));
     EXPECT_TRUE(rig::extended_style(hwnd) & WS_EX_CLIENTEDGE);
     EXPECT_TRUE(SendMessageA(hwnd, LVM_GETEXTENDEDLISTVIEWSTYLE, 0, 0) & LVS_EX_FULLROWSELECT);
     ASSERT_EQ(column_count(hwnd), int(c.titles.size()));
@@ -431,7 +446,8 @@ TEST(Canvas, APictureTooLargeToHoldLeavesNoBufferAndPaintsBlack) {
   canvas.redraw();
   ASSERT_EQ(pixel_on_screen(canvas, 0, 0), RGB(0xFF, 0xFF, 0xFF));
 
-  canvas.resize(40000, 20000); // 3.2 GB of pixels
+  // 4 GiB and 64 KiB of pixels: counted in 32 bits, the bytes would wrap to 64 KiB.
+  canvas.resize(65537, 16384);
   EXPECT_EQ(canvas.buffer(), nullptr);
   EXPECT_EQ(canvas.pitch(), 0u);
   EXPECT_EQ(canvas.width(), 0u);

@@ -5,6 +5,7 @@
 #include "toolkit/win32/platform.h"
 
 #include <string>
+#include <vector>
 
 namespace rig {
 
@@ -73,6 +74,52 @@ struct Recorder {
     return result;
   }
   libtavo::Slot slot() { return orva::bind_member(&Recorder::handle, this); }
+};
+
+// A CBT hook on this thread while the object lives. It is told of every system command that
+// reaches default processing, before the system carries it out, and of every window about to
+// be created, with the style its creation asked for. It notes both and lets no system command
+// run, so that a screen-saver request heard here starts nothing.
+class CbtHook {
+public:
+  struct Created {
+    std::string class_name;
+    DWORD style;
+  };
+  std::vector<WPARAM> commands;
+  std::vector<Created> created;
+
+  CbtHook() {
+    current() = this;
+    hook = SetWindowsHookExA(WH_CBT, &CbtHook::called, nullptr, GetCurrentThreadId());
+  }
+  ~CbtHook() {
+    UnhookWindowsHookEx(hook);
+    current() = nullptr;
+  }
+  CbtHook(const CbtHook &) = delete;
+  CbtHook &operator=(const CbtHook &) = delete;
+  bool installed() const { return hook != nullptr; }
+
+private:
+  HHOOK hook;
+
+  static CbtHook *&current() {
+    static CbtHook *active = nullptr;
+    return active;
+  }
+  static LRESULT CALLBACK called(int code, WPARAM wparam, LPARAM lparam) {
+    CbtHook *self = current();
+    if (self && code == HCBT_SYSCOMMAND) {
+      self->commands.push_back(wparam);
+      return 1; // not carried out
+    }
+    if (self && code == HCBT_CREATEWND) {
+      const CREATESTRUCTA &create = *reinterpret_cast<CBT_CREATEWNDA *>(lparam)->lpcs;
+      self->created.push_back({class_name(HWND(wparam)), DWORD(create.style)});
+    }
+    return CallNextHookEx(nullptr, code, wparam, lparam);
+  }
 };
 
 } // namespace rig

@@ -21,6 +21,12 @@ public:
   // False for a front end without windows: the flows then leave out the line
   // that warns of a window not answering while the engine runs.
   virtual bool has_window() const { return true; }
+  // While the engine runs, about every mebibyte: `done` of `total` bytes are
+  // through. Called on the flow's thread; a sink may repaint here.
+  virtual void progress(uint64 done, uint64 total) {
+    (void)done;
+    (void)total;
+  }
   // An apply or in-place flow wrote its output; source_was_original tells
   // which way the patch went (the source was the patch's A, or its B).
   virtual void applied(bool source_was_original) { (void)source_was_original; }

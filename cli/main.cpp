@@ -276,7 +276,7 @@ int main(int argc, char **argv) {
     if (is_help(word))
       print_help();
     else
-      puts("kvt 1.0");
+      puts("kvt " KVT_VERSION);
     return exit_success;
   }
   if (!strcmp(word, "help")) {

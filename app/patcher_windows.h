@@ -2,6 +2,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "app/flows.h"
 #include "toolkit/libtavo.h"
@@ -120,8 +122,20 @@ extern ApplyExistingWindow apply_existing_window;
 extern ApplyNewWindow apply_new_window;
 extern CreatePatchWindow create_patch_window;
 
-// Initialises the toolkit and sets up the five windows, all hidden.
+// Initialises the toolkit and sets up the five windows, all hidden, each with
+// the program's icon.
 void setup_program();
+// The files a command line names (the program's own name left out), as UTF-8
+// full paths, in the order given; empty arguments name nothing and are left
+// out. Names are made full against the current folder now, so that they keep
+// naming the same files when a file dialog moves that folder later.
+std::vector<std::string> file_names_of(const wchar_t *command_line);
+// Fills the task windows' rows with the files the program was opened with,
+// before the user picks a task: in each window the first name ending in
+// ".kvt" (in any letter case) fills the patch row, and every other name the
+// next empty row of the others, top to bottom. Names that find no empty row
+// are left out of that window.
+void take_file_names(const std::vector<std::string> &names);
 // What the menu's and the task windows' quit handlers do: end the program
 // and hide the window shown, since a close request leaves it open.
 uintptr_t quit_program(libtavo::Window &shown);

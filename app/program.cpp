@@ -1,8 +1,12 @@
 // The five window objects, in the order the program constructs them, and the
-// frame that sets them up and runs the message loop.
+// frame that sets them up, takes the files of the command line and runs the
+// message loop.
 #include <windows.h>
 
+#include <shellapi.h>
+
 #include "app/patcher_windows.h"
+#include "toolkit/resources/veltro_icon.h"
 
 bool quit_requested = false;
 
@@ -19,6 +23,87 @@ void setup_program() {
   apply_existing_window.setup();
   apply_new_window.setup();
   create_patch_window.setup();
+  // The title bars show the picture that the executable's file shows.
+  libtavo::Window *const windows[] = {&menu_window, &status_window, &apply_existing_window,
+                                      &apply_new_window, &create_patch_window};
+  for (libtavo::Window *window : windows)
+    window->set_icon(veltro_icon_size, veltro_icon_size, veltro_icon_pixels);
+}
+
+namespace {
+
+std::string utf8_of(const std::wstring &text) {
+  int size =
+      WideCharToMultiByte(CP_UTF8, 0, text.c_str(), int(text.size()), nullptr, 0, nullptr, nullptr);
+  std::string utf8(size_t(size), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, text.c_str(), int(text.size()), &utf8[0], size, nullptr, nullptr);
+  return utf8;
+}
+
+// The name as a full path, or as given when it cannot be made one.
+std::wstring full_path_of(const wchar_t *name) {
+  DWORD size = GetFullPathNameW(name, 0, nullptr, nullptr);
+  if (size == 0) return name;
+  std::wstring full(size, L'\0');
+  DWORD length = GetFullPathNameW(name, size, &full[0], nullptr);
+  if (length == 0 || length >= size) return name;
+  full.resize(length);
+  return full;
+}
+
+// Ends in ".kvt" in any letter case. The bytes of a letter beyond ASCII in
+// UTF-8 are all above 0x7F, so none of them passes for one of these.
+bool is_patch_name(const std::string &name) {
+  if (name.size() < 4) return false;
+  const char *end = name.c_str() + name.size() - 4;
+  for (int i = 0; i < 4; ++i) {
+    char letter = end[i] >= 'A' && end[i] <= 'Z' ? char(end[i] - 'A' + 'a') : end[i];
+    if (letter != ".kvt"[i]) return false;
+  }
+  return true;
+}
+
+} // namespace
+
+std::vector<std::string> file_names_of(const wchar_t *command_line) {
+  std::vector<std::string> names;
+  int count = 0;
+  wchar_t **arguments = CommandLineToArgvW(command_line, &count);
+  if (!arguments) return names;
+  for (int i = 1; i < count; ++i)
+    if (arguments[i][0] != L'\0') names.push_back(utf8_of(full_path_of(arguments[i])));
+  LocalFree(arguments);
+  return names;
+}
+
+void take_file_names(const std::vector<std::string> &names) {
+  // Each task window's patch row, then its other rows from the top.
+  struct Rows {
+    libtavo::Editbox *patch;
+    std::vector<libtavo::Editbox *> others;
+    bool patch_filled;
+    size_t others_filled;
+  } windows[] = {
+      {&apply_existing_window.patch_edit, {&apply_existing_window.target_edit}, false, 0},
+      {&apply_new_window.patch_edit,
+       {&apply_new_window.source_edit, &apply_new_window.target_edit},
+       false,
+       0},
+      {&create_patch_window.patch_edit,
+       {&create_patch_window.original_edit, &create_patch_window.modified_edit},
+       false,
+       0},
+  };
+  for (const std::string &name : names) {
+    for (Rows &rows : windows) {
+      if (is_patch_name(name) && !rows.patch_filled) {
+        rows.patch->set_text(name.c_str());
+        rows.patch_filled = true;
+      } else if (rows.others_filled < rows.others.size()) {
+        rows.others[rows.others_filled++]->set_text(name.c_str());
+      }
+    }
+  }
 }
 
 // The close box never closes a window by itself, hence the hide.

@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # Runs the real program under Wine as a user would, with xdotool on the X
-# display of the test session: picks a task, types the names, starts it,
+# display of the test session: picks a task, types the names (or starts the
+# program with them on its command line, as "Open with" does), starts it,
 # waits for the files, presses "Ok" and expects exit code 0. Saves a
 # screenshot of each window it meets into OUT.
 #   blackbox.sh EXE OUT [smoke]
-# smoke: one create and one apply, for the 64-bit program.
+# smoke: one create, one apply and one apply to files of the command line,
+# for the 64-bit program.
 set -euo pipefail
 exe="$1"
 out="$2"
@@ -77,8 +79,10 @@ shot() {
   mv "$work/shot.png" "$out/$1.png"
 }
 
+# start_program [FILE...]: starts the program, with the files on its command
+# line, and waits for the menu.
 start_program() {
-  wine "$exe" &
+  wine "$exe" "$@" &
   program=$!
   find_window "Veltro-Menu " 515 95
 }
@@ -105,7 +109,9 @@ file_done() { [ -s "$1" ] && ! [ -e "$1.ktm" ]; }
 same() { cmp -s "$1" "$2"; }
 
 # xdotool cannot type letters outside the keyboard map into Wine; names in
-# other scripts are tested in-process.
+# other scripts are typed in-process, and given here on the command line.
+# Wine reads the names of the command line and of the files in UTF-8.
+export LC_ALL=C.UTF-8
 original="$work/original.bin"
 modified="$work/modified.bin"
 head -c 200000 /dev/urandom >"$original"
@@ -144,7 +150,40 @@ find_window "KVT : Apply patch" 610 345
 shot status-apply
 press_ok_and_expect_exit "Apply patch"
 
+# Open with: the names of patch, source and target on the command line, in
+# several scripts and relative to the program's folder, fill the rows of the
+# task the user picks; "Apply patch" then needs nothing typed.
+cp "$patch" "$work/патч 補丁.kvt"
+cp "$modified" "$work/изменён αλλαγή.bin"
+cd "$work"
+start_program "патч 補丁.kvt" "изменён αλλαγή.bin" "復元 восстановлен.bin"
+click 385 40 # "Apply patch to a new file"
+find_window "KVT : Apply patch to a new file" 535 230
+shot open-with-apply-new-window
+click 135 210 # "Apply patch"
+wait_for 60 same "$work/復元 восстановлен.bin" "$original" || fail "the files of the command line were not patched"
+press_ok_and_expect_exit "Apply patch"
+
 [ "$mode" = smoke ] && exit 0
+
+# Open with, creating: the first two names that are no patch are the original
+# and the modified file, wherever the patch's name stands.
+start_program "$(winpath "$work/new.KVT")" "$(winpath "$original")" "$(winpath "$modified")"
+click 130 75 # "Create a new patch"
+find_window "KVT : Create a new patch" 535 205
+click 135 185 # "Create patch"
+wait_for 60 file_done "$work/new.KVT" || fail "no patch written for the files of the command line"
+press_ok_and_expect_exit "Create patch"
+same "$work/new.KVT" "$patch" || fail "the patch of the command line's files differs"
+
+# Open with, in place: the target before the patch.
+cp "$original" "$work/in place.bin"
+start_program "in place.bin" "change.kvt"
+click 130 40 # "Apply patch to an existing file"
+find_window "KVT : Apply patch to an existing file" 535 150
+click 135 130 # "Apply patch"
+wait_for 60 same "$work/in place.bin" "$modified" || fail "the command line's target was not patched in place"
+press_ok_and_expect_exit "Apply patch"
 
 # Apply in place: the copy of the original becomes the modified file.
 target="$work/target.bin"

@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include "app/patcher_windows.h"
+#include "icon_pixels.h"
 
 namespace {
 
@@ -1061,6 +1062,123 @@ TEST_F(ProgramTest, LettersOfAnyScriptTypedOnTheKeyboardArriveWhole) {
   for (wchar_t letter : wide(name)) PostMessageW(edit, WM_CHAR, letter, 1);
   pump();
   EXPECT_EQ(text_of(edit), name);
+}
+
+// The rows of each task window, top to bottom, as the tasks() table has them.
+std::vector<std::vector<std::string>> rows_of_every_task() {
+  std::vector<std::vector<std::string>> rows;
+  for (const Task &task : tasks()) {
+    rows.emplace_back();
+    for (libtavo::Editbox *edit : task.edits) rows.back().push_back(text_of(hwnd_of(*edit)));
+  }
+  return rows;
+}
+
+// The command line in its wide form: every name arrives whole, whatever its
+// script, as a full path; a relative name is taken against the current folder
+// at start-up, and the program's own name and empty arguments name no file.
+TEST_F(ProgramTest, CommandLineNamesArriveWholeInAnyScriptAsFullPaths) {
+  wchar_t before[MAX_PATH];
+  GetCurrentDirectoryW(MAX_PATH, before);
+  ASSERT_TRUE(SetCurrentDirectoryW(wide(dir).c_str()));
+  std::string parent = dir.substr(0, dir.rfind('\\', dir.size() - 2) + 1);
+  struct Case {
+    std::string command_line;
+    std::vector<std::string> names;
+  } cases[] = {
+      {"veltro.exe", {}},
+      {"\"C:\\Program Files\\Veltro\\veltro.exe\"", {}},
+      {"veltro.exe \"\" \"\"", {}},
+      {"veltro.exe патч.kvt", {dir + "патч.kvt"}},
+      {"\"C:\\Программы\\veltro.exe\" \"C:\\данные\\原本 1.bin\" D:\\αλλαγή.KVT "
+       "\"..\\תיקון.kvt\" \"\" 𐌰𐌱.bin",
+       {"C:\\данные\\原本 1.bin", "D:\\αλλαγή.KVT", parent + "תיקון.kvt", dir + "𐌰𐌱.bin"}},
+  };
+  for (const Case &c : cases)
+    EXPECT_EQ(file_names_of(wide(c.command_line).c_str()), c.names) << c.command_line;
+  SetCurrentDirectoryW(before);
+}
+
+// Whatever task the user picks, the files the program was opened with are in
+// its rows: the first ".kvt" in the patch row, the others in order below it.
+TEST_F(ProgramTest, FilesOfTheCommandLineFillTheRowsOfEveryTask) {
+  const std::string a = dir + "α.bin", b = dir + "б.bin", c = dir + "c.bin";
+  const std::string patch = dir + "パッチ.kvt", upper = dir + "P.KVT", mixed = dir + "two.kVt";
+  const std::string not_patch = dir + "notes.kvt.txt", no_dot = dir + "skvt";
+  struct Case {
+    std::vector<std::string> names;
+    // In the order of tasks(): apply to an existing file (patch, target),
+    // apply to a new file (patch, source, target), create (patch, original,
+    // modified).
+    std::vector<std::vector<std::string>> rows;
+  } cases[] = {
+      {{}, {{"", ""}, {"", "", ""}, {"", "", ""}}},
+      {{patch}, {{patch, ""}, {patch, "", ""}, {patch, "", ""}}},
+      {{a, b}, {{"", a}, {"", a, b}, {"", a, b}}},
+      {{a, upper, b, c}, {{upper, a}, {upper, a, b}, {upper, a, b}}},
+      {{patch, mixed, a}, {{patch, mixed}, {patch, mixed, a}, {patch, mixed, a}}},
+      {{not_patch, no_dot, patch},
+       {{patch, not_patch}, {patch, not_patch, no_dot}, {patch, not_patch, no_dot}}},
+  };
+  for (const Case &k : cases) {
+    std::string where = std::to_string(k.names.size()) + " names" +
+                        (k.names.empty() ? "" : ", the first " + k.names[0]);
+    for (size_t t = 0; t < tasks().size(); ++t) {
+      const Task task = tasks()[t];
+      SetUp();
+      take_file_names(k.names);
+      // The menu still comes first; the rows wait in the windows behind it.
+      EXPECT_EQ(visible_window(), &menu_window) << where;
+      EXPECT_EQ(rows_of_every_task(), k.rows) << where;
+      click(*task.menu_button);
+      EXPECT_EQ(visible_window(), task.window) << where;
+      for (size_t i = 0; i < task.edits.size(); ++i)
+        EXPECT_EQ(text_of(hwnd_of(*task.edits[i])), k.rows[t][i]) << where << ", task " << t;
+    }
+  }
+}
+
+// The whole road: a command line of names in several scripts, in any order
+// around the patch, names the files that the chosen task works on.
+TEST_F(ProgramTest, TasksWorkOnTheFilesOfTheCommandLine) {
+  const std::string original_name = dir + "原本 ορίτζιναλ.bin";
+  const std::string modified_name = dir + "изменён 変更.bin";
+  const std::string patch_name = dir + "תיקון 𐌰.KVT";
+  const std::string restored_name = dir + "復元 восстановлен.bin";
+  write_file_wide(original_name, original);
+  write_file_wide(modified_name, modified);
+  auto command_line = [](std::vector<std::string> names) {
+    std::string line = "veltro.exe";
+    for (const std::string &name : names) line += " \"" + name + "\"";
+    return wide(line);
+  };
+
+  take_file_names(file_names_of(command_line({original_name, modified_name, patch_name}).c_str()));
+  click(menu_window.create_button);
+  click(create_patch_window.start_button);
+  ASSERT_FALSE(log_lines().empty()) << status_bar_text(create_patch_window);
+  EXPECT_EQ(log_lines().front(), "Creating patch file '" + patch_name + "' ...");
+  EXPECT_EQ(last_log_line(), "Patch created successfully.");
+
+  SetUp();
+  take_file_names(file_names_of(command_line({modified_name, patch_name, restored_name}).c_str()));
+  click(menu_window.apply_new_button);
+  click(apply_new_window.start_button);
+  EXPECT_EQ(last_log_line(), "Patch applied successfully.");
+  EXPECT_EQ(read_file(restored_name), original);
+}
+
+// Every window's title bar shows the picture of the icon file that the
+// executables carry.
+TEST_F(ProgramTest, EveryWindowShowsTheProgramsIcon) {
+  std::vector<uint32_t> expected = icon_file_pixels(32);
+  ASSERT_EQ(expected.size(), 32u * 32u);
+  for (Window *window : all_windows) {
+    for (WPARAM kind : {ICON_BIG, ICON_SMALL}) {
+      HICON icon = reinterpret_cast<HICON>(SendMessageW(hwnd_of(*window), WM_GETICON, kind, 0));
+      EXPECT_EQ(pixels_of(icon), expected) << text_of(hwnd_of(*window)) << ", kind " << kind;
+    }
+  }
 }
 
 } // namespace

@@ -1,6 +1,8 @@
 // Patch creation and application over the KVT byte format.
 #include "engine/patch_engine.h"
 #include "engine/crc32_fold.h"
+#include "engine/file_io.h"
+#include "engine/stream_apply.h"
 
 #include <algorithm>
 #include <condition_variable>
@@ -125,23 +127,26 @@ size_t first_nonzero(D d, size_t n) {
   return n;
 }
 
-// Positions below `common` compare both files; from there to `n` the longer
-// file is compared with zeros.
-struct Files {
-  const uint8 *a, *b, *longer;
-  uint32 common, n;
+} // namespace
 
-  // The first position q, pos <= q < limit, where the files differ, or limit.
-  uint32 next_difference(uint32 pos, uint32 limit) const {
-    uint32 common_end = std::min(common, limit);
-    if (pos < common_end) {
-      uint32 q = pos + uint32(first_nonzero(TwoFiles{a + pos, b + pos}, common_end - pos));
-      if (q < common_end) return q;
-      pos = common_end;
+// One slab of both files, positions from `base`: below `common` both files
+// have bytes; from there to `length` only the longer one, compared with zeros.
+struct Slab {
+  const uint8 *a, *b, *longer;
+  size_t common, length;
+  uint64 base;
+
+  // The first position q, pos <= q < length, where the files differ, or length.
+  size_t next_difference(size_t pos) const {
+    if (pos < common) {
+      pos += first_nonzero(TwoFiles{a + pos, b + pos}, common - pos);
+      if (pos < common) return pos;
     }
-    return pos + uint32(first_nonzero(OneFile{longer + pos}, limit - pos));
+    return pos + first_nonzero(OneFile{longer + pos}, length - pos);
   }
 };
+
+namespace {
 
 // Only a file of our making is removed: a patch path may name a device.
 void remove_if_regular_file(const char *path) {
@@ -384,66 +389,58 @@ uint64 PatchEngine::read_varint() {
   return value;
 }
 
-PatchResult PatchEngine::create(const char *patch_path, const uint8 *a_data, uint32 a_size,
-                                const uint8 *b_data, uint32 b_size) {
+// A hunk runs from a differing position to the next agreeing one, whose zero
+// difference is the terminator, or to the end, where a zero is written for
+// it. A run that reaches the slab's end goes on in the next slab.
+void PatchEngine::scan_slab(const Slab &slab) {
+  size_t pos = 0;
+  while (pos < slab.length) {
+    if (!in_run) {
+      pos = slab.next_difference(pos);
+      if (pos == slab.length) break;
+      write_varint(slab.base + pos - last_run_end);
+      in_run = true;
+    }
+    if (pos < slab.common)
+      pos += write_runs(TwoFiles{slab.a + pos, slab.b + pos}, slab.common - pos, in_run);
+    // A run that reaches the end of the shorter file goes on in the longer one.
+    if (in_run && pos < slab.length)
+      pos += write_runs(OneFile{slab.longer + pos}, slab.length - pos, in_run);
+    if (!in_run) last_run_end = slab.base + pos;
+  }
+}
+
+bool PatchEngine::begin_patch(const char *patch_path, uint64 a_size, uint64 b_size,
+                              uint8 *stack_block, size_t stack_block_size) {
   output = fopen(patch_path, "wb");
-  if (!output) return PatchResult::patch_unwritable;
+  if (!output) return false;
   // The patch goes through the writer's slots; when the memory for them is
   // not to be had, through a block on the stack, written on this thread.
-  PatchWriter patch_writer(output);
-  uint8 block[block_size];
-  if (patch_writer.memory) {
-    writer = &patch_writer;
-    block_start = patch_writer.slot(0);
+  ring = new (std::nothrow) PatchWriter(output);
+  if (ring && ring->memory) {
+    writer = ring;
+    block_start = writer->slot(0);
     block_end = block_start + PatchWriter::slot_size;
   } else {
     writer = nullptr;
-    block_start = block;
-    block_end = block + block_size;
+    block_start = stack_block;
+    block_end = stack_block + stack_block_size;
   }
   block_next = block_start;
   failed = false;
+  in_run = false;
+  last_run_end = 0;
   crc = 0xFFFFFFFFu;
   for (uint8 byte : magic) write_byte(byte);
   write_varint(a_size);
   write_varint(b_size);
+  return true;
+}
 
-  // A hunk runs from a differing position to the next agreeing one, whose zero
-  // difference is the terminator, or to n, where a zero is written for n.
-  // Each slab's checksums are taken just before its walk, so that each file
-  // is read from memory once.
-  const Files files{a_data, b_data, a_size > b_size ? a_data : b_data, std::min(a_size, b_size),
-                    std::max(a_size, b_size)};
-  uint32 crc_a = 0xFFFFFFFFu, crc_b = 0xFFFFFFFFu;
-  uint32 pos = 0, last = 0;
-  bool in_run = false;
-  for (uint64 slab = 0; slab < files.n && !failed; slab += slab_size) {
-    uint32 slab_end = uint32(std::min<uint64>(files.n, slab + slab_size));
-    if (slab < a_size) crc_a = crc32_fold(crc_a, a_data + slab, std::min(slab_end, a_size) - slab);
-    if (slab < b_size) crc_b = crc32_fold(crc_b, b_data + slab, std::min(slab_end, b_size) - slab);
-    while (pos < slab_end) {
-      if (!in_run) {
-        pos = files.next_difference(pos, slab_end);
-        if (pos == slab_end) break;
-        write_varint(pos - last);
-        in_run = true;
-      }
-      uint32 common_end = std::min(files.common, slab_end);
-      if (pos < common_end)
-        pos += uint32(write_runs(TwoFiles{a_data + pos, b_data + pos}, common_end - pos, in_run));
-      // A run that reaches the end of the shorter file goes on in the longer
-      // one; one that reaches the slab's end goes on in the next slab.
-      if (in_run && pos < slab_end)
-        pos += uint32(write_runs(OneFile{files.longer + pos}, slab_end - pos, in_run));
-      if (!in_run) last = pos;
-    }
-  }
-  if (in_run) write_byte(0); // the run reached n
+PatchResult PatchEngine::end_patch(const char *patch_path, uint32 crc_a, uint32 crc_b) {
+  if (in_run) write_byte(0); // the run reached the end
   // A patch that fits in one block is written on this thread.
   if (writer && !writer->thread.joinable()) writer = nullptr;
-  crc_a = ~crc_a;
-  crc_b = ~crc_b;
-
   write_le32(*this, crc_a);
   write_le32(*this, crc_b);
   flush_block(); // crc now covers every byte before the patch checksum
@@ -451,16 +448,77 @@ PatchResult PatchEngine::create(const char *patch_path, const uint8 *a_data, uin
   flush_block();
   if (writer && !writer->finish()) failed = true;
   writer = nullptr;
+  delete ring;
+  ring = nullptr;
   block_start = block_next = block_end = nullptr;
   // A full disk shows up in a write or only when the stream is flushed; an
   // explicit fflush, since fclose of some system libraries drops the error.
   bool flushed = fflush(output) == 0;
   bool closed = fclose(output) == 0 && flushed;
+  output = nullptr;
   if (failed || !closed) {
     remove_if_regular_file(patch_path);
     return PatchResult::patch_unwritable;
   }
   return PatchResult::ok;
+}
+
+// Both files are walked in slabs whose checksums are taken just before their
+// walk, so that each file is read from memory once.
+PatchResult PatchEngine::create(const char *patch_path, const uint8 *a_data, uint32 a_size,
+                                const uint8 *b_data, uint32 b_size) {
+  uint8 block[block_size];
+  if (!begin_patch(patch_path, a_size, b_size, block, block_size))
+    return PatchResult::patch_unwritable;
+  uint32 n = std::max(a_size, b_size);
+  uint32 crc_a = 0xFFFFFFFFu, crc_b = 0xFFFFFFFFu;
+  for (uint64 start = 0; start < n && !failed; start += slab_size) {
+    size_t length = size_t(std::min<uint64>(n - start, slab_size));
+    size_t a_length = start < a_size ? std::min<size_t>(length, a_size - start) : 0;
+    size_t b_length = start < b_size ? std::min<size_t>(length, b_size - start) : 0;
+    const uint8 *a = a_length ? a_data + start : nullptr, *b = b_length ? b_data + start : nullptr;
+    crc_a = crc32_fold(crc_a, a, a_length);
+    crc_b = crc32_fold(crc_b, b, b_length);
+    scan_slab({a, b, a_length > b_length ? a : b, std::min(a_length, b_length), length, start});
+  }
+  return end_patch(patch_path, ~crc_a, ~crc_b);
+}
+
+// The files are read a chunk at a time, a reader thread each, and each chunk
+// is walked in slabs as in create.
+PatchResult PatchEngine::create(const char *patch_path, InputFile &a_file, InputFile &b_file,
+                                const ProgressFunction &progress, bool *read_failed) {
+  *read_failed = false;
+  ChunkReader a_reader(a_file, stream_chunk_size), b_reader(b_file, stream_chunk_size);
+  if (!a_reader.start() || !b_reader.start()) return PatchResult::patch_unwritable;
+  uint8 block[block_size];
+  uint64 a_size = a_file.size(), b_size = b_file.size(), n = std::max(a_size, b_size);
+  if (!begin_patch(patch_path, a_size, b_size, block, block_size))
+    return PatchResult::patch_unwritable;
+  uint32 crc_a = 0xFFFFFFFFu, crc_b = 0xFFFFFFFFu;
+  for (uint64 start = 0; start < n && !failed; start += stream_chunk_size) {
+    uint8 *a = nullptr, *b = nullptr;
+    size_t a_length = 0, b_length = 0;
+    if ((start < a_size && !a_reader.next(a, a_length)) ||
+        (start < b_size && !b_reader.next(b, b_length))) {
+      *read_failed = true;
+      failed = true;
+      break;
+    }
+    size_t length = std::max(a_length, b_length);
+    for (size_t at = 0; at < length; at += slab_size) {
+      size_t slab = std::min<size_t>(length - at, slab_size);
+      size_t a_slab = at < a_length ? std::min(slab, a_length - at) : 0;
+      size_t b_slab = at < b_length ? std::min(slab, b_length - at) : 0;
+      const uint8 *a_at = a_slab ? a + at : nullptr, *b_at = b_slab ? b + at : nullptr;
+      crc_a = crc32_fold(crc_a, a_at, a_slab);
+      crc_b = crc32_fold(crc_b, b_at, b_slab);
+      scan_slab(
+          {a_at, b_at, a_slab > b_slab ? a_at : b_at, std::min(a_slab, b_slab), slab, start + at});
+    }
+    if (progress) progress(start + length, n);
+  }
+  return end_patch(patch_path, ~crc_a, ~crc_b);
 }
 
 bool patch_checksum_holds(const uint8 *patch, uint32 patch_size) {
@@ -550,6 +608,242 @@ PatchResult PatchEngine::apply(const uint8 *patch, uint32 patch_size, const uint
     if (out_size == size_b && crc_out != crc_b) return PatchResult::output_crc32_invalid;
   } else {
     // Equal sizes do not tell the direction: each file may match either checksum.
+    if (crc_in != crc_a && crc_in != crc_b) return PatchResult::input_crc32_invalid;
+    if (crc_out != crc_a && crc_out != crc_b) return PatchResult::output_crc32_invalid;
+    if (crc_in == crc_out && crc_a != crc_b) return PatchResult::output_crc32_invalid;
+    if (crc_in != crc_out && crc_a == crc_b) return PatchResult::output_crc32_invalid;
+  }
+  if (computed_patch_crc != stored_patch_crc) return PatchResult::patch_crc32_invalid;
+  return PatchResult::ok;
+}
+
+namespace {
+
+// The patch read in order through its chunks, its checksum folded over the
+// bytes before the trailer as they arrive.
+struct PatchCursor {
+  ChunkReader reader;
+  uint8 *data = nullptr;
+  size_t size = 0, at = 0;
+  uint64 offset = 0; // where data[0] is in the patch
+  uint64 checksum_end;
+  uint32 reg = 0xFFFFFFFFu;
+
+  PatchCursor(InputFile &patch, size_t chunk_size)
+      : reader(patch, chunk_size), checksum_end(patch.size() - trailer_size) {}
+
+  uint64 position() const { return offset + at; }
+
+  // Takes the next chunk once the current one is used up.
+  bool refill() {
+    offset += size;
+    at = size = 0;
+    if (!reader.next(data, size)) return false;
+    if (offset < checksum_end)
+      reg = crc32_fold(reg, data, size_t(std::min<uint64>(size, checksum_end - offset)));
+    return true;
+  }
+
+  // The next byte before `end`, or -1.
+  int byte(uint64 end) {
+    if (position() >= end || (at == size && !refill())) return -1;
+    return data[at++];
+  }
+};
+
+uint32 le32(const uint8 *bytes) {
+  return uint32(bytes[0]) | uint32(bytes[1]) << 8 | uint32(bytes[2]) << 16 | uint32(bytes[3]) << 24;
+}
+
+} // namespace
+
+PatchResult StreamApply::begin(InputFile &patch, InputFile &input) {
+  patch_ = &patch;
+  input_ = &input;
+  read_failed_ = needs_memory_ = false;
+  if (patch.size() < minimum_patch_size) return PatchResult::patch_invalid;
+  // The magic and the sizes lie before the trailer; a size may have any length.
+  uint64 end = patch.size() - trailer_size;
+  uint8 buffer[256];
+  uint64 offset = 0;
+  size_t at = 0, filled = 0;
+  bool short_read = false;
+  auto next = [&]() -> int {
+    if (offset + at >= end) return -1;
+    if (at == filled) {
+      offset += filled;
+      at = 0;
+      filled = size_t(std::min<uint64>(sizeof buffer, end - offset));
+      if (!patch.read_at(offset, buffer, filled)) {
+        short_read = true;
+        filled = 0;
+        return -1;
+      }
+    }
+    return buffer[at++];
+  };
+  for (uint8 expected : magic) {
+    int x = next();
+    if (x != expected) {
+      read_failed_ = short_read;
+      return PatchResult::patch_invalid;
+    }
+  }
+  uint64 sizes[2];
+  for (uint64 &size : sizes) {
+    if (!decode_varint(next, size)) {
+      read_failed_ = short_read;
+      return PatchResult::patch_invalid;
+    }
+  }
+  hunks_start_ = offset + at;
+  size_a_ = sizes[0];
+  size_b_ = sizes[1];
+  if (input.size() != size_a_ && input.size() != size_b_) return PatchResult::input_invalid;
+  out_size_ = input.size() == size_a_ ? size_b_ : size_a_;
+  return PatchResult::ok;
+}
+
+PatchResult StreamApply::run(OutputFile &out, const ProgressFunction &progress) {
+  const uint64 chunk = chunk_size;
+  const uint64 input_size = input_->size(), patch_size = patch_->size();
+  const uint64 trailer = patch_size - trailer_size;
+  // Positions of a patch for files under 4 GiB count modulo 2^32, as every
+  // reader of such patches takes them; a larger file's positions are whole.
+  const bool wide = size_a_ > UINT32_MAX || size_b_ > UINT32_MAX;
+  uint8 stored[trailer_size];
+  if (!patch_->read_at(trailer, stored, trailer_size)) {
+    read_failed_ = true;
+    return PatchResult::patch_unreadable;
+  }
+
+  PatchCursor cursor(*patch_, chunk_size);
+  ChunkReader input_reader(*input_, chunk_size);
+  std::unique_ptr<uint8[]> zeros(new (std::nothrow) uint8[chunk]);
+  if (!zeros || !cursor.reader.start() || !input_reader.start()) return PatchResult::output_invalid;
+
+  // The output is built a chunk at a time in the input's own chunk (zeros
+  // past the input's end): runs are XORed into it, then it is checksummed and
+  // written. Every input chunk, past the output's end too, goes into crc_in.
+  uint32 crc_in = 0xFFFFFFFFu, crc_out = 0xFFFFFFFFu;
+  const uint64 out_chunks = (out_size_ + chunk - 1) / chunk;
+  const uint64 total = std::max(out_size_, input_size);
+  uint64 current = 0; // the output chunk in `bytes`
+  uint8 *bytes = nullptr;
+  size_t length = 0; // of the output chunk
+  auto load = [&](uint64 index) -> bool {
+    length = size_t(std::min(chunk, out_size_ - index * chunk));
+    if (index * chunk >= input_size) {
+      bytes = zeros.get();
+      std::memset(bytes, 0, length);
+      return true;
+    }
+    size_t got = 0;
+    if (!input_reader.next(bytes, got)) return false;
+    crc_in = crc32_fold(crc_in, bytes, got);
+    if (got < length) std::memset(bytes + got, 0, length - got);
+    return true;
+  };
+  auto finish = [&]() -> bool {
+    crc_out = crc32_fold(crc_out, bytes, length);
+    if (!out.write(bytes, length)) return false;
+    if (progress) progress(std::min(total, (current + 1) * chunk), total);
+    return true;
+  };
+  bool loaded = false, stopped = false;
+  // Makes output chunk `index` the current one, writing those before it.
+  auto reach = [&](uint64 index) -> bool {
+    if (!loaded) {
+      if (!load(0)) return false;
+      loaded = true;
+    }
+    while (current < index) {
+      if (!finish() || !load(++current)) return false;
+    }
+    return true;
+  };
+
+  while (cursor.position() < hunks_start_ && cursor.byte(trailer) >= 0) {
+  }
+  uint64 pos = 0;
+  bool broken = false; // a hunk does not end before the trailer
+  while (!stopped && !broken && cursor.position() < trailer) {
+    uint64 skip;
+    broken = !decode_varint([&] { return cursor.byte(trailer); }, skip);
+    if (broken) break;
+    uint64 start = pos + (wide ? skip : uint64(uint32(skip)));
+    broken = wide && start < pos; // no file reaches past 2^64
+    if (broken) break;
+    uint64 run_length = 0;
+    bool ended = false;
+    while (!stopped && cursor.position() < trailer) {
+      if (cursor.at == cursor.size && !cursor.refill()) break;
+      size_t available =
+          size_t(std::min<uint64>(cursor.size - cursor.at, trailer - cursor.position()));
+      const uint8 *from = cursor.data + cursor.at;
+      auto zero = static_cast<const uint8 *>(std::memchr(from, 0, available));
+      size_t taken = zero ? size_t(zero - from) : available;
+      uint64 q = start + run_length;
+      if (!wide && taken && q + taken > (uint64(1) << 32)) {
+        needs_memory_ = true; // the run wraps to the output's start
+        return PatchResult::output_invalid;
+      }
+      for (size_t done = 0; done < taken && q < out_size_;) {
+        if (!reach(q / chunk)) {
+          stopped = true;
+          break;
+        }
+        size_t in_chunk = size_t(q - current * chunk);
+        size_t n = std::min<size_t>(taken - done, length - in_chunk);
+        xor_bytes(bytes + in_chunk, bytes + in_chunk, from + done, n);
+        done += n;
+        q += n;
+      }
+      run_length += taken;
+      cursor.at += taken;
+      if (zero) {
+        ++cursor.at;
+        ended = true;
+        break;
+      }
+    }
+    pos = start + run_length + 1; // the terminator uses up a position too
+    broken = !ended || (wide && pos <= start);
+  }
+  bool intact = !stopped && !broken && cursor.position() == trailer;
+  if (stopped || (!intact && (cursor.reader.failed() || input_reader.failed()))) {
+    read_failed_ = cursor.reader.failed() || input_reader.failed();
+    return read_failed_ ? PatchResult::patch_unreadable : PatchResult::output_invalid;
+  }
+  if (!intact) return PatchResult::patch_invalid;
+  // The rest of the output, then the rest of the input for its checksum.
+  if (out_chunks && (!reach(out_chunks - 1) || !finish())) {
+    read_failed_ = input_reader.failed();
+    return read_failed_ ? PatchResult::patch_unreadable : PatchResult::output_invalid;
+  }
+  uint8 *rest;
+  size_t got;
+  for (uint64 index = out_chunks; index * chunk < input_size; ++index) {
+    if (!input_reader.next(rest, got)) {
+      read_failed_ = true;
+      return PatchResult::patch_unreadable;
+    }
+    crc_in = crc32_fold(crc_in, rest, got);
+  }
+  // The trailer's first eight bytes close the patch's checksum.
+  uint32 computed_patch_crc = ~crc32_fold(cursor.reg, stored, trailer_size - 4);
+  uint32 crc_a = le32(stored), crc_b = le32(stored + 4), stored_patch_crc = le32(stored + 8);
+  crc_in = ~crc_in;
+  crc_out = ~crc_out;
+  patch_checksum_held_ = computed_patch_crc == stored_patch_crc;
+  input_was_a_ = size_a_ != size_b_ ? input_size == size_a_ : crc_in == crc_a;
+
+  if (size_a_ != size_b_) {
+    if (input_size == size_a_ && crc_in != crc_a) return PatchResult::input_crc32_invalid;
+    if (input_size == size_b_ && crc_in != crc_b) return PatchResult::input_crc32_invalid;
+    if (out_size_ == size_a_ && crc_out != crc_a) return PatchResult::output_crc32_invalid;
+    if (out_size_ == size_b_ && crc_out != crc_b) return PatchResult::output_crc32_invalid;
+  } else {
     if (crc_in != crc_a && crc_in != crc_b) return PatchResult::input_crc32_invalid;
     if (crc_out != crc_a && crc_out != crc_b) return PatchResult::output_crc32_invalid;
     if (crc_in == crc_out && crc_a != crc_b) return PatchResult::output_crc32_invalid;

@@ -4,12 +4,18 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 
 using uint8 = std::uint8_t;
 using uint32 = std::uint32_t;
 using uint64 = std::uint64_t;
 
 struct PatchWriter;
+struct Slab;
+class InputFile;
+
+// Told now and then how far an operation is: `done` of `total` bytes.
+using ProgressFunction = std::function<void(uint64 done, uint64 total)>;
 
 // The engine's result codes. The values are part of the product: the front end
 // logs unknown ones as "code = N".
@@ -43,6 +49,8 @@ struct PatchEngine {
   FILE *output = nullptr;
   uint32 crc = 0;
   const uint8 *cursor = nullptr;
+  // The streaming create reads its files in chunks of this many bytes.
+  size_t stream_chunk_size = size_t(1) << 20;
   // Set by apply once the output is built: true when the input was A and the
   // output is B, false when the patch went from B to A.
   bool input_was_a = false;
@@ -63,6 +71,12 @@ struct PatchEngine {
   // an incompletely written file is removed.
   PatchResult create(const char *patch_path, const uint8 *a_data, uint32 a_size,
                      const uint8 *b_data, uint32 b_size);
+  // The same patch, from files of any size read in order through buffers of
+  // a fixed size; sizes of 4 GiB or more are recorded whole. Sets
+  // *read_failed, and returns patch_unwritable with nothing left at
+  // patch_path, when an input cannot be read to its end.
+  PatchResult create(const char *patch_path, InputFile &a, InputFile &b,
+                     const ProgressFunction &progress, bool *read_failed);
   // Applies the patch to input. On ok and on the three checksum verdicts,
   // *output is a new[]-allocated buffer of *output_size bytes that the caller
   // releases; on every other result neither out-parameter is written.
@@ -76,9 +90,24 @@ private:
   // write call per block, made by the writer's thread once the first block is
   // full; at other times write_byte writes to output directly.
   uint8 *block_start = nullptr, *block_next = nullptr, *block_end = nullptr;
-  // During create, the thread that writes the full blocks, when there is one.
+  // During create, the ring of blocks that a thread of its own writes (owned),
+  // and that ring when its thread writes them; null when this thread does.
+  PatchWriter *ring = nullptr;
   PatchWriter *writer = nullptr;
 
+  // Within create: a hunk has started and not yet ended, and where the last one ended.
+  bool in_run = false;
+  uint64 last_run_end = 0;
+
+  // Opens the patch, sets up its block and writes the magic and the sizes;
+  // false when the file cannot be opened.
+  bool begin_patch(const char *patch_path, uint64 a_size, uint64 b_size, uint8 *stack_block,
+                   size_t stack_block_size);
+  // Ends an open run, writes the trailer and closes the patch; removes it
+  // when it could not be written whole.
+  PatchResult end_patch(const char *patch_path, uint32 crc_a, uint32 crc_b);
+  // Writes the hunks of one slab of both files.
+  void scan_slab(const Slab &slab);
   // Folds the block into crc and writes it to output, or hands it to the
   // writer and takes the writer's next free block.
   void flush_block();

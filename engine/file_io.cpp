@@ -1,0 +1,111 @@
+// The chunk reader: a ring of buffers that a thread of its own fills in order.
+#include "engine/file_io.h"
+
+#include <condition_variable>
+#include <mutex>
+#include <new>
+#include <system_error>
+#include <thread>
+
+struct ChunkReader::Ring {
+  static constexpr size_t slots = 4;
+
+  InputFile &file;
+  const size_t chunk_size;
+  std::unique_ptr<uint8[]> memory;
+  size_t sizes[slots] = {};
+  uint64 chunks = 0;            // chunks in the file
+  uint64 filled = 0, taken = 0; // chunks read, and chunks handed to the caller
+  bool failed = false, stopping = false, threaded = false;
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::thread thread;
+
+  Ring(InputFile &f, size_t size)
+      : file(f), chunk_size(size), chunks((f.size() + size - 1) / size) {}
+
+  uint8 *slot(uint64 chunk) { return memory.get() + (chunk % slots) * chunk_size; }
+
+  // Reads chunk `filled` into its slot; false on a read error.
+  bool fill_one() {
+    uint64 offset = filled * chunk_size;
+    size_t size = size_t(std::min<uint64>(chunk_size, file.size() - offset));
+    bool ok = file.read_at(offset, slot(filled), size);
+    sizes[filled % slots] = size;
+    return ok;
+  }
+
+  void run() {
+    std::unique_lock<std::mutex> lock(mutex);
+    while (filled < chunks && !failed) {
+      // The caller holds chunk taken - 1 until it asks for the next one.
+      changed.wait(lock, [this] { return stopping || filled - taken + 1 < slots; });
+      if (stopping) return;
+      lock.unlock();
+      bool ok = fill_one();
+      lock.lock();
+      if (!ok)
+        failed = true;
+      else
+        ++filled;
+      changed.notify_all();
+    }
+  }
+};
+
+ChunkReader::ChunkReader(InputFile &file, size_t chunk_size) : ring_(new Ring(file, chunk_size)) {}
+
+ChunkReader::~ChunkReader() {
+  if (ring_->thread.joinable()) {
+    {
+      std::lock_guard<std::mutex> lock(ring_->mutex);
+      ring_->stopping = true;
+    }
+    ring_->changed.notify_all();
+    ring_->thread.join();
+  }
+}
+
+bool ChunkReader::start() {
+  Ring &ring = *ring_;
+  ring.memory.reset(new (std::nothrow) uint8[Ring::slots * ring.chunk_size]);
+  if (!ring.memory) return false;
+  try {
+    ring.thread = std::thread([&ring] { ring.run(); });
+    ring.threaded = true;
+  } catch (const std::system_error &) {
+    ring.threaded = false;
+  }
+  return true;
+}
+
+bool ChunkReader::next(uint8 *&data, size_t &size) {
+  Ring &ring = *ring_;
+  if (!ring.threaded) {
+    if (ring.failed || ring.taken == ring.chunks) return false;
+    if (!ring.fill_one()) {
+      ring.failed = true;
+      return false;
+    }
+    ++ring.filled;
+  } else {
+    std::unique_lock<std::mutex> lock(ring.mutex);
+    ring.changed.wait(lock, [&ring] {
+      return ring.filled > ring.taken || ring.failed || ring.taken == ring.chunks;
+    });
+    if (ring.filled == ring.taken) return false;
+  }
+  data = ring.slot(ring.taken);
+  size = ring.sizes[ring.taken % Ring::slots];
+  {
+    std::lock_guard<std::mutex> lock(ring.mutex);
+    ++ring.taken;
+  }
+  ring.changed.notify_all();
+  return true;
+}
+
+bool ChunkReader::failed() const {
+  std::lock_guard<std::mutex> lock(ring_->mutex);
+  return ring_->failed;
+}

@@ -1,0 +1,94 @@
+// Files of any size read and written in order through buffers of a fixed
+// size: what the streaming create and apply work on.
+#pragma once
+
+#include "engine/filemap.h"
+#include "engine/patch_engine.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+// A file opened for reading at any offset. While it is open under Windows,
+// no one may open it for writing or delete it, as with a mapped file.
+class InputFile {
+public:
+  InputFile() = default;
+  ~InputFile() { close(); }
+  InputFile(const InputFile &) = delete;
+  InputFile &operator=(const InputFile &) = delete;
+
+  // False when the file is missing, unreadable or not a regular file; then
+  // last_fault() says why.
+  bool open(const char *path);
+  void close();
+  uint64 size() const { return size_; }
+  filemap::fault last_fault() const { return fault_; }
+  // Reads exactly n bytes at offset; false on a read error, or when the file
+  // ends earlier than it did when opened (another program shortened it).
+  bool read_at(uint64 offset, uint8 *into, size_t n);
+
+private:
+  uint64 size_ = 0;
+  filemap::fault fault_ = filemap::fault::none;
+#ifdef _WIN32
+  void *handle_ = reinterpret_cast<void *>(~std::uintptr_t(0));
+#else
+  int fd_ = -1;
+#endif
+};
+
+// A file written from its start in order, replacing its content.
+class OutputFile {
+public:
+  OutputFile() = default;
+  ~OutputFile() { close(); }
+  OutputFile(const OutputFile &) = delete;
+  OutputFile &operator=(const OutputFile &) = delete;
+
+  bool open(const char *path);
+  // Appends n bytes; false, and failed() from then on, when they cannot all be written.
+  bool write(const uint8 *data, size_t n);
+  // True when every byte was written and the file closed cleanly.
+  bool close();
+  bool failed() const { return failed_; }
+
+private:
+  bool failed_ = false;
+#ifdef _WIN32
+  void *handle_ = reinterpret_cast<void *>(~std::uintptr_t(0));
+#else
+  int fd_ = -1;
+#endif
+};
+
+// Reads a whole file from start to end in chunks of a fixed size, on a
+// thread of its own a few chunks ahead of the caller (on the caller's thread
+// when no thread can be had). Chunk k holds the bytes from k * chunk_size;
+// only the last is shorter. The caller may change a chunk's bytes until it
+// asks for the next one.
+class ChunkReader {
+public:
+  static constexpr size_t default_chunk_size = 1 << 20;
+
+  explicit ChunkReader(InputFile &file, size_t chunk_size = default_chunk_size);
+  ~ChunkReader();
+  ChunkReader(const ChunkReader &) = delete;
+  ChunkReader &operator=(const ChunkReader &) = delete;
+
+  // False when the memory for the chunks cannot be had.
+  bool start();
+  // The next chunk, handing the previous one back; false at the end, or when
+  // a read failed (then failed() is true).
+  bool next(uint8 *&data, size_t &size);
+  bool failed() const;
+
+  struct Ring;
+
+private:
+  std::unique_ptr<Ring> ring_;
+};
+
+// Free bytes on the file system that holds `path`'s folder; false when the
+// system does not tell.
+bool free_space_for(const char *path, uint64 *free_bytes);

@@ -1,0 +1,108 @@
+// Input and output files on POSIX systems: pread, write and statvfs.
+#include "engine/file_io.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+namespace {
+filemap::fault fault_of(int error) {
+  switch (error) {
+  case ENOENT:
+  case ENOTDIR: return filemap::fault::missing;
+  case EISDIR: return filemap::fault::folder;
+  case EACCES:
+  case EPERM: return filemap::fault::denied;
+  default: return filemap::fault::other;
+  }
+}
+} // namespace
+
+bool InputFile::open(const char *path) {
+  close();
+  size_ = 0;
+  // O_NONBLOCK: a FIFO named by mistake must not wait for a writer; it is
+  // then refused as not a regular file.
+  fd_ = ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd_ < 0) {
+    fault_ = fault_of(errno);
+    return false;
+  }
+  struct stat info;
+  if (fstat(fd_, &info) != 0) {
+    fault_ = fault_of(errno);
+  } else if (S_ISDIR(info.st_mode)) {
+    fault_ = filemap::fault::folder;
+  } else if (!S_ISREG(info.st_mode)) {
+    fault_ = filemap::fault::not_regular;
+  } else {
+    size_ = uint64(info.st_size);
+    fault_ = filemap::fault::none;
+#ifdef POSIX_FADV_SEQUENTIAL
+    posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL);
+#endif
+    return true;
+  }
+  close();
+  return false;
+}
+
+void InputFile::close() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+}
+
+bool InputFile::read_at(uint64 offset, uint8 *into, size_t n) {
+  while (n > 0) {
+    ssize_t got = pread(fd_, into, n, off_t(offset));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return false; // an error, or the file ends early
+    into += got;
+    offset += uint64(got);
+    n -= size_t(got);
+  }
+  return true;
+}
+
+bool OutputFile::open(const char *path) {
+  close();
+  failed_ = false;
+  fd_ = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  failed_ = fd_ < 0;
+  return !failed_;
+}
+
+bool OutputFile::write(const uint8 *data, size_t n) {
+  while (!failed_ && n > 0) {
+    ssize_t put = ::write(fd_, data, n);
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) {
+      failed_ = true;
+      break;
+    }
+    data += put;
+    n -= size_t(put);
+  }
+  return !failed_;
+}
+
+bool OutputFile::close() {
+  if (fd_ < 0) return false;
+  if (::close(fd_) != 0) failed_ = true;
+  fd_ = -1;
+  return !failed_;
+}
+
+bool free_space_for(const char *path, uint64 *free_bytes) {
+  std::string folder(path);
+  size_t slash = folder.find_last_of('/');
+  folder = slash == std::string::npos ? "." : folder.substr(0, slash + 1);
+  struct statvfs info;
+  if (statvfs(folder.c_str(), &info) != 0) return false;
+  *free_bytes = uint64(info.f_bavail) * uint64(info.f_frsize);
+  return true;
+}

@@ -1,0 +1,111 @@
+// Input and output files on Windows: CreateFileA, ReadFile at offsets,
+// WriteFile and GetDiskFreeSpaceExA.
+#include "engine/file_io.h"
+
+#include <string>
+#include <windows.h>
+
+namespace {
+filemap::fault fault_of(DWORD error, const char *path) {
+  switch (error) {
+  case ERROR_FILE_NOT_FOUND:
+  case ERROR_PATH_NOT_FOUND:
+  case ERROR_INVALID_NAME:
+  case ERROR_BAD_NETPATH: return filemap::fault::missing;
+  case ERROR_ACCESS_DENIED: {
+    DWORD attributes = GetFileAttributesA(path);
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
+      return filemap::fault::folder;
+    return filemap::fault::denied;
+  }
+  case ERROR_SHARING_VIOLATION:
+  case ERROR_LOCK_VIOLATION: return filemap::fault::in_use;
+  default: return filemap::fault::other;
+  }
+}
+
+// One call reads or writes at most this much.
+const DWORD piece = 1u << 30;
+} // namespace
+
+bool InputFile::open(const char *path) {
+  close();
+  size_ = 0;
+  HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    fault_ = fault_of(GetLastError(), path);
+    return false;
+  }
+  handle_ = file;
+  LARGE_INTEGER size;
+  if (GetFileType(file) != FILE_TYPE_DISK) {
+    fault_ = filemap::fault::not_regular;
+  } else if (!GetFileSizeEx(file, &size)) {
+    fault_ = fault_of(GetLastError(), path);
+  } else {
+    size_ = uint64(size.QuadPart);
+    fault_ = filemap::fault::none;
+    return true;
+  }
+  close();
+  return false;
+}
+
+void InputFile::close() {
+  if (handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
+  handle_ = INVALID_HANDLE_VALUE;
+}
+
+bool InputFile::read_at(uint64 offset, uint8 *into, size_t n) {
+  while (n > 0) {
+    OVERLAPPED at = {};
+    at.Offset = DWORD(offset);
+    at.OffsetHigh = DWORD(offset >> 32);
+    DWORD want = n < piece ? DWORD(n) : piece, got = 0;
+    if (!ReadFile(handle_, into, want, &got, &at) || got == 0) return false;
+    into += got;
+    offset += got;
+    n -= got;
+  }
+  return true;
+}
+
+bool OutputFile::open(const char *path) {
+  close();
+  HANDLE file = CreateFileA(path, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
+                            FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+  failed_ = file == INVALID_HANDLE_VALUE;
+  if (!failed_) handle_ = file;
+  return !failed_;
+}
+
+bool OutputFile::write(const uint8 *data, size_t n) {
+  while (!failed_ && n > 0) {
+    DWORD want = n < piece ? DWORD(n) : piece, put = 0;
+    if (!WriteFile(handle_, data, want, &put, nullptr) || put == 0) {
+      failed_ = true;
+      break;
+    }
+    data += put;
+    n -= put;
+  }
+  return !failed_;
+}
+
+bool OutputFile::close() {
+  if (handle_ == INVALID_HANDLE_VALUE) return false;
+  if (!CloseHandle(handle_)) failed_ = true;
+  handle_ = INVALID_HANDLE_VALUE;
+  return !failed_;
+}
+
+bool free_space_for(const char *path, uint64 *free_bytes) {
+  std::string folder(path);
+  size_t separator = folder.find_last_of("\\/:");
+  folder = separator == std::string::npos ? "." : folder.substr(0, separator + 1);
+  ULARGE_INTEGER available;
+  if (!GetDiskFreeSpaceExA(folder.c_str(), &available, nullptr, nullptr)) return false;
+  *free_bytes = available.QuadPart;
+  return true;
+}

@@ -1,0 +1,178 @@
+// The streaming create and apply against the in-memory ones: the same patch
+// bytes, the same output bytes and the same result codes, with chunks small
+// enough that runs, hunks and varints cross their edges.
+#include "engine/file_io.h"
+#include "engine/stream_apply.h"
+#include "engine_test_util.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <random>
+
+namespace {
+
+void write_file(const std::string &path, const Bytes &bytes) {
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char *>(bytes.data()), std::streamsize(bytes.size()));
+}
+
+// Pairs whose differences start, end and run across chunk edges: scattered
+// edits, long runs, zeros in the middle of a difference, unequal lengths.
+Bytes random_bytes(std::mt19937 &random, size_t size) {
+  Bytes bytes(size);
+  for (uint8 &byte : bytes) byte = uint8(random());
+  return bytes;
+}
+
+Bytes edited(std::mt19937 &random, Bytes bytes, size_t new_size) {
+  bytes.resize(new_size, 0);
+  for (int edits = int(random() % 12); edits > 0 && !bytes.empty(); --edits) {
+    size_t at = random() % bytes.size(), length = 1 + random() % 300;
+    for (size_t i = at; i < std::min(bytes.size(), at + length); ++i)
+      bytes[i] = random() % 5 == 0 ? bytes[i] : uint8(random());
+  }
+  return bytes;
+}
+
+struct StreamResult {
+  PatchResult result;
+  Bytes output;
+  bool needs_memory;
+};
+
+StreamResult stream_apply(const std::string &patch_path, const std::string &input_path,
+                          const std::string &output_path, size_t chunk) {
+  InputFile patch, input;
+  EXPECT_TRUE(patch.open(patch_path.c_str()));
+  EXPECT_TRUE(input.open(input_path.c_str()));
+  StreamApply apply;
+  apply.chunk_size = chunk;
+  PatchResult result = apply.begin(patch, input);
+  if (result != PatchResult::ok) return {result, {}, false};
+  OutputFile out;
+  EXPECT_TRUE(out.open(output_path.c_str()));
+  result = apply.run(out, nullptr);
+  EXPECT_TRUE(out.close());
+  EXPECT_FALSE(apply.read_failed());
+  return {result, read_file(output_path), apply.needs_memory()};
+}
+
+// True when a size field of the patch holds a value over a mebibyte (a
+// damaged size; above 2^32 the two applies also read it differently).
+bool declares_a_large_size(const Bytes &patch) {
+  size_t at = 4;
+  for (int field = 0; field < 2; ++field) {
+    uint64 value = 0, shift = 1;
+    for (bool ended = false; !ended; shift <<= 7) {
+      if (at >= patch.size()) return false;
+      uint8 byte = patch[at++];
+      value += (byte & 0x7F) * shift;
+      ended = byte & 0x80;
+      if (!ended) value += shift << 7;
+      if (shift > (uint64(1) << 56) && !ended) return true;
+    }
+    if (value > (1u << 20)) return true;
+  }
+  return false;
+}
+
+const size_t chunk_sizes[] = {1, 7, 64, 4096, size_t(1) << 20};
+
+TEST(Stream, CreateWritesThePatchOfTheInMemoryCreate) {
+  TempDir dir;
+  std::mt19937 random(1222);
+  const size_t sizes[][2] = {{0, 0},       {0, 5000},      {5000, 0},
+                             {1, 1},       {4096, 4096},   {4096, 4097},
+                             {9999, 7000}, {70000, 70000}, {300000, 310000}};
+  for (const auto &size : sizes) {
+    Bytes a = random_bytes(random, size[0]);
+    Bytes b = edited(random, a, size[1]);
+    write_file(dir.file("a"), a);
+    write_file(dir.file("b"), b);
+    PatchEngine memory;
+    ASSERT_EQ(memory.create(dir.file("m.kvt").c_str(), a.data(), uint32(a.size()), b.data(),
+                            uint32(b.size())),
+              PatchResult::ok);
+    Bytes expected = read_file(dir.file("m.kvt"));
+    for (size_t chunk : chunk_sizes) {
+      SCOPED_TRACE(std::to_string(size[0]) + " and " + std::to_string(size[1]) + " bytes, chunk " +
+                   std::to_string(chunk));
+      InputFile a_file, b_file;
+      ASSERT_TRUE(a_file.open(dir.file("a").c_str()) && b_file.open(dir.file("b").c_str()));
+      PatchEngine streaming;
+      streaming.stream_chunk_size = chunk;
+      bool read_failed = true;
+      ASSERT_EQ(streaming.create(dir.file("s.kvt").c_str(), a_file, b_file, nullptr, &read_failed),
+                PatchResult::ok);
+      EXPECT_FALSE(read_failed);
+      EXPECT_TRUE(read_file(dir.file("s.kvt")) == expected);
+    }
+  }
+}
+
+// Patches made by create, then damaged at random: a byte changed, cut short,
+// bytes inserted; applied to their own files, to other files and to files of
+// the other length. Where the in-memory apply builds an output, so does the
+// stream, byte for byte, with the same code.
+TEST(Stream, ApplyMatchesTheInMemoryApply) {
+  TempDir dir;
+  std::mt19937 random(2212);
+  int compared = 0, needed_memory = 0;
+  for (int round = 0; round < 300; ++round) {
+    size_t a_size = random() % 3 == 0 ? random() % 40 : random() % 20000;
+    size_t b_size = random() % 4 == 0 ? a_size : random() % 20000;
+    Bytes a = random_bytes(random, a_size), b = edited(random, a, b_size);
+    PatchEngine maker;
+    ASSERT_EQ(maker.create(dir.file("p.kvt").c_str(), a.data(), uint32(a.size()), b.data(),
+                           uint32(b.size())),
+              PatchResult::ok);
+    Bytes patch = read_file(dir.file("p.kvt"));
+    switch (random() % 5) {
+    case 0: break;
+    case 1: patch[random() % patch.size()] ^= uint8(1 + random() % 255); break;
+    case 2: patch.resize(random() % patch.size()); break;
+    case 3: patch.insert(patch.begin() + long(random() % patch.size()), uint8(random())); break;
+    case 4: { // a skip that wraps the positions around to the start
+      Bytes hunks;
+      append_varint(hunks, 1);
+      hunks.insert(hunks.end(), {'X', 0});
+      append_varint(hunks, (uint64(1) << 32) - 3);
+      hunks.insert(hunks.end(), {'Y', 'Z', 0});
+      patch = patch_from_parts(a, b, hunks);
+      break;
+    }
+    }
+    if (declares_a_large_size(patch)) continue;
+    Bytes input =
+        random() % 4 == 0 ? edited(random, random() % 2 ? a : b, a_size) : (random() % 2 ? a : b);
+    write_file(dir.file("q.kvt"), patch);
+    write_file(dir.file("in"), input);
+    PatchEngine memory;
+    uint8 *out = nullptr;
+    uint32 out_size = 0;
+    PatchResult expected = memory.apply(patch.data(), uint32(patch.size()), input.data(),
+                                        uint32(input.size()), &out, &out_size);
+    Bytes expected_output(out, out + (out ? out_size : 0));
+    delete[] out;
+    size_t chunk = chunk_sizes[random() % 5];
+    SCOPED_TRACE("round " + std::to_string(round) + ", chunk " + std::to_string(chunk));
+    StreamResult streamed = stream_apply(dir.file("q.kvt"), dir.file("in"), dir.file("out"), chunk);
+    if (streamed.needs_memory) {
+      ++needed_memory;
+      continue;
+    }
+    ++compared;
+    ASSERT_EQ(streamed.result, expected);
+    bool built = expected == PatchResult::ok || expected == PatchResult::input_crc32_invalid ||
+                 expected == PatchResult::output_crc32_invalid ||
+                 expected == PatchResult::patch_crc32_invalid;
+    if (built) {
+      ASSERT_TRUE(streamed.output == expected_output);
+    }
+  }
+  EXPECT_GT(needed_memory, 0);
+  EXPECT_GT(compared, 200);
+}
+
+} // namespace

@@ -28,6 +28,7 @@ wine_session_start() {
   fi
 
   mkdir -p "$WINEPREFIX"
+  wine_session_link_fonts
   wineserver -f -p >/dev/null 2>&1 &
   KVT_WINESERVER_PID=$!
   if [ ! -e "$WINEPREFIX/system.reg" ]; then
@@ -43,6 +44,20 @@ wine_session_start() {
     # never comes.
     wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1 || true
   fi
+}
+
+# Wine's own fonts (Debian's fonts-wine) draw the symbols of the caption
+# buttons (Marlett) and the dialog font (Tahoma). This Wine reads fonts from
+# the prefix's Fonts folder and from the system's, not from its own folder, so
+# they are linked into the prefix; without them the caption buttons read
+# "0 1 r".
+wine_session_link_fonts() {
+  local fonts=/usr/share/wine/fonts prefix_fonts="$WINEPREFIX/drive_c/windows/Fonts" font
+  [ -d "$fonts" ] || return 0
+  mkdir -p "$prefix_fonts"
+  for font in "$fonts"/*; do
+    [ -e "$prefix_fonts/${font##*/}" ] || ln -sf "$font" "$prefix_fonts/${font##*/}"
+  done
 }
 
 wine_session_stop() {

@@ -2,7 +2,9 @@
 #include "app/flows.h"
 #include "app/staged_output.h"
 
+#include "engine/file_io.h"
 #include "engine/filemap.h"
+#include "engine/stream_apply.h"
 #include "foundation/orva.h"
 
 #include <cstdio>
@@ -109,23 +111,33 @@ const char *open_fault_text(filemap::fault fault) {
   }
 }
 
-// Maps an input; when it cannot, the failure line and the line that says why.
-bool map_file(FlowSink &sink, filemap &file, const char *path) {
-  if (file.open(path, filemap::mode_read)) return true;
+// Opens an input; when it cannot, the failure line and the line that says why.
+bool open_input(FlowSink &sink, InputFile &file, const char *path) {
+  if (file.open(path)) return true;
   sink.log_line(cannot_read);
   sink.log_line(open_fault_text(file.last_fault()));
   return false;
+}
+
+// An input ended before its end as the system first gave it.
+void log_input_changed(FlowSink &sink) {
+  sink.log_line(cannot_read);
+  sink.log_line("The file became shorter while it was read: another program changed it.");
+}
+
+ProgressFunction progress_to(FlowSink &sink) {
+  return [&sink](uint64 done, uint64 total) { sink.progress(done, total); };
 }
 
 FlowOutcome run_create(FlowSink &sink, const char *patch_path, const char *original_path,
                        const char *modified_path) {
   sink.begin("KVT : Create patch");
   log_path(sink, "Creating patch file '", patch_path, "' ...");
-  filemap original, modified;
+  InputFile original, modified;
   log_path(sink, "Reading file '", original_path, "' ...");
-  if (!map_file(sink, original, original_path)) return FlowOutcome::failure;
+  if (!open_input(sink, original, original_path)) return FlowOutcome::failure;
   log_path(sink, "Reading file '", modified_path, "' ...");
-  if (!map_file(sink, modified, modified_path)) return FlowOutcome::failure;
+  if (!open_input(sink, modified, modified_path)) return FlowOutcome::failure;
   log_estimate(sink, "Patch creation",
                original.size() > modified.size() ? original.size() : modified.size());
 
@@ -136,11 +148,15 @@ FlowOutcome run_create(FlowSink &sink, const char *patch_path, const char *origi
   // The patch appears under its name only when whole.
   StagedOutput staged;
   PatchResult result = PatchResult::patch_unwritable;
+  bool read_failed = false;
   if (staged.reserve(patch_path)) {
     PatchEngine engine;
-    result = engine.create(staged.path(), original.data(), original.size(), modified.data(),
-                           modified.size());
+    result = engine.create(staged.path(), original, modified, progress_to(sink), &read_failed);
     if (result == PatchResult::ok && !staged.commit()) result = PatchResult::patch_unwritable;
+  }
+  if (read_failed) {
+    log_input_changed(sink);
+    return FlowOutcome::failure;
   }
   switch (result) {
   case PatchResult::ok: sink.log_line("Patch created successfully."); return FlowOutcome::success;
@@ -182,7 +198,59 @@ Verdict apply_verdict(PatchResult result, bool bypass) {
   }
 }
 
+// A size in bytes with its value in GiB, for the lines about disk space.
+orva::string bytes_text(uint64 bytes) {
+  char text[64];
+  snprintf(text, sizeof text, "%llu bytes (%.1f GiB)", static_cast<unsigned long long>(bytes),
+           double(bytes) / double(1ull << 30));
+  return orva::string(text);
+}
+
+// True when the output fits in the free space of its folder's file system;
+// otherwise the failure line and one line with the space needed and free.
+bool output_fits(FlowSink &sink, const char *path, uint64 size) {
+  uint64 free_bytes;
+  if (!free_space_for(path, &free_bytes) || size <= free_bytes) return true;
+  sink.log_line(output_unwritten);
+  orva::string line("The output needs ");
+  sink.log_line(line.append(bytes_text(size))
+                    .append(", but the disk has only ")
+                    .append(bytes_text(free_bytes))
+                    .append(" free."));
+  return false;
+}
+
+// What the engine made of an apply, whichever way it ran.
+struct Applied {
+  PatchResult result;
+  bool patch_checksum_held;
+  bool input_was_a;
+};
+
+// The apply of a patch whose positions go back: only the engine's in-memory
+// apply builds such an output, so both files are mapped and the output is
+// made whole in memory; where it does not fit, the output is invalid.
+Applied apply_in_memory(const char *patch_path, const char *source_path, const char *output_path,
+                        bool *written) {
+  filemap patch, source;
+  *written = false;
+  if (!patch.open(patch_path, filemap::mode_read) || !source.open(source_path, filemap::mode_read))
+    return {PatchResult::output_invalid, true, true};
+  PatchEngine engine;
+  uint8 *buffer = nullptr;
+  uint32 buffer_size = 0;
+  PatchResult result =
+      engine.apply(patch.data(), patch.size(), source.data(), source.size(), &buffer, &buffer_size);
+  if (buffer) *written = write_file(output_path, buffer, buffer_size);
+  delete[] buffer;
+  return {result, patch_checksum_holds(patch.data(), patch.size()), engine.input_was_a};
+}
+
 // The apply flow up to its verdict; the in-place flow carries on after it.
+// The output goes to a temporary file of its own and is moved over the
+// target when the verdict says so; the in-place flow names the temporary
+// file itself (`replaced` is then the file it is to replace) and moves it
+// after the verdict.
 FlowOutcome run_apply(FlowSink &sink, const char *patch_path, const char *source_path,
                       const char *target_path, bool bypass, StagedOutput &output,
                       const char *replaced) {
@@ -193,53 +261,73 @@ FlowOutcome run_apply(FlowSink &sink, const char *patch_path, const char *source
     sink.log_line("please use 'Apply patch to an existing file' instead.");
     return FlowOutcome::failure;
   }
-  filemap patch, source;
+  InputFile patch, source;
   log_path(sink, "Applying patch file '", patch_path, "' ...");
-  if (!map_file(sink, patch, patch_path)) return FlowOutcome::failure;
+  if (!open_input(sink, patch, patch_path)) return FlowOutcome::failure;
   log_path(sink, "Reading file '", source_path, "' ...");
-  if (!map_file(sink, source, source_path)) return FlowOutcome::failure;
+  if (!open_input(sink, source, source_path)) return FlowOutcome::failure;
   log_path(sink, "Target file is '", target_path, "' ...");
+  StreamApply stream;
+  PatchResult begun = stream.begin(patch, source);
   // The operation goes through the larger of its input and its output.
-  uint32 size_a = 0, size_b = 0;
-  uint64 largest = source.size();
-  if (read_patch_sizes(patch.data(), patch.size(), &size_a, &size_b)) {
-    if (source.size() == size_a && size_b > largest) largest = size_b;
-    if (source.size() == size_b && size_a > largest) largest = size_a;
+  uint64 output_size = begun == PatchResult::ok ? stream.output_size() : 0;
+  log_estimate(sink, "Patch application",
+               source.size() > output_size ? source.size() : output_size);
+  if (begun != PatchResult::ok) {
+    sink.log_line(apply_verdict(begun, bypass).line);
+    return FlowOutcome::failure;
   }
-  log_estimate(sink, "Patch application", largest);
+  if (same_file(target_path, source_path) || same_file(target_path, patch_path)) {
+    sink.log_line(output_unwritten);
+    return FlowOutcome::failure;
+  }
+  if (!output_fits(sink, target_path, output_size)) return FlowOutcome::failure;
+  if (replaced)
+    output.adopt(target_path, replaced);
+  else if (!output.reserve(target_path)) {
+    sink.log_line(output_unwritten);
+    return FlowOutcome::failure;
+  }
 
-  PatchEngine engine;
-  uint8 *buffer = nullptr;
-  uint32 buffer_size = 0;
-  PatchResult result =
-      engine.apply(patch.data(), patch.size(), source.data(), source.size(), &buffer, &buffer_size);
-  Verdict verdict = apply_verdict(result, bypass);
+  OutputFile out;
+  bool written = out.open(output.path());
+  Applied applied{PatchResult::output_invalid, true, true};
+  if (written) {
+    applied.result = stream.run(out, progress_to(sink));
+    applied.patch_checksum_held = stream.patch_checksum_held();
+    applied.input_was_a = stream.input_was_a();
+    written = out.close();
+  }
+  if (stream.read_failed()) {
+    log_input_changed(sink);
+    return FlowOutcome::failure;
+  }
+  if (stream.needs_memory()) {
+    patch.close();
+    source.close();
+    applied = apply_in_memory(patch_path, source_path, output.path(), &written);
+  } else if (!written) {
+    // The disk filled up or went away: whatever the verdict, no output.
+    sink.log_line(output_unwritten);
+    return FlowOutcome::failure;
+  }
+  Verdict verdict = apply_verdict(applied.result, bypass);
   // The checksum verdicts come before the patch's own in the engine's order;
   // a damaged patch is never written out, bypass or not.
-  if ((result == PatchResult::input_crc32_invalid || result == PatchResult::output_crc32_invalid) &&
-      !patch_checksum_holds(patch.data(), patch.size()))
+  if ((applied.result == PatchResult::input_crc32_invalid ||
+       applied.result == PatchResult::output_crc32_invalid) &&
+      !applied.patch_checksum_held)
     verdict = apply_verdict(PatchResult::patch_crc32_invalid, bypass);
   if (verdict.outcome != FlowOutcome::failure) {
-    // A new file goes through a temporary file of its own; the in-place flow
-    // names its temporary file itself and moves it after the verdict.
-    bool staged =
-        !replaced ? output.reserve(target_path) : (output.adopt(target_path, replaced), true);
-    bool written = staged && !same_file(target_path, source_path) &&
-                   !same_file(target_path, patch_path) &&
-                   write_file(output.path(), buffer, buffer_size) && (replaced || output.commit());
-    if (written)
-      sink.applied(engine.input_was_a);
+    if (written && (replaced || output.commit()))
+      sink.applied(applied.input_was_a);
     else
       verdict = {output_unwritten, FlowOutcome::failure};
   }
-  patch.close();
-  source.close();
-  delete[] buffer;
-
   if (verdict.line)
     sink.log_line(verdict.line);
   else
-    log_unknown_error(sink, result);
+    log_unknown_error(sink, applied.result);
   return verdict.outcome;
 }
 

@@ -2,6 +2,7 @@
 #include "engine/file_io.h"
 
 #include <condition_variable>
+#include <cstring>
 #include <mutex>
 #include <new>
 #include <system_error>
@@ -108,4 +109,26 @@ bool ChunkReader::next(uint8 *&data, size_t &size) {
 bool ChunkReader::failed() const {
   std::lock_guard<std::mutex> lock(ring_->mutex);
   return ring_->failed;
+}
+
+namespace {
+// Pieces smaller than a page are always written.
+const size_t smallest_hole = 4096;
+
+bool all_zero(const uint8 *data, size_t n) {
+  return n > 0 && data[0] == 0 && std::memcmp(data, data + 1, n - 1) == 0;
+}
+} // namespace
+
+bool OutputFile::write(const uint8 *data, size_t n) {
+  if (failed_) return false;
+  if (n >= smallest_hole && all_zero(data, n)) {
+    failed_ = !pass_over(n);
+    hole_at_end_ = !failed_;
+  } else {
+    failed_ = !write_bytes(data, n);
+    hole_at_end_ = false;
+  }
+  if (!failed_) position_ += n;
+  return !failed_;
 }

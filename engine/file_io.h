@@ -38,7 +38,9 @@ private:
 #endif
 };
 
-// A file written from its start in order, replacing its content.
+// A file written from its start in order, replacing its content. A piece of
+// zeros is not written but passed over, so that on systems that keep such
+// holes the file takes no disk space for it; it reads as zeros all the same.
 class OutputFile {
 public:
   OutputFile() = default;
@@ -54,7 +56,13 @@ public:
   bool failed() const { return failed_; }
 
 private:
+  bool write_bytes(const uint8 *data, size_t n);
+  // Moves the file position n bytes on; the size is set at close.
+  bool pass_over(uint64 n);
+
   bool failed_ = false;
+  bool hole_at_end_ = false; // the last piece was passed over
+  uint64 position_ = 0;
 #ifdef _WIN32
   void *handle_ = reinterpret_cast<void *>(~std::uintptr_t(0));
 #else

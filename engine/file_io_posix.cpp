@@ -70,28 +70,32 @@ bool InputFile::read_at(uint64 offset, uint8 *into, size_t n) {
 
 bool OutputFile::open(const char *path) {
   close();
-  failed_ = false;
+  failed_ = hole_at_end_ = false;
+  position_ = 0;
   fd_ = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   failed_ = fd_ < 0;
   return !failed_;
 }
 
-bool OutputFile::write(const uint8 *data, size_t n) {
-  while (!failed_ && n > 0) {
+bool OutputFile::write_bytes(const uint8 *data, size_t n) {
+  while (n > 0) {
     ssize_t put = ::write(fd_, data, n);
     if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) {
-      failed_ = true;
-      break;
-    }
+    if (put <= 0) return false;
     data += put;
     n -= size_t(put);
   }
-  return !failed_;
+  return true;
+}
+
+bool OutputFile::pass_over(uint64 n) {
+  return lseek(fd_, off_t(n), SEEK_CUR) != off_t(-1);
 }
 
 bool OutputFile::close() {
   if (fd_ < 0) return false;
+  // A hole at the end is no part of the file until its size says so.
+  if (!failed_ && hole_at_end_ && ftruncate(fd_, off_t(position_)) != 0) failed_ = true;
   if (::close(fd_) != 0) failed_ = true;
   fd_ = -1;
   return !failed_;

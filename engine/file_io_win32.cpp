@@ -73,6 +73,8 @@ bool InputFile::read_at(uint64 offset, uint8 *into, size_t n) {
 
 bool OutputFile::open(const char *path) {
   close();
+  failed_ = hole_at_end_ = false;
+  position_ = 0;
   HANDLE file = CreateFileA(path, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
                             FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
   failed_ = file == INVALID_HANDLE_VALUE;
@@ -80,21 +82,26 @@ bool OutputFile::open(const char *path) {
   return !failed_;
 }
 
-bool OutputFile::write(const uint8 *data, size_t n) {
-  while (!failed_ && n > 0) {
+bool OutputFile::write_bytes(const uint8 *data, size_t n) {
+  while (n > 0) {
     DWORD want = n < piece ? DWORD(n) : piece, put = 0;
-    if (!WriteFile(handle_, data, want, &put, nullptr) || put == 0) {
-      failed_ = true;
-      break;
-    }
+    if (!WriteFile(handle_, data, want, &put, nullptr) || put == 0) return false;
     data += put;
     n -= put;
   }
-  return !failed_;
+  return true;
+}
+
+bool OutputFile::pass_over(uint64 n) {
+  LARGE_INTEGER distance;
+  distance.QuadPart = LONGLONG(n);
+  return SetFilePointerEx(handle_, distance, nullptr, FILE_CURRENT) != 0;
 }
 
 bool OutputFile::close() {
   if (handle_ == INVALID_HANDLE_VALUE) return false;
+  // A hole at the end is no part of the file until its end is set there.
+  if (!failed_ && hole_at_end_ && !SetEndOfFile(handle_)) failed_ = true;
   if (!CloseHandle(handle_)) failed_ = true;
   handle_ = INVALID_HANDLE_VALUE;
   return !failed_;

@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <memory>
 #ifdef _WIN32
 #include <windows.h>
@@ -134,33 +135,6 @@ TEST_F(Faults, StaleTemporaryFileIsReplaced) {
   EXPECT_EQ(sink.lines.back(), "Success!");
 }
 
-// Inputs of 4 GiB or more are refused before anything is written, with the
-// reason: a size cut to 32 bits would make a patch for another file.
-TEST_F(Faults, InputsOf4GiBOrMoreAreRefused) {
-  std::string small = scratch / "small", huge = scratch / "huge";
-  write_bytes(small, "ABC");
-  ASSERT_TRUE(make_patch(patch, "ABC", "ABD"));
-  ASSERT_TRUE(make_sparse(huge, 1ull << 32));
-  const std::vector<std::string> refused = {
-      "Failed! File cannot be read.",
-      "The file is 4 GiB or larger, more than a KVT patch can describe.",
-  };
-  std::string made = scratch / "made.kvt", target = scratch / "target";
-  StrikingSink create, apply, in_place;
-  EXPECT_EQ(create_patch(create, made.c_str(), huge.c_str(), small.c_str()), FlowOutcome::failure);
-  EXPECT_EQ(std::vector<std::string>(create.lines.end() - 2, create.lines.end()), refused);
-  EXPECT_FALSE(fs::exists(made));
-  EXPECT_EQ(apply_patch(apply, patch.c_str(), huge.c_str(), target.c_str(), true),
-            FlowOutcome::failure);
-  EXPECT_EQ(std::vector<std::string>(apply.lines.end() - 2, apply.lines.end()), refused);
-  EXPECT_FALSE(fs::exists(target));
-  EXPECT_EQ(apply_patch_in_place(in_place, patch.c_str(), huge.c_str()), FlowOutcome::failure);
-  EXPECT_EQ(std::vector<std::string>(in_place.lines.end() - 2, in_place.lines.end()), refused);
-  EXPECT_FALSE(fs::exists(huge + ".ktm"));
-  expect_no_temporary_file(scratch.path());
-  EXPECT_EQ(fs::file_size(huge), 1ull << 32);
-}
-
 // Empty files are files: a patch is made from one and applied to one, both
 // ways and in place.
 TEST_F(Faults, EmptyFilesArePatchedLikeAnyOther) {
@@ -228,25 +202,21 @@ TEST_F(Faults, LargestInputKeepsItsSize) {
 #endif
 }
 
-// A patch that declares 4 GiB - 1 output bytes for a 3-byte input, on a
-// machine without the memory for them: a clear failure, nothing written.
-TEST_F(Faults, HugeDeclaredOutputWithMemoryShort) {
-#if defined(_WIN32) && !defined(_WIN64)
-  // A 32-bit process never has 4 GiB to give.
-#elif defined(KVT_ASAN)
-  // __asan_default_options caps every allocation at 1 GiB.
-#elif defined(_WIN32)
-  GTEST_SKIP() << "a 64-bit Windows process would get the memory";
-#else
-  struct rlimit saved;
-  getrlimit(RLIMIT_AS, &saved);
-  struct rlimit limit = saved;
-  limit.rlim_cur = 1ull << 30;
-  ASSERT_EQ(setrlimit(RLIMIT_AS, &limit), 0);
-  std::shared_ptr<void> restore(nullptr, [&](void *) { setrlimit(RLIMIT_AS, &saved); });
-#endif
-  // Magic, size A 3, size B 4294967295 (7F 7E 7E 7E 8E), no hunk, and the trailer.
-  Bytes bytes("KVT1\x83\x7F\x7E\x7E\x7E\x8E", 10);
+// A patch of a few bytes may declare an output of any size: one larger than
+// the free space of the target's disk is refused before anything is written,
+// with the space needed and the space free.
+TEST_F(Faults, AnOutputLargerThanTheFreeSpaceIsRefused) {
+  // Magic, size A 3, size B 2^50 (a pebibyte), no hunk, and the trailer.
+  Bytes bytes("KVT1\x83", 5);
+  for (uint64 value = 1ull << 50;; --value) {
+    uint8 low = value & 0x7F;
+    value >>= 7;
+    if (value == 0) {
+      bytes += char(low | 0x80);
+      break;
+    }
+    bytes += char(low);
+  }
   uint32 crc_a = crc32(reinterpret_cast<const uint8 *>("ABC"), 3);
   for (uint32 value : {crc_a, 0u}) {
     for (int i = 0; i < 4; ++i) bytes += char(value >> (8 * i));
@@ -257,14 +227,79 @@ TEST_F(Faults, HugeDeclaredOutputWithMemoryShort) {
   std::string source = scratch / "source", target = scratch / "target";
   write_bytes(source, "ABC");
 
-  StrikingSink sink;
-  EXPECT_EQ(apply_patch(sink, patch.c_str(), source.c_str(), target.c_str(), true),
-            FlowOutcome::failure);
-  EXPECT_TRUE(starts_with(sink.lines.back(), failed_prefix)) << sink.lines.back();
-  EXPECT_FALSE(fs::exists(target));
-  StrikingSink in_place;
-  EXPECT_EQ(apply_patch_in_place(in_place, patch.c_str(), source.c_str()), FlowOutcome::failure);
-  expect_truthful(FlowOutcome::failure, in_place, source, Bytes("ABC"), "");
+  for (bool in_place : {false, true}) {
+    SCOPED_TRACE(in_place ? "in place" : "to a new file");
+    StrikingSink sink;
+    FlowOutcome outcome =
+        in_place ? apply_patch_in_place(sink, patch.c_str(), source.c_str())
+                 : apply_patch(sink, patch.c_str(), source.c_str(), target.c_str(), true);
+    EXPECT_EQ(outcome, FlowOutcome::failure);
+    ASSERT_GE(sink.lines.size(), 2u);
+    EXPECT_EQ(sink.lines.end()[-2], "Failed! Output file could not be written.");
+    EXPECT_EQ(sink.lines.back().rfind("The output needs 1125899906842624 bytes (1048576.0 GiB), "
+                                      "but the disk has only ",
+                                      0),
+              0u)
+        << sink.lines.back();
+    expect_truthful(outcome, sink, in_place ? source : target,
+                    in_place ? std::optional<Bytes>("ABC") : std::nullopt, "");
+  }
+}
+
+// Files of 4 GiB and more, and at the edge below: the patch records their
+// sizes whole, applies both ways, and takes the other file of a size for
+// what it is. The files are sparse; the outputs' zeros are not written.
+TEST_F(Faults, FilesAroundAndAbove4GiBRoundTrip) {
+#ifdef KVT_ASAN
+  GTEST_SKIP() << "reading 18 GiB of zeros under AddressSanitizer takes too long";
+#endif
+  const unsigned long long gib = 1ull << 30;
+  struct Pair {
+    unsigned long long a_size, b_size;
+    const char *sizes; // the two size fields as they are written
+  } pairs[] = {
+      {4 * gib - 1, 4 * gib + 1, "\x7F\x7E\x7E\x7E\x8E\x01\x7F\x7E\x7E\x8E"},
+      {4 * gib, 5 * gib, "\x00\x7F\x7E\x7E\x8E\x00\x7F\x7E\x7E\x92"},
+  };
+  std::string a = scratch / "a", b = scratch / "b", out = scratch / "out";
+  for (const Pair &pair : pairs) {
+    SCOPED_TRACE(std::to_string(pair.a_size) + " and " + std::to_string(pair.b_size));
+    // B is A with bytes changed near its start, and the end of the longer file set.
+    ASSERT_TRUE(make_sparse(a, pair.a_size) && make_sparse(b, pair.b_size));
+    {
+      std::fstream edit(b, std::ios::in | std::ios::out | std::ios::binary);
+      edit.seekp(100);
+      edit.write("changed", 7);
+      edit.seekp(std::streamoff(pair.b_size - 3));
+      edit.write("end", 3);
+    }
+    StrikingSink create, forward, backward;
+    ASSERT_EQ(create_patch(create, patch.c_str(), a.c_str(), b.c_str()), FlowOutcome::success);
+    std::optional<Bytes> made = read_bytes(patch);
+    ASSERT_TRUE(made.has_value());
+    EXPECT_EQ(made->substr(4, 10), Bytes(pair.sizes, 10));
+    ASSERT_EQ(apply_patch(forward, patch.c_str(), a.c_str(), out.c_str(), false),
+              FlowOutcome::success)
+        << forward.lines.back();
+    EXPECT_EQ(fs::file_size(out), pair.b_size);
+    std::ifstream check(out, std::ios::binary);
+    char bytes[8] = {};
+    check.seekg(100).read(bytes, 7);
+    EXPECT_EQ(std::string(bytes, 7), "changed");
+    check.seekg(std::streamoff(pair.b_size - 3)).read(bytes, 3);
+    EXPECT_EQ(std::string(bytes, 3), "end");
+    check.close();
+    ASSERT_EQ(apply_patch(backward, patch.c_str(), b.c_str(), out.c_str(), false),
+              FlowOutcome::success);
+    EXPECT_EQ(fs::file_size(out), pair.a_size);
+    fs::remove(out);
+  }
+  // A file of A's size that is not A.
+  std::fstream(a, std::ios::in | std::ios::out | std::ios::binary).write("x", 1);
+  StrikingSink wrong;
+  EXPECT_EQ(apply_patch(wrong, patch.c_str(), a.c_str(), out.c_str(), false), FlowOutcome::failure);
+  EXPECT_EQ(wrong.lines.back(), "Failed! Input checksum is invalid.");
+  EXPECT_FALSE(fs::exists(out));
 }
 
 #ifdef _WIN32

@@ -38,6 +38,9 @@ public:
   libtavo::Button ok_button;
   // True while an operation runs: the close box and "Ok" do nothing then.
   bool busy = false;
+  // The operation's own title, and the percentage last shown after it.
+  orva::string title;
+  int shown_percent = -1;
 
   void setup();
   uintptr_t on_close(libtavo::Event);
@@ -45,6 +48,8 @@ public:
   void begin(const char *title) override;
   void log_line(const char *text) override;
   void finish() override;
+  // While the engine runs: the share done, in percent, after the title.
+  void progress(uint64 done, uint64 total) override;
 
   void create_patch(const char *patch_path, const char *original_path, const char *modified_path);
   void apply_patch(const char *patch_path, const char *source_path, const char *target_path,

@@ -29,8 +29,10 @@ uintptr_t StatusWindow::on_close(Event) {
   return false;
 }
 
-void StatusWindow::begin(const char *title) {
+void StatusWindow::begin(const char *text) {
   busy = true;
+  title = text;
+  shown_percent = -1;
   set_text(title);
   show(true);
 }
@@ -45,8 +47,20 @@ void StatusWindow::log_line(const char *text) {
   while (libtavo::toolkit().pending()) libtavo::toolkit().run();
 }
 
+void StatusWindow::progress(uint64 done, uint64 total) {
+  int percent = total ? int(done * 100 / total) : 100;
+  if (percent == shown_percent) return;
+  shown_percent = percent;
+  orva::string text(title);
+  set_text(text.append(" - ").append(int32_t(percent)).append(" %"));
+  while (libtavo::toolkit().pending()) libtavo::toolkit().run();
+}
+
+// The title is the operation's own again once it is over.
 void StatusWindow::finish() {
   busy = false;
+  if (shown_percent >= 0) set_text(title);
+  shown_percent = -1;
   ok_button.enable(true);
 }
 

@@ -167,9 +167,8 @@ TEST_F(Faults, EmptyFilesArePatchedLikeAnyOther) {
   }
 }
 
-// The largest file there is, 4 GiB - 1 bytes, is read with its full size: a
-// patch for 3 and 4 bytes does not fit it. A 32-bit process may not find the
-// address space to map it and says so.
+// The largest file under 4 GiB, 4 GiB - 1 bytes, is read with its full size,
+// in the 32-bit programs too: a patch for 3 and 4 bytes does not fit it.
 TEST_F(Faults, LargestInputKeepsItsSize) {
   std::string largest = scratch / "largest", target = scratch / "target";
   ASSERT_TRUE(make_sparse(largest, 0xFFFFFFFFull));
@@ -177,16 +176,7 @@ TEST_F(Faults, LargestInputKeepsItsSize) {
   StrikingSink sink;
   EXPECT_EQ(apply_patch(sink, patch.c_str(), largest.c_str(), target.c_str(), true),
             FlowOutcome::failure);
-  if (sizeof(void *) == 8) {
-    EXPECT_EQ(sink.lines.back(), "Failed! Input file is invalid.");
-  } else if (sink.lines.back() != "Failed! Input file is invalid.") {
-    // The file's mapping does not fit beside the program: the user is told
-    // which program takes it.
-    ASSERT_GE(sink.lines.size(), 2u);
-    EXPECT_EQ(sink.lines.end()[-2], "Failed! File cannot be read.");
-    EXPECT_EQ(sink.lines.back(), "The file is too large for the memory of this 32-bit program; "
-                                 "the 64-bit program (veltro64.exe or kvt64.exe) can read it.");
-  }
+  EXPECT_EQ(sink.lines.back(), "Failed! Input file is invalid.");
   EXPECT_FALSE(fs::exists(target));
 
 #ifndef _WIN32

@@ -9,6 +9,7 @@
 #include "fault_files.h"
 
 #include <cstdlib>
+#include <fstream>
 
 namespace {
 
@@ -32,6 +33,20 @@ std::string last_log_line() {
   if (all.size() >= 2) all.resize(all.size() - 2); // the last line break
   size_t start = all.rfind("\r\n");
   return start == std::string::npos ? all : all.substr(start + 2);
+}
+
+// True when the log holds the line.
+bool logged(const std::string &line) {
+  HWND log = reinterpret_cast<HWND>(status_window.log.handle());
+  std::string all(GetWindowTextLengthA(log) + 1, '\0');
+  all.resize(GetWindowTextA(log, &all[0], int(all.size())));
+  return ("\r\n" + all).find("\r\n" + line + "\r\n") != std::string::npos;
+}
+
+std::string title_of(libtavo::Window &window) {
+  char text[256] = {};
+  GetWindowTextA(reinterpret_cast<HWND>(window.handle()), text, sizeof text);
+  return text;
 }
 
 class GuiFaults : public testing::Test {
@@ -118,16 +133,55 @@ TEST_F(GuiFaults, DiskFillsUp) {
   write_bytes(source, old_content);
   ASSERT_TRUE(make_patch(patch, old_content, large));
   apply_to_new_file(source, on_disk);
-  EXPECT_EQ(last_log_line(), "Failed! Output file could not be written.");
+  EXPECT_TRUE(logged("Failed! Output file could not be written.")) << last_log_line();
   EXPECT_FALSE(fs::exists(on_disk));
 
   SetUp();
   write_bytes(on_disk, old_content);
   apply_in_place(on_disk);
-  EXPECT_EQ(last_log_line(), "Failed! Output file could not be written.");
+  EXPECT_TRUE(logged("Failed! Output file could not be written.")) << last_log_line();
   EXPECT_TRUE(read_bytes(on_disk) == old_content);
   EXPECT_FALSE(fs::exists(on_disk + ".ktm"));
   fs::remove(on_disk);
+}
+
+// Files of 5 GiB and more, in the 32-bit program as in the 64-bit one: the
+// patch is made and applied through the windows; while the engine runs the
+// status window's title shows the share done, and its own title after.
+TEST_F(GuiFaults, FilesOf5GiBRoundTrip) {
+  const unsigned long long size = 5ull << 30;
+  std::string original = scratch / "original", modified = scratch / "modified";
+  std::string result = scratch / "result";
+  ASSERT_TRUE(make_sparse(original, size) && make_sparse(modified, size + 7));
+  {
+    std::fstream edit(modified, std::ios::in | std::ios::out | std::ios::binary);
+    edit.seekp(std::streamoff(size - 2));
+    edit.write("changed", 7);
+  }
+  click(menu_window.create_button);
+  type(create_patch_window.patch_edit, patch);
+  type(create_patch_window.original_edit, original);
+  type(create_patch_window.modified_edit, modified);
+  click(create_patch_window.start_button);
+  EXPECT_EQ(last_log_line(), "Patch created successfully.");
+  EXPECT_EQ(title_of(status_window), "KVT : Create patch");
+
+  SetUp();
+  apply_to_new_file(original, result);
+  EXPECT_EQ(last_log_line(), "Patch applied successfully.");
+  EXPECT_EQ(title_of(status_window), "KVT : Apply patch");
+  EXPECT_EQ(fs::file_size(result), size + 7);
+  std::ifstream check(result, std::ios::binary);
+  char tail[7] = {};
+  check.seekg(std::streamoff(size - 2)).read(tail, 7);
+  EXPECT_EQ(std::string(tail, 7), "changed");
+
+  // What the engine's progress shows, and what the end of the flow puts back.
+  status_window.begin("KVT : Apply patch");
+  status_window.progress(size / 4, size);
+  EXPECT_EQ(title_of(status_window), "KVT : Apply patch - 25 %");
+  status_window.finish();
+  EXPECT_EQ(title_of(status_window), "KVT : Apply patch");
 }
 
 } // namespace

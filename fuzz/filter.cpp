@@ -1,10 +1,8 @@
-// The file dialogs' filter translation on any filter text, checked against
-// a plain reading of its rules: each entry of exactly one description D and
-// one pattern list P becomes "D (P)", NUL, P with ";" for ",", NUL; a final
-// NUL closes the list.
+// The file dialogs' filter reading on any filter text, checked against a plain reading of its
+// rules: each "|"-separated entry of exactly one description D and one pattern list P becomes
+// the name "D (P)" with the ","-separated patterns of P; other entries are skipped.
 #include "toolkit/filter.h"
 
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -25,16 +23,19 @@ std::vector<std::string> pieces(const std::string &text, char separator) {
   return result;
 }
 
-std::string expected_list(const std::string &filter) {
-  std::string list;
+struct Entry {
+  std::string name;
+  std::vector<std::string> patterns;
+};
+
+std::vector<Entry> expected_entries(const std::string &filter) {
+  std::vector<Entry> entries;
   for (const std::string &entry : pieces(filter, '|')) {
     std::vector<std::string> parts = pieces(entry, ';');
     if (parts.size() != 2) continue;
-    std::string patterns = parts[1];
-    std::replace(patterns.begin(), patterns.end(), ',', ';');
-    list += parts[0] + " (" + parts[1] + ")" + '\0' + patterns + '\0';
+    entries.push_back({parts[0] + " (" + parts[1] + ")", pieces(parts[1], ',')});
   }
-  return list + '\0';
+  return entries;
 }
 
 } // namespace
@@ -42,10 +43,15 @@ std::string expected_list(const std::string &filter) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   // A filter is a text: it ends at its first NUL.
   std::string filter = std::string(reinterpret_cast<const char *>(data), size).c_str();
-  orva::string result;
-  libtavo::native_filter(result, filter.c_str());
-  std::string expected = expected_list(filter);
-  if (result.capacity + 1 < expected.size()) abort();
-  if (memcmp(result.data, expected.data(), expected.size()) != 0) abort();
+  orva::vector<libtavo::FileFilter> entries;
+  libtavo::file_filters(entries, filter.c_str());
+  std::vector<Entry> expected = expected_entries(filter);
+  if (entries.size() != expected.size()) abort();
+  for (uint32_t i = 0; i < entries.size(); i++) {
+    if (expected[i].name != entries[i].name.data) abort();
+    if (expected[i].patterns.size() != entries[i].patterns.size()) abort();
+    for (uint32_t j = 0; j < entries[i].patterns.size(); j++)
+      if (expected[i].patterns[j] != entries[i].patterns[j].data) abort();
+  }
   return 0;
 }

@@ -1,89 +1,136 @@
-// controls.cpp -- the basic controls' public side, which hands every operation to the
-// platform object.
+// controls.cpp -- the basic controls' public side and their portable rules: texts taken as
+// empty when null, the check and radio rules, the edit box's line ends. Every native operation
+// goes to the platform object.
 #include "toolkit/libtavo.h"
 #include "toolkit/platform.h"
 
+#include <cstring>
+
 namespace libtavo {
+
+namespace {
+
+const char *text_or_empty(const char *text) {
+  return text ? text : "";
+}
+
+} // namespace
+
+pLabel::pLabel(Label &self) : pFormControl(self), self(self) {}
 
 Label::Label() : FormControl(*new pLabel(*this)), p(static_cast<pLabel &>(FormControl::p)) {
   type = WidgetType::Label;
 }
-void Label::create(unsigned flags, unsigned width, unsigned height, const char *text) {
-  p.create(flags, width, height, text);
+void Label::create(unsigned, unsigned width, unsigned height, const char *text) {
+  p.create(width, height, text_or_empty(text));
 }
 void Label::set_text(const char *text) {
-  p.set_text(text);
+  p.set_text(text_or_empty(text));
 }
+
+pButton::pButton(Button &self) : pFormControl(self), self(self) {}
 
 Button::Button() : FormControl(*new pButton(*this)), p(static_cast<pButton &>(FormControl::p)) {
   type = WidgetType::Button;
 }
-void Button::create(unsigned flags, unsigned width, unsigned height, const char *text) {
-  p.create(flags, width, height, text);
+void Button::create(unsigned, unsigned width, unsigned height, const char *text) {
+  p.create(width, height, text_or_empty(text));
 }
 void Button::set_text(const char *text) {
-  p.set_text(text);
+  p.set_text(text_or_empty(text));
 }
+
+pCheckbox::pCheckbox(Checkbox &self) : pFormControl(self), self(self) {}
 
 Checkbox::Checkbox()
     : FormControl(*new pCheckbox(*this)), p(static_cast<pCheckbox &>(FormControl::p)) {
   type = WidgetType::Checkbox;
 }
-void Checkbox::create(unsigned flags, unsigned width, unsigned height, const char *text) {
-  p.create(flags, width, height, text);
+void Checkbox::create(unsigned, unsigned width, unsigned height, const char *text) {
+  p.create(width, height, text_or_empty(text));
 }
 void Checkbox::set_text(const char *text) {
-  p.set_text(text);
+  p.set_text(text_or_empty(text));
 }
 bool Checkbox::checked() {
   return p.checked();
 }
+// A click toggles the box through this, so it raises on_press with the new state.
 void Checkbox::check(bool state) {
-  p.check(state);
+  bool was_checked = p.checked();
+  p.set_checked(state);
+  if (state != was_checked) raise(on_press, EventType::Press, state, *this);
 }
 void Checkbox::uncheck() {
-  p.uncheck();
+  check(false);
 }
+
+pRadiobox::pRadiobox(Radiobox &self) : pFormControl(self), self(self) {}
 
 Radiobox::Radiobox()
     : FormControl(*new pRadiobox(*this)), p(static_cast<pRadiobox &>(FormControl::p)) {
   type = WidgetType::Radiobox;
 }
-void Radiobox::create(const orva::array<Radiobox *> &group, unsigned flags, unsigned width,
+void Radiobox::create(const orva::array<Radiobox *> &group, unsigned, unsigned width,
                       unsigned height, const char *text) {
-  p.create(group, flags, width, height, text);
+  p.group = group;
+  p.create(width, height, text_or_empty(text));
+  // An empty group has no first member (indexing it would invent one).
+  if (p.group.size() && p.group[0] == this) check();
 }
 void Radiobox::set_text(const char *text) {
-  p.set_text(text);
+  p.set_text(text_or_empty(text));
 }
 bool Radiobox::checked() {
   return p.checked();
 }
+// Each member knows the group as it was at its own create.
 void Radiobox::check() {
-  p.check();
+  bool was_checked = p.checked();
+  for (uint32_t i = 0; i < p.group.size(); i++) p.group[i]->p.set_checked(p.group[i] == this);
+  if (!was_checked) raise(on_press, EventType::Press, 0, *this);
 }
+
+pFrame::pFrame(Frame &self) : pFormControl(self), self(self) {}
 
 Frame::Frame() : FormControl(*new pFrame(*this)), p(static_cast<pFrame &>(FormControl::p)) {
   type = WidgetType::Frame;
 }
-void Frame::create(unsigned flags, unsigned width, unsigned height, const char *text) {
-  p.create(flags, width, height, text);
+void Frame::create(unsigned, unsigned width, unsigned height, const char *text) {
+  p.create(width, height, text_or_empty(text));
 }
 void Frame::set_text(const char *text) {
-  p.set_text(text);
+  p.set_text(text_or_empty(text));
 }
+
+pEditbox::pEditbox(Editbox &self) : pFormControl(self), self(self) {}
 
 Editbox::Editbox() : FormControl(*new pEditbox(*this)), p(static_cast<pEditbox &>(FormControl::p)) {
   type = WidgetType::Editbox;
 }
 void Editbox::create(unsigned flags, unsigned width, unsigned height, const char *text) {
-  p.create(flags, width, height, text);
+  p.create(flags, width, height);
+  set_text(text);
 }
+// Stray "\r" are dropped, so that "\r\n" and "\n\r" do not double up: every line ends in a bare
+// "\n" on its way in.
 void Editbox::set_text(const char *text) {
-  p.set_text(text);
+  orva::string lines(text_or_empty(text));
+  lines.replace("\r", "");
+  p.set_text(lines);
 }
+// The native text is cut first, then its "\r" are dropped: the result is never longer.
 unsigned Editbox::get_text(char *buffer, unsigned length) {
-  return p.get_text(buffer, length);
+  // No room even for the terminator: the buffer is left alone.
+  if (!buffer || !length) return 0;
+  buffer[0] = 0;
+  // Before create there is no text.
+  if (!p.handle()) return 0;
+  p.get_text(buffer, length);
+  orva::string text(buffer);
+  text.replace("\r", "");
+  orva::copy_bounded(buffer, text, length);
+  return unsigned(strlen(buffer));
 }
 
 } // namespace libtavo

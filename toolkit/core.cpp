@@ -1,7 +1,10 @@
-// core.cpp -- the runtime object, the widget base classes and the window: the public side,
-// which hands every operation to the platform object.
+// core.cpp -- the runtime object, the widget base classes and the window: the public side and
+// the portable rules (the registry and the identifiers, turning what a backend reports into
+// events), which hand every native operation to the platform object.
 #include "toolkit/libtavo.h"
 #include "toolkit/platform.h"
+
+#include <cstring>
 
 namespace libtavo {
 
@@ -27,16 +30,17 @@ bool Toolkit::pending() {
   return p->pending();
 }
 bool Toolkit::run() {
-  return p->run();
+  p->run();
+  return p->pending();
 }
 bool Toolkit::file_open(Window *owner, char *filename, const char *path, const char *filter) {
-  return p->file_open(owner, filename, path, filter);
+  return p->file_open(owner, filename, path ? path : "", filter);
 }
 bool Toolkit::file_save(Window *owner, char *filename, const char *path, const char *filter) {
-  return p->file_save(owner, filename, path, filter);
+  return p->file_save(owner, filename, path ? path : "", filter);
 }
-bool Toolkit::folder_select(Window *owner, char *path, uintptr_t extra) {
-  return p->folder_select(owner, path, extra);
+bool Toolkit::folder_select(Window *owner, char *path, uintptr_t) {
+  return p->folder_select(owner, path);
 }
 unsigned Toolkit::screen_width() {
   return p->screen_width();
@@ -45,10 +49,135 @@ unsigned Toolkit::screen_height() {
   return p->screen_height();
 }
 void Toolkit::enable_screensaver() {
-  p->enable_screensaver();
+  p->screensaver_enabled = true;
+  p->apply_screensaver();
 }
 void Toolkit::disable_screensaver() {
-  p->disable_screensaver();
+  p->screensaver_enabled = false;
+  p->apply_screensaver();
+}
+
+uint32_t pToolkit::next_id = 100;
+
+pToolkit::pToolkit(Toolkit &self) : self(self) {}
+
+Widget *pToolkit::find_widget(uint32_t id) {
+  for (uint32_t i = 0; i < widgets.size(); i++)
+    if (widgets[i]->p.id == id) return widgets[i];
+  return nullptr;
+}
+
+pWidget::pWidget(Widget &self) : self(self), id(pToolkit::next_id++) {
+  orva::array<Widget *> &widgets = toolkit().p->widgets;
+  widgets[widgets.size()] = &self;
+}
+
+pWidget::~pWidget() {
+  orva::array<Widget *> &widgets = toolkit().p->widgets;
+  uint32_t count = widgets.size();
+  for (uint32_t i = 0; i < count; i++) {
+    if (widgets[i] != &self) continue;
+    memmove(&widgets[i], &widgets[i] + 1, (count - i - 1) * sizeof(Widget *));
+    widgets.resize(count - 1);
+    break;
+  }
+}
+
+void pWidget::show(bool) {}
+void pWidget::hide() {
+  show(false);
+}
+bool pWidget::visible() {
+  return true;
+}
+NativeHandle pWidget::handle() {
+  return nullptr;
+}
+
+uintptr_t raise(const Slot &slot, EventType type, uint32_t param, Widget &sender) {
+  if (!slot) return 0;
+  return slot(Event{type, param, &sender});
+}
+
+void report_press(Widget &widget) {
+  switch (widget.type) {
+  case WidgetType::MenuItem: {
+    MenuItem &item = static_cast<MenuItem &>(widget);
+    raise(item.on_press, EventType::Press, 0, item);
+    break;
+  }
+  case WidgetType::MenuCheckItem: {
+    MenuCheckItem &item = static_cast<MenuCheckItem &>(widget);
+    item.check(!item.checked());
+    break;
+  }
+  case WidgetType::MenuRadioItem: static_cast<MenuRadioItem &>(widget).check(); break;
+  case WidgetType::Button: {
+    Button &button = static_cast<Button &>(widget);
+    raise(button.on_press, EventType::Press, 0, button);
+    break;
+  }
+  case WidgetType::Checkbox: {
+    Checkbox &box = static_cast<Checkbox &>(widget);
+    box.check(!box.checked());
+    break;
+  }
+  case WidgetType::Radiobox: static_cast<Radiobox &>(widget).check(); break;
+  default: break;
+  }
+}
+
+namespace {
+
+// Raises `slot` when `value` differs from `stored` and a handler is bound, which then stores
+// it: a change made while no handler is bound is reported, against the old value, once there
+// is one.
+template <typename Value>
+void raise_if_changed(const Slot &slot, Value value, Value &stored, Widget &sender) {
+  if (value == stored || !slot) return;
+  stored = value;
+  raise(slot, EventType::Change, uint32_t(value), sender);
+}
+
+} // namespace
+
+void report_change(Widget &widget) {
+  switch (widget.type) {
+  case WidgetType::Combobox: {
+    Combobox &combo = static_cast<Combobox &>(widget);
+    raise_if_changed(combo.on_change, combo.get_selection(), combo.p.selection, combo);
+    break;
+  }
+  case WidgetType::Slider: {
+    Slider &slider = static_cast<Slider &>(widget);
+    raise_if_changed(slider.on_change, slider.get_position(), slider.p.position, slider);
+    break;
+  }
+  case WidgetType::Listbox: {
+    Listbox &list = static_cast<Listbox &>(widget);
+    raise(list.on_change, EventType::Change, list.get_selection(), list);
+    break;
+  }
+  default: break;
+  }
+}
+
+void report_activate(Listbox &list) {
+  raise(list.on_activate, EventType::Activate, list.get_selection(), list);
+}
+
+uintptr_t report_close(Window &window) {
+  if (!window.on_close) return 1;
+  return raise(window.on_close, EventType::Close, 0, window) ? 1 : 0;
+}
+
+void report_key(Window &window, bool down, uint16_t code) {
+  raise(down ? window.on_key_down : window.on_key_up, down ? EventType::KeyDown : EventType::KeyUp,
+        code, window);
+}
+
+void report_menu_enter(Window &window) {
+  raise(window.on_menu_enter, EventType::MenuEnter, 0, window);
 }
 
 Widget::Widget() : Widget(*new pWidget(*this)) {}
@@ -69,8 +198,11 @@ bool Widget::visible() {
   return p.visible();
 }
 NativeHandle Widget::handle() {
-  return reinterpret_cast<NativeHandle>(p.handle());
+  return p.handle();
 }
+
+pWindow::pWindow(Window &self) : pWidget(self), self(self) {}
+pWindow::~pWindow() {}
 
 Window::Window() : Window(*new pWindow(*this)) {}
 Window::Window(pWindow &p) : Widget(p), status{p}, menu{p}, p(p) {
@@ -78,12 +210,16 @@ Window::Window(pWindow &p) : Widget(p), status{p}, menu{p}, p(p) {
 }
 
 void Window::create(unsigned style, unsigned width, unsigned height, const char *title) {
-  p.create(style, width, height, title);
+  p.is_centered = style & center;
+  p.width = width;
+  p.height = height;
+  p.create(title ? title : "");
 }
 void Window::set_text(const char *title) {
-  p.set_text(title);
+  p.set_text(title ? title : "");
 }
 void Window::focus() {
+  if (!p.visible()) p.show(true);
   p.focus();
 }
 bool Window::focused() {
@@ -92,11 +228,16 @@ bool Window::focused() {
 void Window::minimize() {
   p.minimize();
 }
+// In full-screen mode the window covers the screen and keeps the size asked for before.
 void Window::resize(unsigned width, unsigned height) {
-  p.resize(width, height);
+  if (!p.is_fullscreen) {
+    p.width = width;
+    p.height = height;
+  }
+  p.resize();
 }
 void Window::move(int x, int y) {
-  p.move(x, y);
+  if (!p.is_fullscreen) p.move(x, y);
 }
 unsigned Window::width() {
   return p.client_width();
@@ -105,16 +246,21 @@ unsigned Window::height() {
   return p.client_height();
 }
 void Window::fullscreen() {
-  p.fullscreen();
+  if (p.is_fullscreen) return;
+  p.is_fullscreen = true;
+  p.apply_fullscreen();
 }
 void Window::unfullscreen() {
-  p.unfullscreen();
+  if (!p.is_fullscreen) return;
+  p.is_fullscreen = false;
+  p.apply_fullscreen();
 }
 void Window::set_background_color(uint8_t red, uint8_t green, uint8_t blue) {
   p.set_background_color(red, green, blue);
 }
 void Window::set_opacity(uint8_t value) {
-  p.set_opacity(value);
+  p.opacity = value;
+  p.apply_opacity();
 }
 void Window::set_icon(unsigned width, unsigned height, const uint32_t *pixels) {
   p.set_icon(width, height, pixels);
@@ -135,28 +281,34 @@ void Window::move(Window &child, int x, int y) {
   p.move(child, x, y);
 }
 
+// The bars keep the client area's size: the window is sized anew around them.
 void Window::StatusBar::show(bool state) {
-  p.status.show(state);
+  p.show_status(state);
+  p.resize();
 }
 void Window::StatusBar::hide() {
-  p.status.hide();
+  show(false);
 }
 bool Window::StatusBar::visible() {
-  return p.status.visible();
+  return p.status_visible();
 }
 void Window::StatusBar::set_text(const char *text) {
-  p.status.set_text(text);
+  p.set_status_text(text ? text : "");
 }
 
 void Window::MenuBar::show(bool state) {
-  p.menu.show(state);
+  p.show_menu(state);
+  p.resize();
 }
 void Window::MenuBar::hide() {
-  p.menu.hide();
+  show(false);
 }
 bool Window::MenuBar::visible() {
-  return p.menu.visible();
+  return p.menu_visible();
 }
+
+pFormControl::pFormControl(FormControl &self) : pWidget(self), self(self) {}
+pFormControl::~pFormControl() {}
 
 FormControl::FormControl() : FormControl(*new pFormControl(*this)) {}
 FormControl::FormControl(pFormControl &p) : Widget(p), p(p) {
@@ -170,7 +322,7 @@ void FormControl::enable(bool state) {
   p.enable(state);
 }
 void FormControl::disable() {
-  p.disable();
+  p.enable(false);
 }
 bool FormControl::enabled() {
   return p.enabled();

@@ -1,14 +1,19 @@
-// The file dialogs' filter translation: portable, so that it is tested and
-// fuzzed on every build.
+// filter.h -- the entries of a file dialog's filter: portable, so that every backend offers the
+// same entries, and so that the reading is tested and fuzzed on every build.
 #pragma once
 
 #include "foundation/orva.h"
 
 namespace libtavo {
 
-// Writes a filter "description;pattern,pattern|..." into `result` as the dialog's NUL-separated
-// list; entries that are not exactly one description and one pattern list are skipped. (The
-// result is not a plain text: copying it as a string would keep only its first entry.)
-void native_filter(orva::string &result, const char *filter);
+// One entry of a file dialog's filter.
+struct FileFilter {
+  orva::string name;      // what the dialog shows: "description (patterns as written)"
+  orva::lstring patterns; // the patterns the entry matches, such as "*.kvt"
+};
+
+// The entries of a filter "description;pattern,pattern|...", in order: each "|"-separated
+// piece of exactly one description and one pattern list gives one; other pieces are skipped.
+void file_filters(orva::vector<FileFilter> &entries, const char *filter);
 
 } // namespace libtavo

@@ -1,9 +1,25 @@
-// menus.cpp -- the menu classes' public side, which hands every operation to the platform
-// object.
+// menus.cpp -- the menu classes' public side and their portable rules: the caption copy, the
+// check and radio rules, the first radio member checked once attached. Every native operation
+// goes to the platform object.
 #include "toolkit/libtavo.h"
 #include "toolkit/platform.h"
 
+#include <cstring>
+
 namespace libtavo {
+
+pMenuControl::pMenuControl(MenuControl &self) : pWidget(self), self(self) {}
+pMenuControl::~pMenuControl() {
+  delete[] text;
+}
+
+void pMenuControl::set_caption(const char *caption) {
+  if (!caption) caption = "";
+  char *copy = new char[strlen(caption) + 1];
+  strcpy(copy, caption);
+  delete[] text;
+  text = copy;
+}
 
 MenuControl::MenuControl() : MenuControl(*new pMenuControl(*this)) {}
 MenuControl::MenuControl(pMenuControl &p) : Widget(p), p(p) {
@@ -13,61 +29,86 @@ void MenuControl::enable(bool state) {
   p.enable(state);
 }
 void MenuControl::disable() {
-  p.disable();
+  p.enable(false);
 }
 bool MenuControl::enabled() {
   return p.enabled();
 }
+
+pMenuGroup::pMenuGroup(MenuGroup &self) : pMenuControl(self), self(self) {}
 
 MenuGroup::MenuGroup()
     : MenuControl(*new pMenuGroup(*this)), p(static_cast<pMenuGroup &>(MenuControl::p)) {
   type = WidgetType::MenuGroup;
 }
 void MenuGroup::create(const char *text) {
-  p.create(text);
+  p.set_caption(text);
+  p.create();
 }
+// The first member of a radio group starts checked, without an event.
 void MenuGroup::attach(MenuControl &item) {
   p.attach(item);
+  if (item.type == WidgetType::MenuRadioItem) {
+    MenuRadioItem &radio = static_cast<MenuRadioItem &>(item);
+    if (radio.p.checked_on_attach) radio.p.set_checked(true);
+  }
 }
+
+pMenuItem::pMenuItem(MenuItem &self) : pMenuControl(self), self(self) {}
 
 MenuItem::MenuItem()
     : MenuControl(*new pMenuItem(*this)), p(static_cast<pMenuItem &>(MenuControl::p)) {
   type = WidgetType::MenuItem;
 }
 void MenuItem::create(const char *text) {
-  p.create(text);
+  p.set_caption(text);
 }
+
+pMenuCheckItem::pMenuCheckItem(MenuCheckItem &self) : pMenuControl(self), self(self) {}
 
 MenuCheckItem::MenuCheckItem()
     : MenuControl(*new pMenuCheckItem(*this)), p(static_cast<pMenuCheckItem &>(MenuControl::p)) {
   type = WidgetType::MenuCheckItem;
 }
 void MenuCheckItem::create(const char *text) {
-  p.create(text);
+  p.set_caption(text);
 }
 bool MenuCheckItem::checked() {
   return p.checked();
 }
+// Choosing the entry toggles it through this, so it raises on_press with the new state.
 void MenuCheckItem::check(bool state) {
-  p.check(state);
+  bool was_checked = p.checked();
+  p.set_checked(state);
+  if (state != was_checked) raise(on_press, EventType::Press, state, *this);
 }
 void MenuCheckItem::uncheck() {
-  p.uncheck();
+  check(false);
 }
+
+pMenuRadioItem::pMenuRadioItem(MenuRadioItem &self) : pMenuControl(self), self(self) {}
 
 MenuRadioItem::MenuRadioItem()
     : MenuControl(*new pMenuRadioItem(*this)), p(static_cast<pMenuRadioItem &>(MenuControl::p)) {
   type = WidgetType::MenuRadioItem;
 }
 void MenuRadioItem::create(const orva::array<MenuRadioItem *> &group, const char *text) {
-  p.create(group, text);
+  p.group = group;
+  p.set_caption(text);
+  // An empty group has no first member (indexing it would invent one).
+  p.checked_on_attach = p.group.size() && p.group[0] == this;
 }
 bool MenuRadioItem::checked() {
   return p.checked();
 }
+// Every member sits in this item's menu.
 void MenuRadioItem::check() {
-  p.check();
+  bool was_checked = p.checked();
+  for (uint32_t i = 0; i < p.group.size(); i++) p.group[i]->p.set_checked(p.group[i] == this);
+  if (!was_checked) raise(on_press, EventType::Press, 0, *this);
 }
+
+pMenuSeparator::pMenuSeparator(MenuSeparator &self) : pMenuControl(self), self(self) {}
 
 MenuSeparator::MenuSeparator()
     : MenuControl(*new pMenuSeparator(*this)), p(static_cast<pMenuSeparator &>(MenuControl::p)) {

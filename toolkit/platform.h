@@ -1,8 +1,5 @@
-// platform.h -- the platform classes of the backend this build compiles.
+// platform.h -- the platform classes of the backend this build compiles: the build names its
+// umbrella header in TAVO_PLATFORM_HEADER (toolkit/win32/platform.h, toolkit/gtk/platform.h).
 #pragma once
 
-#if defined(_WIN32)
-#include "toolkit/win32/platform.h"
-#else
-#error "no toolkit backend for this platform yet"
-#endif
+#include TAVO_PLATFORM_HEADER

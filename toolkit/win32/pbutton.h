@@ -1,17 +1,12 @@
-// pbutton.h -- a push button on the native "BUTTON" class.
+// pbutton.h -- the Win32 part of a push button: the native "BUTTON" class.
 #pragma once
 
 #include "toolkit/win32/pformcontrol.h"
 
 namespace libtavo {
 
-class pButton : public pFormControl {
-public:
-  Button &self;
-
-  explicit pButton(Button &self);
-  void create(unsigned flags, unsigned width, unsigned height, const char *text);
-  void set_text(const char *text);
-};
+struct pButtonNative {};
 
 } // namespace libtavo
+
+#include "toolkit/contract/pbutton.h"

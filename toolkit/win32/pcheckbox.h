@@ -1,20 +1,12 @@
-// pcheckbox.h -- a check box that the program toggles, on the native "BUTTON" class.
+// pcheckbox.h -- the Win32 part of a check box: the native "BUTTON" class.
 #pragma once
 
 #include "toolkit/win32/pformcontrol.h"
 
 namespace libtavo {
 
-class pCheckbox : public pFormControl {
-public:
-  Checkbox &self;
-
-  explicit pCheckbox(Checkbox &self);
-  void create(unsigned flags, unsigned width, unsigned height, const char *text);
-  void set_text(const char *text);
-  bool checked();
-  void check(bool state);
-  void uncheck();
-};
+struct pCheckboxNative {};
 
 } // namespace libtavo
+
+#include "toolkit/contract/pcheckbox.h"

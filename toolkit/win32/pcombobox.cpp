@@ -3,13 +3,11 @@
 
 namespace libtavo {
 
-pCombobox::pCombobox(Combobox &self) : pFormControl(self), self(self) {}
-
-void pCombobox::create(unsigned, unsigned width, unsigned height, const char *) {
+void pCombobox::create(unsigned width, unsigned height) {
   // 200 is the height with the list dropped down; the closed height is set below.
-  create_native(WS_EX_CLIENTEDGE, "COMBOBOX", "",
+  create_native(*this, WS_EX_CLIENTEDGE, "COMBOBOX", "",
                 WS_CHILD | WS_VISIBLE | WS_TABSTOP | CBS_HASSTRINGS | CBS_DROPDOWNLIST, width, 200);
-  use_default_font();
+  use_default_font(*this);
   // The closed control is its selection field plus a fixed border, so a field of the
   // requested height less that border makes the control `height` pixels tall. Some
   // platforms keep a field a little taller than asked for; a second pass corrects by what
@@ -26,13 +24,14 @@ void pCombobox::create(unsigned, unsigned width, unsigned height, const char *) 
 }
 
 void pCombobox::add_item(const char *text) {
-  SendMessageA(hwnd, CB_ADDSTRING, 0, LPARAM(text ? text : ""));
-  // The first entry of an empty list becomes the selection, without an event.
-  if (SendMessageA(hwnd, CB_GETCOUNT, 0, 0) == 1) set_selection(0);
+  SendMessageA(hwnd, CB_ADDSTRING, 0, LPARAM(text));
+}
+
+unsigned pCombobox::count() {
+  return unsigned(SendMessageA(hwnd, CB_GETCOUNT, 0, 0));
 }
 
 void pCombobox::set_selection(int index) {
-  selection = index;
   SendMessageA(hwnd, CB_SETCURSEL, index, 0);
 }
 

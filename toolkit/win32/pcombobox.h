@@ -1,21 +1,12 @@
-// pcombobox.h -- a drop-down list.
+// pcombobox.h -- the Win32 part of a drop-down list: the native "COMBOBOX" class.
 #pragma once
 
 #include "toolkit/win32/pformcontrol.h"
 
 namespace libtavo {
 
-class pCombobox : public pFormControl {
-public:
-  Combobox &self;
-  int selection = 0; // last set by the program or last reported to on_change
-
-  explicit pCombobox(Combobox &self);
-  void create(unsigned flags, unsigned width, unsigned height, const char *text);
-  void add_item(const char *text);
-  void set_selection(int index);
-  int get_selection();
-  void reset();
-};
+struct pComboboxNative {};
 
 } // namespace libtavo
+
+#include "toolkit/contract/pcombobox.h"

@@ -2,13 +2,10 @@
 #include "toolkit/win32/peditbox.h"
 
 #include <climits>
-#include <cstring>
 
 namespace libtavo {
 
-pEditbox::pEditbox(Editbox &self) : pFormControl(self), self(self) {}
-
-DWORD pEditbox::style(unsigned flags) {
+DWORD pEditboxNative::style(unsigned flags) {
   DWORD style = WS_CHILD | WS_VISIBLE;
   if (flags & Editbox::vscroll_on)
     style |= WS_VSCROLL;
@@ -24,32 +21,21 @@ DWORD pEditbox::style(unsigned flags) {
   return style;
 }
 
-void pEditbox::create(unsigned flags, unsigned width, unsigned height, const char *text) {
-  create_native(WS_EX_CLIENTEDGE, "EDIT", "", style(flags), width, height);
-  use_default_font();
-  set_text(text);
+void pEditbox::create(unsigned flags, unsigned width, unsigned height) {
+  create_native(*this, WS_EX_CLIENTEDGE, "EDIT", "", style(flags), width, height);
+  use_default_font(*this);
 }
 
-// The control shows a line break only for "\r\n": every bare "\n" becomes one, and stray "\r"
-// are dropped first so that "\r\n" and "\n\r" do not double up.
+// The control shows a line break only for "\r\n".
 void pEditbox::set_text(const char *text) {
-  orva::string native(text ? text : "");
-  native.replace("\r", "");
+  orva::string native(text);
   native.replace("\n", "\r\n");
-  set_native_text(native);
+  SetWindowTextA(hwnd, native);
 }
 
-unsigned pEditbox::get_text(char *buffer, unsigned length) {
-  // No room even for the terminator: the buffer is left alone.
-  if (!buffer || !length) return 0;
-  buffer[0] = 0;
-  // Before create there is no text (the native call would not say so).
-  if (!hwnd) return 0;
+// The native text keeps its "\r\n", and the cut counts them.
+void pEditbox::get_text(char *buffer, unsigned length) {
   GetWindowTextA(hwnd, buffer, length > INT_MAX ? INT_MAX : int(length));
-  orva::string text(buffer);
-  text.replace("\r", "");
-  orva::copy_bounded(buffer, text, length);
-  return unsigned(strlen(buffer));
 }
 
 } // namespace libtavo

@@ -1,17 +1,12 @@
-// pframe.h -- a group box on the native "BUTTON" class.
+// pframe.h -- the Win32 part of a group box: the native "BUTTON" class.
 #pragma once
 
 #include "toolkit/win32/pformcontrol.h"
 
 namespace libtavo {
 
-class pFrame : public pFormControl {
-public:
-  Frame &self;
-
-  explicit pFrame(Frame &self);
-  void create(unsigned flags, unsigned width, unsigned height, const char *text);
-  void set_text(const char *text);
-};
+struct pFrameNative {};
 
 } // namespace libtavo
+
+#include "toolkit/contract/pframe.h"

@@ -3,15 +3,13 @@
 
 namespace libtavo {
 
-pLabel::pLabel(Label &self) : pFormControl(self), self(self) {}
-
-void pLabel::create(unsigned, unsigned width, unsigned height, const char *text) {
-  create_native(0, "STATIC", text, WS_CHILD | WS_VISIBLE, width, height);
-  use_default_font();
+void pLabel::create(unsigned width, unsigned height, const char *text) {
+  create_native(*this, 0, "STATIC", text, WS_CHILD | WS_VISIBLE, width, height);
+  use_default_font(*this);
 }
 
 void pLabel::set_text(const char *text) {
-  set_native_text(text);
+  SetWindowTextA(hwnd, text);
 }
 
 } // namespace libtavo

@@ -1,23 +1,17 @@
 // plistbox.cpp -- a single-selection, report-style list view with columns, on "SysListView32".
 #include "toolkit/win32/plistbox.h"
 
-#include "foundation/split.h"
-
 namespace libtavo {
 
 namespace {
 
-// The "\t"-separated fields of a row or header text; null is taken as empty.
-void split_fields(orva::lstring &fields, const char *text) {
-  orva::split(fields, "\t", text ? text : "");
-}
-
-// Writes fields `first` onwards into the cells of `row` with the same column numbers.
-void set_cells(HWND list, int row, orva::lstring &fields, uint32_t first) {
+// Writes fields `first` onwards into the cells of `row` with the same column numbers; fields
+// beyond the columns are sent all the same, and the list shows only its columns.
+void set_cells(HWND list, int row, const orva::lstring &fields, uint32_t first) {
   for (uint32_t column = first; column < fields.size(); column++) {
     LVITEMA cell{};
     cell.iSubItem = column;
-    cell.pszText = fields[column];
+    cell.pszText = const_cast<char *>(fields[column].data);
     SendMessageA(list, LVM_SETITEMTEXTA, row, LPARAM(&cell));
   }
 }
@@ -28,37 +22,24 @@ int row_count(HWND list) {
 
 } // namespace
 
-pListbox::pListbox(Listbox &self) : pFormControl(self), self(self) {}
-
-void pListbox::create(unsigned flags, unsigned width, unsigned height, const char *header,
-                      const char *text) {
+void pListbox::create(unsigned flags, unsigned width, unsigned height,
+                      const orva::lstring &titles) {
   DWORD style = WS_CHILD | WS_VISIBLE | WS_TABSTOP | LVS_REPORT | LVS_SINGLESEL |
                 LVS_SHOWSELALWAYS | LVS_NOSORTHEADER;
   if (!(flags & Listbox::header)) style |= LVS_NOCOLUMNHEADER;
   if (flags & Listbox::hscroll_on) style |= WS_HSCROLL;
   if (flags & Listbox::vscroll_on) style |= WS_VSCROLL;
-  create_native(WS_EX_CLIENTEDGE, "SysListView32", "", style, width, height);
-  use_default_font();
+  create_native(*this, WS_EX_CLIENTEDGE, "SysListView32", "", style, width, height);
+  use_default_font(*this);
   SendMessageA(hwnd, LVM_SETEXTENDEDLISTVIEWSTYLE, 0, LVS_EX_FULLROWSELECT);
-
-  orva::lstring titles;
-  split_fields(titles, header);
-  column_count = titles.size();
-  for (uint32_t i = 0; i < column_count; i++) {
+  for (uint32_t i = 0; i < titles.size(); i++) {
     LVCOLUMNA column{};
     column.mask = LVCF_FMT | LVCF_TEXT | LVCF_SUBITEM;
     column.fmt = LVCFMT_LEFT;
-    column.pszText = titles[i];
+    column.pszText = const_cast<char *>(titles[i].data);
     column.iSubItem = i;
     SendMessageA(hwnd, LVM_INSERTCOLUMNA, i, LPARAM(&column));
   }
-
-  if (text && *text) {
-    orva::lstring rows;
-    orva::split(rows, "\n", text);
-    for (uint32_t i = 0; i < rows.size(); i++) add_item(rows[i]);
-  }
-  autosize_columns();
 }
 
 void pListbox::autosize_columns() {
@@ -70,20 +51,16 @@ void pListbox::set_column_width(unsigned column, unsigned width) {
   SendMessageA(hwnd, LVM_SETCOLUMNWIDTH, column, MAKELPARAM(width, 0));
 }
 
-void pListbox::add_item(const char *text) {
-  orva::lstring fields;
-  split_fields(fields, text);
+void pListbox::add_row(const orva::lstring &fields) {
   LVITEMA item{};
   item.mask = LVIF_TEXT;
   item.iItem = row_count(hwnd); // appended at the end
-  item.pszText = fields[0];
+  item.pszText = const_cast<char *>(fields[0].data);
   SendMessageA(hwnd, LVM_INSERTITEMA, 0, LPARAM(&item));
   set_cells(hwnd, item.iItem, fields, 1);
 }
 
-void pListbox::set_item(unsigned index, const char *text) {
-  orva::lstring fields;
-  split_fields(fields, text);
+void pListbox::set_row(unsigned index, const orva::lstring &fields) {
   set_cells(hwnd, index, fields, 0);
 }
 

@@ -1,40 +1,21 @@
-// pmenucontrol.cpp -- platform base of every menu entry.
+// pmenucontrol.cpp -- the Win32 part of every menu entry.
 #include "toolkit/win32/pmenucontrol.h"
 
-#include <cstring>
-
 namespace libtavo {
-
-pMenuControl::pMenuControl(MenuControl &self) : pWidget(self), self(self) {}
-pMenuControl::~pMenuControl() {
-  delete[] text;
-}
 
 void pMenuControl::enable(bool state) {
   EnableMenuItem(parent, id, MF_BYCOMMAND | (state ? MF_ENABLED : MF_GRAYED));
 }
 
-void pMenuControl::disable() {
-  enable(false);
-}
-
 bool pMenuControl::enabled() {
-  return !(state() & MFS_GRAYED);
+  return !(menu_state(*this) & MFS_GRAYED);
 }
 
-void pMenuControl::set_caption(const char *caption) {
-  if (!caption) caption = "";
-  char *copy = new char[strlen(caption) + 1];
-  strcpy(copy, caption);
-  delete[] text;
-  text = copy;
-}
-
-UINT pMenuControl::state() {
+UINT menu_state(pMenuControl &entry) {
   MENUITEMINFOA info{};
   info.cbSize = sizeof info;
   info.fMask = MIIM_STATE;
-  if (!GetMenuItemInfoA(parent, id, FALSE, &info)) return 0;
+  if (!GetMenuItemInfoA(entry.parent, entry.id, FALSE, &info)) return 0;
   return info.fState;
 }
 

@@ -1,16 +1,12 @@
 // pmenugroup.cpp -- a drop-down menu or submenu, and the window's menu bar that holds groups.
 #include "toolkit/win32/pmenugroup.h"
 
-#include "toolkit/win32/pmenuradioitem.h"
 #include "toolkit/win32/pwindow.h"
 
 namespace libtavo {
 
-pMenuGroup::pMenuGroup(MenuGroup &self) : pMenuControl(self), self(self) {}
-
-void pMenuGroup::create(const char *text) {
+void pMenuGroup::create() {
   popup = CreatePopupMenu();
-  set_caption(text);
 }
 
 void pMenuGroup::attach(MenuControl &item) {
@@ -21,13 +17,7 @@ void pMenuGroup::attach(MenuControl &item) {
     break;
   case WidgetType::MenuItem:
   case WidgetType::MenuCheckItem:
-  case WidgetType::MenuRadioItem:
-    AppendMenuA(popup, MF_STRING, entry.id, entry.caption());
-    // The first member of a radio group starts checked, without an event.
-    if (item.type == WidgetType::MenuRadioItem &&
-        static_cast<MenuRadioItem &>(item).p.checked_on_attach)
-      CheckMenuItem(popup, entry.id, MF_BYCOMMAND | MF_CHECKED);
-    break;
+  case WidgetType::MenuRadioItem: AppendMenuA(popup, MF_STRING, entry.id, entry.caption()); break;
   case WidgetType::MenuSeparator: AppendMenuA(popup, MF_SEPARATOR, entry.id, ""); break;
   default: break;
   }
@@ -36,30 +26,24 @@ void pMenuGroup::attach(MenuControl &item) {
 
 void pWindow::attach(MenuGroup &group) {
   AppendMenuA(menubar, MF_POPUP, UINT_PTR(group.p.popup), group.p.caption());
-  if (!menu.visible()) {
-    menu.show(true);
-    return;
-  }
   // A bar already on screen shows a new entry only once it is drawn again, and the entry may
   // take it onto another line: the window is sized anew around the client area asked for.
-  DrawMenuBar(hwnd);
-  resize(width, height);
+  if (menu_visible())
+    DrawMenuBar(hwnd);
+  else
+    show_menu(true);
+  resize();
 }
 
-// The twin carries the same bar, so that the re-applied client size accounts for it.
-void pWindow::Menu::show(bool state) {
-  HMENU bar = state ? window->menubar : nullptr;
-  SetMenu(window->hwnd, bar);
-  SetMenu(window->twin, bar);
-  window->resize(window->width, window->height);
+// The twin carries the same bar, so that the client size applied next accounts for it.
+void pWindow::show_menu(bool state) {
+  HMENU bar = state ? menubar : nullptr;
+  SetMenu(hwnd, bar);
+  SetMenu(twin, bar);
 }
 
-void pWindow::Menu::hide() {
-  show(false);
-}
-
-bool pWindow::Menu::visible() {
-  return GetMenu(window->hwnd) != nullptr;
+bool pWindow::menu_visible() {
+  return GetMenu(hwnd) != nullptr;
 }
 
 } // namespace libtavo

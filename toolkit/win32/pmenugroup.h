@@ -1,18 +1,14 @@
-// pmenugroup.h -- a drop-down menu or submenu.
+// pmenugroup.h -- the Win32 part of a drop-down menu or submenu: its popup menu.
 #pragma once
 
 #include "toolkit/win32/pmenucontrol.h"
 
 namespace libtavo {
 
-class pMenuGroup : public pMenuControl {
-public:
-  MenuGroup &self;
+struct pMenuGroupNative {
   HMENU popup = nullptr;
-
-  explicit pMenuGroup(MenuGroup &self);
-  void create(const char *text);
-  void attach(MenuControl &item);
 };
 
 } // namespace libtavo
+
+#include "toolkit/contract/pmenugroup.h"

@@ -1,15 +1,12 @@
-// pmenuitem.h -- a plain menu entry.
+// pmenuitem.h -- the Win32 part of a plain menu entry: nothing native of its own.
 #pragma once
 
 #include "toolkit/win32/pmenucontrol.h"
 
 namespace libtavo {
 
-class pMenuItem : public pMenuControl {
-public:
-  MenuItem &self;
-  explicit pMenuItem(MenuItem &self);
-  void create(const char *text);
-};
+struct pMenuItemNative {};
 
 } // namespace libtavo
+
+#include "toolkit/contract/pmenuitem.h"

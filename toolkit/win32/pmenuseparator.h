@@ -1,14 +1,12 @@
-// pmenuseparator.h -- a separator line in a menu.
+// pmenuseparator.h -- the Win32 part of a separator line in a menu: nothing native of its own.
 #pragma once
 
 #include "toolkit/win32/pmenucontrol.h"
 
 namespace libtavo {
 
-class pMenuSeparator : public pMenuControl {
-public:
-  MenuSeparator &self;
-  explicit pMenuSeparator(MenuSeparator &self);
-};
+struct pMenuSeparatorNative {};
 
 } // namespace libtavo
+
+#include "toolkit/contract/pmenuseparator.h"

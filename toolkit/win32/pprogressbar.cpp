@@ -3,20 +3,19 @@
 
 namespace libtavo {
 
-pProgressbar::pProgressbar(Progressbar &self) : pFormControl(self), self(self) {}
-
-void pProgressbar::create(unsigned, unsigned width, unsigned height) {
-  create_native(0, "msctls_progress32", "", WS_CHILD | WS_VISIBLE | PBS_SMOOTH, width, height);
+void pProgressbar::create(unsigned width, unsigned height) {
+  create_native(*this, 0, "msctls_progress32", "", WS_CHILD | WS_VISIBLE | PBS_SMOOTH, width,
+                height);
   SendMessageA(hwnd, PBM_SETRANGE, 0, MAKELPARAM(0, 100));
   SendMessageA(hwnd, PBM_SETSTEP, 1, 0);
 }
 
 void pProgressbar::set_progress(unsigned value) {
-  SendMessageA(hwnd, PBM_SETPOS, orva::min(value, 100u), 0);
+  SendMessageA(hwnd, PBM_SETPOS, value, 0);
 }
 
 unsigned pProgressbar::get_progress() {
-  return orva::min(unsigned(SendMessageA(hwnd, PBM_GETPOS, 0, 0)), 100u);
+  return unsigned(SendMessageA(hwnd, PBM_GETPOS, 0, 0));
 }
 
 } // namespace libtavo

@@ -1,17 +1,12 @@
-// pprogressbar.h -- a meter from 0 to 100.
+// pprogressbar.h -- the Win32 part of a meter: the native "msctls_progress32" class.
 #pragma once
 
 #include "toolkit/win32/pformcontrol.h"
 
 namespace libtavo {
 
-class pProgressbar : public pFormControl {
-public:
-  Progressbar &self;
-  explicit pProgressbar(Progressbar &self);
-  void create(unsigned flags, unsigned width, unsigned height);
-  void set_progress(unsigned value);
-  unsigned get_progress();
-};
+struct pProgressbarNative {};
 
 } // namespace libtavo
+
+#include "toolkit/contract/pprogressbar.h"

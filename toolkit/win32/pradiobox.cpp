@@ -1,36 +1,26 @@
-// pradiobox.cpp -- a radio button of a group that the program keeps exclusive, on "BUTTON".
+// pradiobox.cpp -- a radio button on the native "BUTTON" class, of a group that the portable
+// rules keep exclusive.
 #include "toolkit/win32/pradiobox.h"
 
 namespace libtavo {
 
-pRadiobox::pRadiobox(Radiobox &self) : pFormControl(self), self(self) {}
-
-void pRadiobox::create(const orva::array<Radiobox *> &group, unsigned, unsigned width,
-                       unsigned height, const char *text) {
-  this->group = group;
+void pRadiobox::create(unsigned width, unsigned height, const char *text) {
   // BS_RADIOBUTTON, not the automatic kind: check() alone decides the group's state.
-  create_native(0, "BUTTON", text, WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_RADIOBUTTON, width,
-                height);
-  use_default_font();
-  // An empty group has no first member (indexing it would invent one).
-  if (this->group.size() && this->group[0] == &self) check();
+  create_native(*this, 0, "BUTTON", text, WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_RADIOBUTTON,
+                width, height);
+  use_default_font(*this);
 }
 
 void pRadiobox::set_text(const char *text) {
-  set_native_text(text);
+  SetWindowTextA(hwnd, text);
 }
 
 bool pRadiobox::checked() {
   return SendMessageA(hwnd, BM_GETCHECK, 0, 0) != 0;
 }
 
-void pRadiobox::check() {
-  bool was_checked = checked();
-  for (uint32_t i = 0; i < group.size(); i++) {
-    Radiobox *member = group[i];
-    SendMessageA(member->p.hwnd, BM_SETCHECK, member == &self ? BST_CHECKED : BST_UNCHECKED, 0);
-  }
-  if (!was_checked) raise(self.on_press, EventType::Press, 0, self);
+void pRadiobox::set_checked(bool state) {
+  SendMessageA(hwnd, BM_SETCHECK, state ? BST_CHECKED : BST_UNCHECKED, 0);
 }
 
 } // namespace libtavo

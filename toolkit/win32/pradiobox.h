@@ -1,21 +1,12 @@
-// pradiobox.h -- a radio button of a group that the program keeps exclusive, on "BUTTON".
+// pradiobox.h -- the Win32 part of a radio box: the native "BUTTON" class.
 #pragma once
 
 #include "toolkit/win32/pformcontrol.h"
 
 namespace libtavo {
 
-class pRadiobox : public pFormControl {
-public:
-  Radiobox &self;
-  orva::array<Radiobox *> group; // this box's copy of its group, taken at create
-
-  explicit pRadiobox(Radiobox &self);
-  void create(const orva::array<Radiobox *> &group, unsigned flags, unsigned width, unsigned height,
-              const char *text);
-  void set_text(const char *text);
-  bool checked();
-  void check();
-};
+struct pRadioboxNative {};
 
 } // namespace libtavo
+
+#include "toolkit/contract/pradiobox.h"

@@ -1,19 +1,12 @@
-// pslider.h -- a track bar.
+// pslider.h -- the Win32 part of a track bar: the native "msctls_trackbar32" class.
 #pragma once
 
 #include "toolkit/win32/pformcontrol.h"
 
 namespace libtavo {
 
-class pSlider : public pFormControl {
-public:
-  Slider &self;
-  unsigned position = 0; // where the program last put it or where on_change last reported it
-
-  explicit pSlider(Slider &self);
-  void create(unsigned flags, unsigned width, unsigned height, unsigned length);
-  void set_position(unsigned position);
-  unsigned get_position();
-};
+struct pSliderNative {};
 
 } // namespace libtavo
+
+#include "toolkit/contract/pslider.h"

@@ -1,5 +1,5 @@
-// ptoolkit.cpp -- the runtime: window class, default parent, font and brush, message pump,
-// dialogs, the widget registry and the window procedure.
+// ptoolkit.cpp -- the Win32 runtime: window class, default parent, font and brush, message pump,
+// dialogs and the window procedure.
 #include "toolkit/win32/ptoolkit.h"
 
 #include "toolkit/win32/platform.h"
@@ -8,21 +8,28 @@
 
 namespace libtavo {
 
-uint32_t pToolkit::next_id = 100;
-
 namespace {
 
 LRESULT CALLBACK window_procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
-  return toolkit().p->dispatch(window, message, wparam, lparam);
+  return dispatch(window, message, wparam, lparam);
 }
 
 HWND owner_handle(Window *owner) {
   return owner ? owner->p.hwnd : nullptr;
 }
 
+// A command from a control or menu entry, whichever window received it: a press for buttons,
+// boxes and menu entries whatever the notification, a selection change for combo boxes.
+void command(Widget &widget, unsigned notification) {
+  if (widget.type != WidgetType::Combobox)
+    report_press(widget);
+  else if (notification == CBN_SELCHANGE)
+    report_change(widget);
+}
+
 } // namespace
 
-pToolkit::pToolkit(Toolkit &self) : self(self) {
+pToolkitNative::pToolkitNative() {
   memset(&os_version, 0, sizeof os_version);
   os_version.dwOSVersionInfoSize = sizeof os_version;
 }
@@ -64,7 +71,7 @@ bool pToolkit::pending() {
   return PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE);
 }
 
-bool pToolkit::run() {
+void pToolkit::run() {
   MSG message;
   if (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
     // Treating every window as a dialog gives Tab, Enter and Escape their meaning without
@@ -76,13 +83,25 @@ bool pToolkit::run() {
       DispatchMessageW(&message);
     }
   }
-  return pending();
 }
 
+// The filter's entries as the dialog takes them: each name, NUL, its patterns separated by
+// ";", NUL; the string's own terminator then closes the list with the second NUL.
 FileDialog::FileDialog(Window *owner, char *filename, const char *path, const char *filter)
     : directory(path ? path : "") {
   directory.replace("/", "\\");
-  native_filter(this->filter, filter);
+  orva::vector<FileFilter> entries;
+  file_filters(entries, filter);
+  this->filter = "";
+  for (uint32_t i = 0; i < entries.size(); i++) {
+    this->filter.append(entries[i].name).append("|");
+    for (uint32_t j = 0; j < entries[i].patterns.size(); j++)
+      this->filter.append(j ? ";" : "").append(entries[i].patterns[j]);
+    this->filter.append("|");
+  }
+  // Neither a name nor a pattern holds a "|": each marks where a NUL goes.
+  for (char *c = this->filter; *c; c++)
+    if (*c == '|') *c = 0;
   filename[0] = 0;
   memset(&record, 0, sizeof record);
   record.lStructSize = sizeof record;
@@ -105,7 +124,7 @@ bool pToolkit::file_save(Window *owner, char *filename, const char *path, const 
   return GetSaveFileNameA(&dialog.record);
 }
 
-bool pToolkit::folder_select(Window *owner, char *path, uintptr_t) {
+bool pToolkit::folder_select(Window *owner, char *path) {
   path[0] = 0;
   BROWSEINFOA browse{};
   browse.hwndOwner = owner_handle(owner);
@@ -133,20 +152,10 @@ unsigned pToolkit::screen_width() {
 unsigned pToolkit::screen_height() {
   return GetSystemMetrics(SM_CYSCREEN);
 }
-void pToolkit::enable_screensaver() {
-  screensaver_enabled = true;
-}
-void pToolkit::disable_screensaver() {
-  screensaver_enabled = false;
-}
+// The window procedure reads screensaver_enabled with every system command.
+void pToolkit::apply_screensaver() {}
 
-Widget *pToolkit::find_widget(uint32_t id) {
-  for (uint32_t i = 0; i < widgets.size(); i++)
-    if (widgets[i]->p.id == id) return widgets[i];
-  return nullptr;
-}
-
-HFONT pToolkit::create_font(const char *face, unsigned points) {
+HFONT pToolkitNative::create_font(const char *face, unsigned points) {
   HDC screen = GetDC(nullptr);
   int height = -MulDiv(points, GetDeviceCaps(screen, LOGPIXELSY), 72);
   HFONT font = CreateFontA(height, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, face);
@@ -154,7 +163,7 @@ HFONT pToolkit::create_font(const char *face, unsigned points) {
   return font;
 }
 
-uint16_t pToolkit::translate_key(unsigned key) {
+uint16_t pToolkitNative::translate_key(unsigned key) {
   if (key == VK_ESCAPE) return 1;
   if (key >= VK_F1 && key <= VK_F12) return 2 + (key - VK_F1);
   if (key >= '1' && key <= '9') return 18 + (key - '1');
@@ -172,7 +181,8 @@ uint16_t pToolkit::translate_key(unsigned key) {
   return 0;
 }
 
-LRESULT pToolkit::dispatch(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+LRESULT dispatch(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+  pToolkit &runtime = *toolkit().p;
   pWidget *bound = pWidget::bound(hwnd);
   WidgetType kind = bound ? bound->self.type : WidgetType::Widget;
   pWindow *window = kind == WidgetType::Window ? static_cast<pWindow *>(bound) : nullptr;
@@ -181,7 +191,8 @@ LRESULT pToolkit::dispatch(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam
   case WM_SYSCOMMAND: {
     // The low four bits of the command are the system's own.
     WPARAM command = wparam & 0xfff0;
-    if ((command == SC_SCREENSAVE || command == SC_MONITORPOWER) && !screensaver_enabled) return 0;
+    if ((command == SC_SCREENSAVE || command == SC_MONITORPOWER) && !runtime.screensaver_enabled)
+      return 0;
     break;
   }
 
@@ -191,17 +202,16 @@ LRESULT pToolkit::dispatch(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam
     break;
 
   case WM_CLOSE:
-    if (!window) break;
-    // Never default processing: that would destroy the window.
-    if (!window->self.on_close) return 1;
-    return raise(window->self.on_close, EventType::Close, 0, window->self) ? 1 : 0;
+    // Never default processing for a window: that would destroy it.
+    if (window) return report_close(window->self);
+    break;
 
   case WM_ERASEBKGND: {
     HBRUSH brush = nullptr;
     if (window)
       brush = window->background;
     else if (kind == WidgetType::Canvas)
-      brush = black_brush;
+      brush = runtime.black_brush;
     if (!brush) break;
     // Fill the device context that the request carries: beginning a paint here instead would
     // take the window's pending update from its WM_PAINT and leave any other target (a
@@ -213,42 +223,32 @@ LRESULT pToolkit::dispatch(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam
   }
 
   case WM_PAINT:
-    if (kind == WidgetType::Canvas) static_cast<pCanvas *>(bound)->paint();
+    if (kind == WidgetType::Canvas) paint(*static_cast<pCanvas *>(bound));
     break;
 
   case WM_KEYDOWN:
   case WM_KEYUP:
-    if (window) {
-      bool down = message == WM_KEYDOWN;
-      raise(down ? window->self.on_key_down : window->self.on_key_up,
-            down ? EventType::KeyDown : EventType::KeyUp, translate_key(wparam), window->self);
-    }
+    if (window) report_key(window->self, message == WM_KEYDOWN, pToolkit::translate_key(wparam));
     break;
 
   case WM_ENTERMENULOOP:
-    if (window) raise(window->self.on_menu_enter, EventType::MenuEnter, 0, window->self);
+    if (window) report_menu_enter(window->self);
     break;
 
   case WM_COMMAND:
-    if (Widget *widget = find_widget(LOWORD(wparam))) command(*widget, HIWORD(wparam));
+    if (Widget *widget = runtime.find_widget(LOWORD(wparam))) command(*widget, HIWORD(wparam));
     break;
 
   case WM_HSCROLL:
   case WM_VSCROLL: {
     // lparam is the sending control; a window's own scroll bars send none and find nothing.
-    Widget *widget = find_widget(GetDlgCtrlID(HWND(lparam)));
-    if (!widget || widget->type != WidgetType::Slider) break;
-    Slider &slider = static_cast<Slider &>(*widget);
-    unsigned position = slider.get_position();
-    if (position != slider.p.position && slider.on_change) {
-      slider.p.position = position;
-      raise(slider.on_change, EventType::Change, position, slider);
-    }
+    Widget *widget = runtime.find_widget(GetDlgCtrlID(HWND(lparam)));
+    if (widget && widget->type == WidgetType::Slider) report_change(*widget);
     break;
   }
 
   case WM_NOTIFY: {
-    Widget *widget = find_widget(LOWORD(wparam));
+    Widget *widget = runtime.find_widget(LOWORD(wparam));
     if (!widget || widget->type != WidgetType::Listbox || !lparam) break;
     Listbox &list = static_cast<Listbox &>(*widget);
     const NMHDR &header = *reinterpret_cast<const NMHDR *>(lparam);
@@ -258,54 +258,14 @@ LRESULT pToolkit::dispatch(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam
       if ((change.uChanged & LVIF_STATE) &&
           SendMessageA(list.p.hwnd, LVM_GETITEMSTATE, change.iItem, LVIS_FOCUSED) &&
           SendMessageA(list.p.hwnd, LVM_GETITEMSTATE, change.iItem, LVIS_SELECTED))
-        raise(list.on_change, EventType::Change, list.get_selection(), list);
+        report_change(list);
     } else if (header.code == LVN_ITEMACTIVATE) {
-      raise(list.on_activate, EventType::Activate, list.get_selection(), list);
+      report_activate(list);
     }
     break;
   }
   }
   return DefWindowProcA(hwnd, message, wparam, lparam);
-}
-
-// A command from a control or menu entry, whichever window received it: a press for buttons
-// and menu entries whatever the notification, a selection change for combo boxes.
-void pToolkit::command(Widget &widget, unsigned notification) {
-  switch (widget.type) {
-  case WidgetType::MenuItem: {
-    MenuItem &item = static_cast<MenuItem &>(widget);
-    raise(item.on_press, EventType::Press, 0, item);
-    break;
-  }
-  case WidgetType::MenuCheckItem: {
-    MenuCheckItem &item = static_cast<MenuCheckItem &>(widget);
-    item.check(!item.checked());
-    break;
-  }
-  case WidgetType::MenuRadioItem: static_cast<MenuRadioItem &>(widget).check(); break;
-  case WidgetType::Button: {
-    Button &button = static_cast<Button &>(widget);
-    raise(button.on_press, EventType::Press, 0, button);
-    break;
-  }
-  case WidgetType::Checkbox: {
-    Checkbox &box = static_cast<Checkbox &>(widget);
-    box.check(!box.checked());
-    break;
-  }
-  case WidgetType::Radiobox: static_cast<Radiobox &>(widget).check(); break;
-  case WidgetType::Combobox: {
-    if (notification != CBN_SELCHANGE) break;
-    Combobox &combo = static_cast<Combobox &>(widget);
-    int selection = combo.get_selection();
-    if (selection != combo.p.selection && combo.on_change) {
-      combo.p.selection = selection;
-      raise(combo.on_change, EventType::Change, selection, combo);
-    }
-    break;
-  }
-  default: break;
-  }
 }
 
 } // namespace libtavo

@@ -1,5 +1,5 @@
-// pwindow.cpp -- a top-level window with its hidden twin, status bar and menu bar.
-// The menu bar's operations live with the menus (pmenugroup.cpp).
+// pwindow.cpp -- the Win32 part of a top-level window: the window with its hidden twin, status
+// bar and menu bar. The menu bar's operations live with the menus (pmenugroup.cpp).
 #include "toolkit/win32/pwindow.h"
 
 #include "toolkit/win32/pformcontrol.h"
@@ -23,34 +23,27 @@ RECT client_rect(HWND window) {
 
 } // namespace
 
-pWindow::pWindow(Window &self) : pWidget(self), status{this}, menu{this}, self(self) {}
-
 void pWindow::show(bool state) {
   ShowWindow(hwnd, state ? SW_SHOWNORMAL : SW_HIDE);
   if (state) SetFocus(hwnd);
 }
 
-void pWindow::hide() {
-  show(false);
-}
 bool pWindow::visible() {
   return GetWindowLongA(hwnd, GWL_STYLE) & WS_VISIBLE;
 }
-HWND pWindow::handle() {
-  return hwnd;
+NativeHandle pWindow::handle() {
+  return reinterpret_cast<NativeHandle>(hwnd);
 }
 
-pWindow::~pWindow() {
+pWindowNative::~pWindowNative() {
   if (icon) DestroyIcon(icon);
   if (background) DeleteObject(background);
 }
 
-void pWindow::create(unsigned style, unsigned width, unsigned height, const char *title) {
-  is_centered = style & Window::center;
+void pWindow::create(const char *caption) {
   RECT work{};
   SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
   HINSTANCE module = GetModuleHandleA(nullptr);
-  const char *caption = title ? title : "";
   hwnd = CreateWindowExA(0, pToolkit::window_class, caption, window_style, work.left, work.top,
                          width, height, nullptr, nullptr, module, nullptr);
   twin = CreateWindowExA(0, pToolkit::window_class, caption, window_style, work.left, work.top,
@@ -59,15 +52,14 @@ void pWindow::create(unsigned style, unsigned width, unsigned height, const char
   statusbar = CreateWindowExA(0, STATUSCLASSNAMEA, "", WS_CHILD, 0, 0, 0, 0, hwnd, nullptr, module,
                               nullptr);
   bind(hwnd);
-  resize(width, height);
+  resize();
 }
 
 void pWindow::set_text(const char *title) {
-  SetWindowTextA(hwnd, title ? title : "");
+  SetWindowTextA(hwnd, title);
 }
 
 void pWindow::focus() {
-  if (!visible()) show(true);
   SetFocus(hwnd);
 }
 
@@ -80,15 +72,13 @@ void pWindow::minimize() {
   CloseWindow(hwnd);
 }
 
-void pWindow::resize(unsigned width, unsigned height) {
+void pWindow::resize() {
   unsigned screen_width = GetSystemMetrics(SM_CXSCREEN);
   unsigned screen_height = GetSystemMetrics(SM_CYSCREEN);
   if (is_fullscreen) {
     SetWindowPos(hwnd, nullptr, 0, 0, screen_width, screen_height, SWP_NOZORDER | SWP_FRAMECHANGED);
     return;
   }
-  this->width = width;
-  this->height = height;
 
   // The twin's frame is this window's frame: outer size minus client size is what the frame,
   // caption and menu bar take. Each measurement changes the twin's frame, so that it lays out
@@ -107,14 +97,14 @@ void pWindow::resize(unsigned width, unsigned height) {
     client = client_rect(twin);
   }
   unsigned outer_width = width + (twin_width - client.right);
-  if (menu.visible() && twin_width != outer_width) {
+  if (menu_visible() && twin_width != outer_width) {
     // The bar wraps by the width it has: measure its height with this window's outer width.
     twin_width = outer_width;
     SetWindowPos(twin, nullptr, 0, 0, twin_width, twin_height, measure);
     client = client_rect(twin);
   }
   unsigned outer_height = height + (twin_height - client.bottom);
-  if (status.visible()) outer_height += client_rect(statusbar).bottom;
+  if (status_visible()) outer_height += client_rect(statusbar).bottom;
 
   unsigned x = 0, y = 0;
   if (screen_width >= outer_width)
@@ -132,7 +122,6 @@ void pWindow::resize(unsigned width, unsigned height) {
 }
 
 void pWindow::move(int x, int y) {
-  if (is_fullscreen) return;
   SetWindowPos(hwnd, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
 }
 
@@ -142,22 +131,13 @@ unsigned pWindow::client_width() {
 
 unsigned pWindow::client_height() {
   unsigned height = client_rect(hwnd).bottom;
-  if (status.visible()) height -= client_rect(statusbar).bottom;
+  if (status_visible()) height -= client_rect(statusbar).bottom;
   return height;
 }
 
-void pWindow::fullscreen() {
-  if (is_fullscreen) return;
-  is_fullscreen = true;
-  SetWindowLongA(hwnd, GWL_STYLE, fullscreen_style);
-  resize(width, height);
-}
-
-void pWindow::unfullscreen() {
-  if (!is_fullscreen) return;
-  is_fullscreen = false;
-  SetWindowLongA(hwnd, GWL_STYLE, window_style | WS_VISIBLE);
-  resize(width, height);
+void pWindow::apply_fullscreen() {
+  SetWindowLongA(hwnd, GWL_STYLE, is_fullscreen ? fullscreen_style : window_style | WS_VISIBLE);
+  resize();
 }
 
 void pWindow::set_background_color(uint8_t red, uint8_t green, uint8_t blue) {
@@ -165,13 +145,12 @@ void pWindow::set_background_color(uint8_t red, uint8_t green, uint8_t blue) {
   background = CreateSolidBrush(RGB(red, green, blue));
 }
 
-void pWindow::set_opacity(uint8_t value) {
-  opacity = value;
+void pWindow::apply_opacity() {
   if (!hwnd) return;
   LONG extended = GetWindowLongA(hwnd, GWL_EXSTYLE);
-  if (value != 255) {
+  if (opacity != 255) {
     SetWindowLongA(hwnd, GWL_EXSTYLE, extended | WS_EX_LAYERED);
-    SetLayeredWindowAttributes(hwnd, 0, value, LWA_ALPHA);
+    SetLayeredWindowAttributes(hwnd, 0, opacity, LWA_ALPHA);
   } else {
     SetWindowLongA(hwnd, GWL_EXSTYLE, extended & ~WS_EX_LAYERED);
     SetLayeredWindowAttributes(hwnd, 0, 0, 0);
@@ -179,7 +158,7 @@ void pWindow::set_opacity(uint8_t value) {
   InvalidateRect(hwnd, nullptr, true);
 }
 
-uint32_t pWindow::opaque_pixel(uint32_t pixel) {
+uint32_t pWindowNative::opaque_pixel(uint32_t pixel) {
   uint32_t alpha = pixel >> 24;
   uint32_t red = (pixel >> 16 & 0xff) * alpha / 256;
   uint32_t green = (pixel >> 8 & 0xff) * alpha / 256;
@@ -238,21 +217,16 @@ void pWindow::move(Window &child, int x, int y) {
   SetWindowPos(child.p.hwnd, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
 }
 
-void pWindow::Status::show(bool state) {
-  ShowWindow(window->statusbar, state ? SW_SHOWNORMAL : SW_HIDE);
-  window->resize(window->width, window->height);
+void pWindow::show_status(bool state) {
+  ShowWindow(statusbar, state ? SW_SHOWNORMAL : SW_HIDE);
 }
 
-void pWindow::Status::hide() {
-  show(false);
+bool pWindow::status_visible() {
+  return GetWindowLongA(statusbar, GWL_STYLE) & WS_VISIBLE;
 }
 
-bool pWindow::Status::visible() {
-  return GetWindowLongA(window->statusbar, GWL_STYLE) & WS_VISIBLE;
-}
-
-void pWindow::Status::set_text(const char *text) {
-  SendMessageA(window->statusbar, SB_SETTEXTA, 0, LPARAM(text ? text : ""));
+void pWindow::set_status_text(const char *text) {
+  SendMessageA(statusbar, SB_SETTEXTA, 0, LPARAM(text));
 }
 
 } // namespace libtavo

@@ -1,0 +1,52 @@
+// ptoolkit.h -- the runtime's platform class, as every backend implements it: the widget
+// registry and the identifiers are portable; the native set-up, the event pump, the dialogs
+// and the screen are the backend's. A backend's own ptoolkit.h defines pToolkitNative, the
+// native members it adds, and then includes this header.
+#pragma once
+
+#include "toolkit/contract/events.h"
+#include "toolkit/filter.h"
+#include "toolkit/libtavo.h"
+
+namespace libtavo {
+
+class pToolkit : public pToolkitNative {
+public:
+  static uint32_t next_id; // the identifier the next platform object takes; 100 at start
+
+  Toolkit &self;
+  bool screensaver_enabled = true;
+  orva::array<Widget *> widgets; // every registered widget, in construction order
+
+  explicit pToolkit(Toolkit &self);
+
+  // The registered widget whose platform object has identifier `id`, or null.
+  Widget *find_widget(uint32_t id);
+
+  // Hooks.
+  // Readies the native toolkit and the default font: windows and controls are made after.
+  void init();
+  // Releases what init made that the process would not release by itself.
+  void term();
+  // True when a native event waits for this thread; never blocks.
+  bool pending();
+  // Handles at most one waiting native event, none when none waits; never blocks.
+  void run();
+  // A modal dialog over `owner` (null: none) for choosing an existing file to open, or a
+  // file name to save to, offering the entries of `filter` (see file_filters) and starting
+  // in the folder `path` ("": the dialog's own choice). True when a file was chosen: its full
+  // path, shorter than 260 bytes, is then in `filename`; otherwise `filename` is empty.
+  bool file_open(Window *owner, char *filename, const char *path, const char *filter);
+  bool file_save(Window *owner, char *filename, const char *path, const char *filter);
+  // A modal folder chooser over `owner`: true when a folder was chosen, its path (shorter
+  // than 260 bytes) then in `path`; otherwise `path` is empty.
+  bool folder_select(Window *owner, char *path);
+  // The size of the primary screen in pixels.
+  unsigned screen_width();
+  unsigned screen_height();
+  // Lets the desktop start its screen saver and power the monitor off, or keeps it from doing
+  // so while screensaver_enabled is false, as far as the desktop offers that.
+  void apply_screensaver();
+};
+
+} // namespace libtavo

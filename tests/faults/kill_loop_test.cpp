@@ -1,19 +1,23 @@
-// `kvt apply-in-place` killed at random moments, run after run: afterwards the
-// target holds its old or its new content, whole, and the next run, left to
-// finish, succeeds (and, the patch working both ways, flips the content back).
+// kvt run as a process: killed at random moments, run after run, it leaves
+// every file whole (old or new), and the next run, left to finish, succeeds;
+// and its peak memory stays the same whatever the size of the files.
 #include "fault_files.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <fstream>
 #include <random>
 #include <thread>
 #ifdef _WIN32
 #include <windows.h>
+// After windows.h, which it needs.
+#include <psapi.h>
 #else
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #endif
 
@@ -30,7 +34,7 @@ const int hard_kill = SIGKILL;
 // kvt with its output thrown away; after `delay`, unless null, sent `signal`
 // (under Windows every signal is a hard kill).
 int run_kvt(const std::vector<std::string> &args, const Clock::duration *delay,
-            int signal = hard_kill) {
+            int signal = hard_kill, uint64 *peak_memory = nullptr) {
 #ifdef _WIN32
   char self[MAX_PATH];
   std::string path(self, GetModuleFileNameA(nullptr, self, MAX_PATH));
@@ -52,7 +56,16 @@ int run_kvt(const std::vector<std::string> &args, const Clock::duration *delay,
       std::this_thread::sleep_for(*delay);
       TerminateProcess(process.hProcess, 137);
     }
-    WaitForSingleObject(process.hProcess, INFINITE);
+    // The counters of a process that has ended are gone under Wine: they are
+    // read while it runs, and their peak kept.
+    if (peak_memory) *peak_memory = 0;
+    while (WaitForSingleObject(process.hProcess, peak_memory ? 5 : INFINITE) == WAIT_TIMEOUT) {
+      PROCESS_MEMORY_COUNTERS counters = {};
+      counters.cb = sizeof counters;
+      if (GetProcessMemoryInfo(process.hProcess, &counters, sizeof counters))
+        *peak_memory = std::max<uint64>(
+            *peak_memory, std::max(counters.PeakPagefileUsage, counters.PagefileUsage));
+    }
     GetExitCodeProcess(process.hProcess, &status);
     CloseHandle(process.hProcess);
     CloseHandle(process.hThread);
@@ -76,8 +89,10 @@ int run_kvt(const std::vector<std::string> &args, const Clock::duration *delay,
       std::this_thread::sleep_for(*delay);
       kill(child, signal);
     }
-    if (waitpid(child, &status, 0) == child)
+    struct rusage usage = {};
+    if (wait4(child, &status, 0, &usage) == child)
       status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    if (peak_memory) *peak_memory = uint64(usage.ru_maxrss) * 1024;
   }
   posix_spawn_file_actions_destroy(&actions);
   return status;
@@ -205,6 +220,38 @@ TEST(KillLoop, NewOutputsStoppedAtRandomMoments) {
         EXPECT_GT(left, 0);
       }
     }
+  }
+}
+
+// Create and apply of files of 16 MiB and of 5 GiB (sparse) take the same
+// memory, a few mebibytes of buffers beside the program: peak private memory
+// (Windows) or resident memory (natively) under 64 MiB.
+TEST(ToolMemory, BoundedWhateverTheFileSize) {
+  ScratchFolder scratch;
+  std::string a = scratch / "a", b = scratch / "b", patch = scratch / "p.kvt";
+  std::string out = scratch / "out";
+  uint64 peaks[2][2] = {};
+  const unsigned long long sizes[] = {16ull << 20, 5ull << 30};
+  for (int i = 0; i < 2; ++i) {
+    SCOPED_TRACE(sizes[i]);
+    fs::remove(patch);
+    fs::remove(out);
+    ASSERT_TRUE(make_sparse(a, sizes[i]) && make_sparse(b, sizes[i] + 1000));
+    std::fstream(b, std::ios::in | std::ios::out | std::ios::binary).write("changed", 7);
+    ASSERT_EQ(run_kvt({"create", patch, a, b}, nullptr, hard_kill, &peaks[i][0]), 0);
+    ASSERT_EQ(run_kvt({"apply", patch, a, out}, nullptr, hard_kill, &peaks[i][1]), 0);
+    EXPECT_EQ(fs::file_size(out), sizes[i] + 1000);
+  }
+  std::printf("peak memory, 16 MiB / 5 GiB: create %llu / %llu KiB, apply %llu / %llu KiB\n",
+              static_cast<unsigned long long>(peaks[0][0] >> 10),
+              static_cast<unsigned long long>(peaks[1][0] >> 10),
+              static_cast<unsigned long long>(peaks[0][1] >> 10),
+              static_cast<unsigned long long>(peaks[1][1] >> 10));
+  for (int operation = 0; operation < 2; ++operation) {
+    EXPECT_GT(peaks[1][operation], 0u);
+    EXPECT_LT(peaks[1][operation], 64ull << 20);
+    // Flat: the large files take at most 4 MiB more than the small ones.
+    EXPECT_LT(peaks[1][operation], peaks[0][operation] + (4ull << 20));
   }
 }
 

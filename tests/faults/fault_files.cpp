@@ -68,3 +68,10 @@ void StrikingSink::log_line(const char *text) {
     strike();
   }
 }
+
+void StrikingSink::progress(uint64, uint64) {
+  if (!struck && strike && trigger == "progress") {
+    struck = true;
+    strike();
+  }
+}

@@ -36,12 +36,14 @@ private:
   fs::path path_;
 };
 
-// Records every line; runs `strike` once, when a line begins with `trigger`.
+// Records every line; runs `strike` once, when a line begins with `trigger`,
+// or at the engine's first report of progress when `trigger` is "progress".
 class StrikingSink : public FlowSink {
 public:
   void begin(const char *) override {}
   void log_line(const char *text) override;
   void finish() override { finished = true; }
+  void progress(uint64 done, uint64 total) override;
 
   std::string trigger;
   std::function<void()> strike;

@@ -360,6 +360,51 @@ TEST_F(Faults, FullDeviceAsOutput) {
   EXPECT_TRUE(fs::is_symlink(full));
 }
 
+// Another program shortens an input while the engine reads it: the flow ends
+// with its failure line and the reason, and nothing appears under the
+// output's name (a mapped input would have crashed the program here).
+TEST_F(Faults, AnInputShortenedWhileReadIsNamed) {
+  const Bytes large = content(24 << 20, 5), other = content(24 << 20, 6);
+  std::string original = scratch / "original", modified = scratch / "modified";
+  std::string made = scratch / "made.kvt", target = scratch / "target";
+  struct Case {
+    const char *what;
+    std::function<FlowOutcome(StrikingSink &)> run;
+    std::string output;
+  } cases[] = {
+      {"create",
+       [&](StrikingSink &sink) {
+         return create_patch(sink, made.c_str(), original.c_str(), modified.c_str());
+       },
+       made},
+      {"apply",
+       [&](StrikingSink &sink) {
+         return apply_patch(sink, patch.c_str(), original.c_str(), target.c_str(), true);
+       },
+       target},
+  };
+  for (Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    write_bytes(original, large);
+    write_bytes(modified, other);
+    ASSERT_TRUE(make_patch(patch, large, other));
+    StrikingSink sink;
+    sink.trigger = "progress";
+    sink.strike = [&] {
+      std::string command = "truncate -s 1000 '" + original + "'";
+      ASSERT_EQ(std::system(command.c_str()), 0);
+    };
+    EXPECT_EQ(c.run(sink), FlowOutcome::failure);
+    EXPECT_TRUE(sink.struck);
+    ASSERT_GE(sink.lines.size(), 2u);
+    EXPECT_EQ(sink.lines.end()[-2], "Failed! File cannot be read.");
+    EXPECT_EQ(sink.lines.back(),
+              "The file became shorter while it was read: another program changed it.");
+    EXPECT_FALSE(fs::exists(c.output));
+    expect_no_temporary_file(scratch.path());
+  }
+}
+
 // Another program holding the target open does not keep it from being
 // replaced here; that program goes on reading the old content, whole.
 TEST_F(Faults, TargetHeldOpenByAnotherProgram) {

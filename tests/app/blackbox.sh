@@ -4,13 +4,15 @@
 # program with them on its command line, as "Open with" does), starts it,
 # waits for the files, presses "Ok" and expects exit code 0. Saves a
 # screenshot of each window it meets into OUT.
-#   blackbox.sh EXE OUT [smoke]
+#   blackbox.sh EXE ROW_READER OUT [smoke]
+# ROW_READER prints the texts of a window's edit boxes (row_reader.cpp).
 # smoke: one create, one apply and one apply to files of the command line,
 # for the 64-bit program.
 set -euo pipefail
 exe="$1"
-out="$2"
-mode="${3:-full}"
+row_reader="$2"
+out="$3"
+mode="${4:-full}"
 [ -n "${DISPLAY:-}" ] || { echo "no X display: run under scripts/test's Wine session" >&2; exit 1; }
 mkdir -p "$out"
 rm -f "$out"/*.png
@@ -106,6 +108,17 @@ press_ok_and_expect_exit() {
 }
 
 file_done() { [ -s "$1" ] && ! [ -e "$1.ktm" ]; }
+
+# rows_are TITLE NAME...: the rows of the window titled TITLE hold the names,
+# top to bottom.
+rows_are() {
+  local title="$1" got want
+  shift
+  got="$(wine "$row_reader" "$title" | tr -d '\r' | sed 's/.*/[&]/')" ||
+    fail "cannot read the rows of '$title'"
+  want="$(printf '[%s]\n' "$@")"
+  [ "$got" = "$want" ] || fail "rows of '$title': expected [$want], got [$got]"
+}
 same() { cmp -s "$1" "$2"; }
 
 # xdotool cannot type letters outside the keyboard map into Wine; names in
@@ -125,6 +138,7 @@ start_program
 shot menu
 click 130 75 # "Create a new patch"
 find_window "KVT : Create a new patch" 535 205
+rows_are "KVT : Create a new patch" "" "" "" # started without names
 type_at 200 40 "$(winpath "$patch")"
 type_at 200 95 "$(winpath "$original")"
 type_at 200 150 "$(winpath "$modified")"
@@ -159,6 +173,8 @@ cd "$work"
 start_program "патч 補丁.kvt" "изменён αλλαγή.bin" "復元 восстановлен.bin"
 click 385 40 # "Apply patch to a new file"
 find_window "KVT : Apply patch to a new file" 535 230
+rows_are "KVT : Apply patch to a new file" "$(winpath "$work/патч 補丁.kvt")" \
+  "$(winpath "$work/изменён αλλαγή.bin")" "$(winpath "$work/復元 восстановлен.bin")"
 shot open-with-apply-new-window
 click 135 210 # "Apply patch"
 wait_for 60 same "$work/復元 восстановлен.bin" "$original" || fail "the files of the command line were not patched"
@@ -171,6 +187,8 @@ press_ok_and_expect_exit "Apply patch"
 start_program "$(winpath "$work/new.KVT")" "$(winpath "$original")" "$(winpath "$modified")"
 click 130 75 # "Create a new patch"
 find_window "KVT : Create a new patch" 535 205
+rows_are "KVT : Create a new patch" "$(winpath "$work/new.KVT")" "$(winpath "$original")" \
+  "$(winpath "$modified")"
 click 135 185 # "Create patch"
 wait_for 60 file_done "$work/new.KVT" || fail "no patch written for the files of the command line"
 press_ok_and_expect_exit "Create patch"
@@ -181,6 +199,8 @@ cp "$original" "$work/in place.bin"
 start_program "in place.bin" "change.kvt"
 click 130 40 # "Apply patch to an existing file"
 find_window "KVT : Apply patch to an existing file" 535 150
+rows_are "KVT : Apply patch to an existing file" "$(winpath "$work/change.kvt")" \
+  "$(winpath "$work/in place.bin")"
 click 135 130 # "Apply patch"
 wait_for 60 same "$work/in place.bin" "$modified" || fail "the command line's target was not patched in place"
 press_ok_and_expect_exit "Apply patch"

@@ -1,0 +1,51 @@
+// Prints the texts of the edit boxes of the visible top-level window with the
+// given (plain ASCII) title, one line each in UTF-8, in the order of the
+// window's children: how the black-box test reads a task window's rows from
+// outside the program.
+//   row_reader TITLE
+#include <windows.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string utf8(const std::wstring &text) {
+  std::string bytes(size_t(WideCharToMultiByte(CP_UTF8, 0, text.c_str(), int(text.size()), nullptr,
+                                               0, nullptr, nullptr)),
+                    '\0');
+  WideCharToMultiByte(CP_UTF8, 0, text.c_str(), int(text.size()), &bytes[0], int(bytes.size()),
+                      nullptr, nullptr);
+  return bytes;
+}
+
+// The text of another process's control, through the message that asks for it.
+std::wstring text_of(HWND control) {
+  LRESULT length = SendMessageW(control, WM_GETTEXTLENGTH, 0, 0);
+  std::vector<wchar_t> text(size_t(length) + 1, L'\0');
+  SendMessageW(control, WM_GETTEXT, WPARAM(text.size()), reinterpret_cast<LPARAM>(text.data()));
+  return text.data();
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+  if (argc != 2) {
+    std::fputs("usage: row_reader TITLE\n", stderr);
+    return 2;
+  }
+  HWND window = FindWindowA(nullptr, argv[1]);
+  if (!window || !IsWindowVisible(window)) {
+    std::fprintf(stderr, "row_reader: no visible window '%s'\n", argv[1]);
+    return 1;
+  }
+  for (HWND child = GetWindow(window, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+    wchar_t kind[16] = L"";
+    GetClassNameW(child, kind, 16);
+    if (lstrcmpiW(kind, L"Edit") != 0) continue;
+    std::string line = utf8(text_of(child)) + "\n";
+    std::fwrite(line.data(), 1, line.size(), stdout);
+  }
+  return 0;
+}

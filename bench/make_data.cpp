@@ -1,15 +1,25 @@
 // Writes the benchmark's file pairs: make_data FOLDER MEBIBYTES SHAPE...
-// gives FOLDER/SHAPE.a and FOLDER/SHAPE.b for each shape.
+// gives FOLDER/SHAPE.a and FOLDER/SHAPE.b for each shape, a mebibyte at a
+// time, so that a pair may be larger than memory.
 #include "bench/data.h"
 
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 
 namespace {
-bool write_file(const std::string &path, const bench::Bytes &bytes) {
+bool write_file(const std::string &path, bench::FileStream &stream) {
+  const std::size_t piece = 1 << 20;
+  std::unique_ptr<std::uint8_t[]> buffer(new std::uint8_t[piece]);
   FILE *f = fopen(path.c_str(), "wb");
   if (!f) return false;
-  bool written = fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+  bool written = true;
+  for (std::uint64_t left = stream.size(); left > 0 && written;) {
+    std::size_t n = std::size_t(std::min<std::uint64_t>(left, piece));
+    stream.fill(buffer.get(), n);
+    written = fwrite(buffer.get(), 1, n, f) == n;
+    left -= n;
+  }
   return fclose(f) == 0 && written;
 }
 } // namespace
@@ -20,17 +30,20 @@ int main(int argc, char **argv) {
     return 2;
   }
   std::string folder = argv[1];
-  std::size_t size = std::size_t(std::strtoull(argv[2], nullptr, 10)) << 20;
+  std::uint64_t size = std::strtoull(argv[2], nullptr, 10) << 20;
   for (int i = 3; i < argc; ++i) {
-    bench::Bytes a, b;
-    if (!bench::make_pair(argv[i], size, a, b)) {
-      fprintf(stderr, "make_data: unknown shape %s\n", argv[i]);
-      return 2;
-    }
     std::string base = folder + "/" + argv[i];
-    if (!write_file(base + ".a", a) || !write_file(base + ".b", b)) {
-      fprintf(stderr, "make_data: cannot write %s\n", base.c_str());
-      return 1;
+    for (char which : {'a', 'b'}) {
+      bench::FileStream stream(argv[i], size, which);
+      if (!stream.valid()) {
+        fprintf(stderr, "make_data: unknown shape %s\n", argv[i]);
+        return 2;
+      }
+      std::string path = base + "." + which;
+      if (!write_file(path, stream)) {
+        fprintf(stderr, "make_data: cannot write %s\n", path.c_str());
+        return 1;
+      }
     }
   }
   return 0;

@@ -228,12 +228,13 @@ int show_info(const char *patch_path) {
     printf("'%s' is not a KVT patch (%s).\n", patch_path, info.fault);
     return exit_failure;
   }
-  printf("Patch file:       %s, %lu bytes\n", patch_path, static_cast<unsigned long>(patch.size()));
+  printf("Patch file:       %s, %llu bytes\n", patch_path,
+         static_cast<unsigned long long>(patch.size()));
   if (info.has_sizes) {
-    printf("Size of A:        %lu bytes\n", static_cast<unsigned long>(info.size_a));
-    printf("Size of B:        %lu bytes\n", static_cast<unsigned long>(info.size_b));
+    printf("Size of A:        %llu bytes\n", static_cast<unsigned long long>(info.size_a));
+    printf("Size of B:        %llu bytes\n", static_cast<unsigned long long>(info.size_b));
   }
-  bool holds = info.crc_patch == info.crc_patch_computed;
+  bool holds = info.checksum_holds();
   printf("Checksum of A:    %08lX\n", static_cast<unsigned long>(info.crc_a));
   printf("Checksum of B:    %08lX\n", static_cast<unsigned long>(info.crc_b));
   if (holds)
@@ -246,7 +247,7 @@ int show_info(const char *patch_path) {
     printf("Well-formed:      no, %s\n", info.fault);
   } else {
     printf("Well-formed:      yes\n");
-    printf("Hunks:            %lu\n", static_cast<unsigned long>(info.hunks));
+    printf("Hunks:            %llu\n", static_cast<unsigned long long>(info.hunks));
     printf("Changed bytes:    %llu\n", static_cast<unsigned long long>(info.changed_bytes));
   }
   return !info.fault && holds ? exit_success : exit_failure;

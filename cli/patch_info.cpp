@@ -1,32 +1,44 @@
 // Reads a patch's sizes, checksums and hunks without applying it.
 #include "cli/patch_info.h"
 
+#include "engine/crc32_fold.h"
+
 namespace {
 
 uint32 read_le32(const uint8 *bytes) {
   return uint32(bytes[0]) | uint32(bytes[1]) << 8 | uint32(bytes[2]) << 16 | uint32(bytes[3]) << 24;
 }
 
-// Decodes one variable-length integer from [*cursor, end), wrapping modulo
-// 2^64; false when it does not end before `end`. With `strict`, also false
-// when it is longer than 5 bytes or does not fit in 32 bits, as no patch maker
-// writes it.
-bool read_varint(const uint8 *&cursor, const uint8 *end, uint64 &value, bool strict) {
+enum class Varint { whole, unended, too_wide };
+
+// Decodes one variable-length integer from [*cursor, end). It is unended when
+// its last byte does not come before `end`, too wide when its value is 2^64 or
+// more; `value` is meaningful only when it is whole.
+Varint read_varint(const uint8 *&cursor, const uint8 *end, uint64 &value) {
   value = 0;
   uint64 shift = 1;
-  for (int length = 0; cursor < end && (!strict || length < 5); ++length) {
+  bool fits = true;
+  while (cursor < end) {
     uint8 byte = *cursor++;
-    value += (byte & 0x7F) * shift;
-    if (byte & 0x80) return !strict || value <= UINT32_MAX;
-    shift <<= 7;
-    value += shift;
+    uint64 part;
+    if (fits && (__builtin_mul_overflow(uint64(byte & 0x7F), shift, &part) ||
+                 __builtin_add_overflow(value, part, &value)))
+      fits = false;
+    if (byte & 0x80) return fits ? Varint::whole : Varint::too_wide;
+    // Each continuation adds the next group's weight; past 2^63 that weight
+    // alone is beyond 64 bits.
+    if (shift > UINT64_MAX >> 7) fits = false;
+    if (fits) {
+      shift <<= 7;
+      if (__builtin_add_overflow(value, shift, &value)) fits = false;
+    }
   }
-  return false;
+  return Varint::unended;
 }
 
 } // namespace
 
-PatchInfo read_patch_info(const uint8 *patch, uint32 size) {
+PatchInfo read_patch_info(const uint8 *patch, size_t size) {
   PatchInfo info;
   if (size < 18) {
     info.fault = "shorter than 18 bytes";
@@ -37,7 +49,7 @@ PatchInfo read_patch_info(const uint8 *patch, uint32 size) {
   info.crc_a = read_le32(trailer);
   info.crc_b = read_le32(trailer + 4);
   info.crc_patch = read_le32(trailer + 8);
-  info.crc_patch_computed = crc32(patch, size - 4);
+  info.crc_patch_computed = ~crc32_fold(0xFFFFFFFF, patch, size - 4);
 
   if (patch[0] != 'K' || patch[1] != 'V' || patch[2] != 'T' || patch[3] != '1') {
     info.fault = "does not begin with \"KVT1\"";
@@ -45,29 +57,30 @@ PatchInfo read_patch_info(const uint8 *patch, uint32 size) {
   }
   info.is_patch = true;
   const uint8 *cursor = patch + 4;
-  // Apply takes a size of any length and keeps its low 32 bits; so does info.
-  uint64 size_a, size_b;
-  if (!read_varint(cursor, trailer, size_a, false) ||
-      !read_varint(cursor, trailer, size_b, false)) {
+  Varint a = read_varint(cursor, trailer, info.size_a);
+  Varint b = a == Varint::whole ? read_varint(cursor, trailer, info.size_b) : a;
+  if (a == Varint::unended || b == Varint::unended) {
     info.fault = "the file sizes are damaged";
     return info;
   }
+  if (a == Varint::too_wide || b == Varint::too_wide) {
+    info.fault = "a file size is wider than 64 bits";
+    return info;
+  }
   info.has_sizes = true;
-  info.size_a = static_cast<uint32>(size_a);
-  info.size_b = static_cast<uint32>(size_b);
 
-  // Positions in 64 bits, so that no skip can wrap them around. A hunk holds
-  // at least one data byte, all of them before the end of the longer file;
-  // its terminator stands at most for the position right after that end.
-  uint64 end_of_files = info.size_a > info.size_b ? info.size_a : info.size_b;
-  uint64 position = 0;
+  // A hunk holds at least one data byte, all of them before the end of the
+  // longer file; its terminator stands at most for the position right after
+  // that end. `room` counts the positions from where the next hunk may start
+  // to that end, so that no skip, however large, can wrap a position around.
+  uint64 room = info.size_a > info.size_b ? info.size_a : info.size_b;
   while (cursor < trailer) {
     uint64 skip;
-    if (!read_varint(cursor, trailer, skip, true)) {
-      info.fault = "a hunk's position is damaged";
-      return info;
+    switch (read_varint(cursor, trailer, skip)) {
+    case Varint::unended: info.fault = "a hunk's position is damaged"; return info;
+    case Varint::too_wide: info.fault = "a hunk's position is wider than 64 bits"; return info;
+    case Varint::whole: break;
     }
-    position += skip;
     uint64 data_bytes = 0;
     while (cursor < trailer && *cursor != 0) {
       ++cursor;
@@ -82,11 +95,13 @@ PatchInfo read_patch_info(const uint8 *patch, uint32 size) {
       info.fault = "a hunk holds no data";
       return info;
     }
-    if (position + data_bytes > end_of_files) {
+    if (skip > room || data_bytes > room - skip) {
       info.fault = "a hunk lies past the end of both files";
       return info;
     }
-    position += data_bytes + 1;
+    room -= skip + data_bytes;
+    // The terminator uses its position up; at the end itself nothing is left.
+    if (room > 0) --room;
     ++info.hunks;
     info.changed_bytes += data_bytes;
   }

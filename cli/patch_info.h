@@ -3,16 +3,18 @@
 
 #include "engine/patch_engine.h"
 
+#include <cstddef>
+
 struct PatchInfo {
   // Why the patch is not well-formed; null when it is.
   const char *fault = nullptr;
   // The file is long enough for a patch and begins with "KVT1": only then do
   // its fields mean anything.
   bool is_patch = false;
-  // The magic and both sizes were read.
+  // The magic and both sizes were read, each whole in 64 bits.
   bool has_sizes = false;
-  uint32 size_a = 0;
-  uint32 size_b = 0;
+  uint64 size_a = 0;
+  uint64 size_b = 0;
   // The patch is long enough to hold the three checksums.
   bool has_checksums = false;
   uint32 crc_a = 0;
@@ -20,9 +22,16 @@ struct PatchInfo {
   uint32 crc_patch = 0;          // as stored
   uint32 crc_patch_computed = 0; // of every byte before the stored one
   // Counted over the whole patch; meaningful only when it is well-formed.
-  uint32 hunks = 0;
+  uint64 hunks = 0;
   uint64 changed_bytes = 0;
+
+  bool checksum_holds() const { return has_checksums && crc_patch == crc_patch_computed; }
+  // Well-formed and its own checksum holds: the patch is the one that was written.
+  bool is_whole() const { return is_patch && !fault && checksum_holds(); }
 };
 
 // Reads the patch's fields and walks its hunks, never past patch + size.
-PatchInfo read_patch_info(const uint8 *patch, uint32 size);
+// Sizes and positions are taken whole: a field whose value does not fit in 64
+// bits, and a hunk whose position passes the end of both files (however far,
+// without wrapping around), make the patch not well-formed.
+PatchInfo read_patch_info(const uint8 *patch, size_t size);

@@ -1,5 +1,6 @@
 // kvt as a user meets it: each command's full log, the files it leaves on disk
 // and its exit status.
+#include "patch_bytes.h"
 #include "run_tool.h"
 
 #include <gtest/gtest.h>
@@ -529,33 +530,67 @@ TEST_F(KvtTest, InfoDescribesAPatch) {
              0);
 }
 
-// Apply takes a size field of any length and keeps its low 32 bits; info reads
-// such a patch the same way.
-TEST_F(KvtTest, InfoReadsLongSizeFieldsAsApplyDoes) {
-  const struct {
+// Sizes and positions are read whole, however wide, up to 64 bits, and no
+// position wraps around: a hunk at or past the end of both files lies past
+// it, at 2^64 too. A field of 2^64 or more is named.
+TEST_F(KvtTest, InfoTakesSizesAndPositionsWhole) {
+  const uint64_t top = UINT64_MAX, four_gib = uint64_t(1) << 32;
+  const std::string yes = "Well-formed:      yes\nHunks:            ";
+  const std::string past_end = "Well-formed:      no, a hunk lies past the end of both files\n";
+  // 2^64, the smallest value wider than 64 bits, and a field of 11 bytes.
+  const std::string wide("\x00\x7F\x7E\x7E\x7E\x7E\x7E\x7E\x7E\x80", 10);
+  const std::string wider("\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x80", 11);
+  struct Case {
     const char *what;
     std::string patch;
+    uint64_t size_a, size_b; // shown unless the result says they are damaged
+    std::string result;      // the lines from "Well-formed:" on
   } cases[] = {
-      {"size of A in 6 bytes", std::string("KVT1\x03\x7F\x7E\x7E\x0E\x80\x83\x82\x07\x00"
-                                           "\x48\x03\x83\xA3\xEB\x96\xE7\x3D\x2B\xF8\x95\xEA",
-                                           26)},
-      {"size of B in 5 bytes, above 32 bits",
-       std::string("KVT1\x83\x03\x7F\x7E\x7E\x8E\x82\x07\x00"
-                   "\x48\x03\x83\xA3\xEB\x96\xE7\x3D\x33\xF6\x4E\xF3",
-                   25)},
+      {"4 GiB - 1, a hunk at each end",
+       patch_of_sizes(four_gib - 1, 3, {{0, "\x01"}, {four_gib - 4, "\x02"}}), four_gib - 1, 3,
+       yes + "2\nChanged bytes:    2\n"},
+      {"4 GiB, the last byte", patch_of_sizes(four_gib, four_gib, {{four_gib - 1, "\x07"}}),
+       four_gib, four_gib, yes + "1\nChanged bytes:    1\n"},
+      {"4 GiB + 1, a run from 4 GiB - 1 to the end",
+       patch_of_sizes(3, four_gib + 1, {{four_gib - 1, "\x07\x08"}}), 3, four_gib + 1,
+       yes + "1\nChanged bytes:    2\n"},
+      {"5 GiB, the last byte", patch_of_sizes(5 * gib, 5 * gib, {{5 * gib - 1, "\x01"}}), 5 * gib,
+       5 * gib, yes + "1\nChanged bytes:    1\n"},
+      {"2^64 - 1, the last byte", patch_of_sizes(top, 0, {{top - 1, "\x01"}}), top, 0,
+       yes + "1\nChanged bytes:    1\n"},
+      // one past the last byte
+      {"4 GiB, a hunk at 4 GiB", patch_of_sizes(four_gib, four_gib, {{four_gib, "\x07"}}), four_gib,
+       four_gib, past_end},
+      {"5 GiB, a run past the end", patch_of_sizes(5 * gib, 3, {{5 * gib - 1, "\x01\x02"}}),
+       5 * gib, 3, past_end},
+      // the second hunk would start at 2^64, 0 in 64 bits
+      {"2^64 - 1, a hunk after the end", patch_of_sizes(top, 0, {{top - 1, "\x01"}, {0, "\x01"}}),
+       top, 0, past_end},
+      // the second hunk would start at 2 + 2^64 - 1, 1 in 64 bits
+      {"a skip of 2^64 - 1", patch_of_sizes(5 * gib, 0, {{0, "\x01"}, {top, "\x01"}}), 5 * gib, 0,
+       past_end},
+      {"a skip of 2^64", patch_of_sizes(5 * gib, 0, {{0, "\x01", wide}}), 5 * gib, 0,
+       "Well-formed:      no, a hunk's position is wider than 64 bits\n"},
+      {"size of A 2^64", patch_bytes(wide, varint(3), {}), 0, 0,
+       "Well-formed:      no, a file size is wider than 64 bits\n"},
+      {"size of B in 11 bytes", patch_bytes(varint(3), wider, {}), 0, 0,
+       "Well-formed:      no, a file size is wider than 64 bits\n"},
   };
-  for (const auto &c : cases) {
+  for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
     write("p.kvt", c.patch);
     ToolRun run = run_kvt({"info", "p.kvt"});
-    EXPECT_EQ(run.status, 0);
-    for (const char *line : {"Size of A:        3 bytes\n", "Size of B:        3 bytes\n",
-                             "Well-formed:      yes\n", "Hunks:            1\n"})
-      EXPECT_NE(run.out.find(line), std::string::npos) << run.out;
-    ToolRun apply = run_kvt({"apply", "p.kvt", "a", "out"});
-    EXPECT_EQ(apply.status, 0) << apply.out;
-    EXPECT_EQ(read("out"), "ABD");
-    fs::remove("out");
+    EXPECT_EQ(run.status, c.result.rfind(yes, 0) == 0 ? 0 : 1);
+    std::string sizes = "Size of A:        " + std::to_string(c.size_a) +
+                        " bytes\nSize of B:        " + std::to_string(c.size_b) + " bytes\n";
+    if (c.result.find("file size") == std::string::npos)
+      EXPECT_NE(run.out.find("\n" + sizes), std::string::npos) << run.out;
+    else
+      EXPECT_EQ(run.out.find("Size of"), std::string::npos) << run.out;
+    ASSERT_GE(run.out.size(), c.result.size());
+    EXPECT_EQ(run.out.substr(run.out.size() - c.result.size()), c.result) << run.out;
+    EXPECT_NE(run.out.find("Patch checksum:   "), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find(", holds\n"), std::string::npos) << run.out;
   }
 }
 

@@ -3,6 +3,7 @@
 #include "app/flows.h"
 #include "app/staged_output.h"
 #include "cli/patch_info.h"
+#include "cli/progress.h"
 #include "engine/filemap.h"
 
 #include <cstdio>
@@ -24,29 +25,33 @@ struct Command {
   int file_count;
   bool takes_force;  // -f, --force: an existing output may be replaced
   bool takes_bypass; // --bypass
+  bool takes_quiet;  // -q, --quiet: no progress line
   const char *description;
 };
 
 const Command commands[] = {
-    {"create", "[-f] ", "PATCH ORIGINAL MODIFIED", 3, true, false,
+    {"create", "[-f] [-q] ", "PATCH ORIGINAL MODIFIED", 3, true, false, true,
      "create: makes PATCH from ORIGINAL and MODIFIED and tells its size and its\n"
      "  share of the larger file. An existing PATCH is replaced only with -f\n"
      "  (--force).\n"},
-    {"apply", "[-f] [--bypass] ", "PATCH SOURCE TARGET", 3, true, true,
+    {"apply", "[-f] [-q] [--bypass] ", "PATCH SOURCE TARGET", 3, true, true, true,
      "apply: applies PATCH to SOURCE, writes the result to TARGET and tells which\n"
      "  way the patch went. An existing TARGET is replaced only with -f (--force).\n"
      "  --bypass writes the result even when the input or output checksum\n"
      "  disagrees (not recommended); a damaged patch is never applied.\n"},
-    {"apply-in-place", "", "PATCH TARGET", 2, false, false,
+    {"apply-in-place", "[-q] ", "PATCH TARGET", 2, false, false, true,
      "apply-in-place: applies PATCH to TARGET itself; TARGET is replaced only when\n"
      "  the patch applied cleanly. A patch works both ways, so applying it in place\n"
      "  twice restores TARGET's original content.\n"},
-    {"info", "", "PATCH", 1, false, false,
+    {"info", "", "PATCH", 1, false, false, false,
      "info: shows a patch's sizes, checksums and hunks without applying it.\n"},
 };
 
 const char help_tail[] =
     "Options come before the files; \"--\" ends them.\n"
+    "While an operation runs longer than about a second, its progress (share done\n"
+    "and MiB/s) is shown on one line of standard error, only when that is a\n"
+    "terminal. -q (--quiet) leaves that line out; every other line stays.\n"
     "A patch works both ways: applied to either of its two files it yields the other.\n"
     "Exit status: 0 success; 1 failure, nothing written; 2 wrong usage or an\n"
     "existing output refused, nothing written; 3 output written although a\n"
@@ -144,17 +149,26 @@ uint64 size_of(const char *path) {
   return size;
 }
 
-// Prints each line of a flow as the status window would show it, and keeps
-// which way an applied patch went for the line kvt adds after the flow's own.
+// Prints each line of a flow as the status window would show it, the engine's
+// progress in between, and keeps which way an applied patch went for the line
+// kvt adds after the flow's own. Each line is flushed as it comes, so that a
+// reader of a pipe sees where a long operation stands.
 class TerminalSink : public FlowSink {
 public:
-  void begin(const char *) override {}
+  explicit TerminalSink(ProgressLine &line) : progress_line(line) {}
+  void begin(const char *) override { progress_line.start(); }
   void log_line(const char *text) override {
+    progress_line.clear();
     fputs(text, stdout);
     fputc('\n', stdout);
+    fflush(stdout);
   }
-  void finish() override { fflush(stdout); }
+  void finish() override {
+    progress_line.clear();
+    fflush(stdout);
+  }
   bool has_window() const override { return false; }
+  void progress(uint64 done, uint64 total) override { progress_line.update(done, total); }
   void applied(bool source_was_original) override {
     was_applied = true;
     from_original = source_was_original;
@@ -162,6 +176,9 @@ public:
 
   bool was_applied = false;
   bool from_original = false;
+
+private:
+  ProgressLine &progress_line;
 };
 
 int exit_status(FlowOutcome outcome) {
@@ -297,7 +314,7 @@ int main(int argc, char **argv) {
   const Command &command = *found;
 
   // Options come first; "--" ends them, so that a file may be named "--bypass".
-  bool force = false, bypass = false, options_ended = false;
+  bool force = false, bypass = false, quiet = false, options_ended = false;
   int first = 2;
   for (; first < argc && is_option(argv[first]); ++first) {
     const char *option = argv[first];
@@ -317,6 +334,8 @@ int main(int argc, char **argv) {
       force = true;
     else if (command.takes_bypass && !strcmp(option, "--bypass"))
       bypass = true;
+    else if (command.takes_quiet && (!strcmp(option, "-q") || !strcmp(option, "--quiet")))
+      quiet = true;
     else
       return command_error(command, "unknown option '%s'", option);
   }
@@ -349,7 +368,8 @@ int main(int argc, char **argv) {
       return exit_usage;
     }
   }
-  TerminalSink sink;
+  ProgressLine progress(stderr, !quiet && standard_error_is_terminal());
+  TerminalSink sink(progress);
   if (creating) {
     FlowOutcome outcome = create_patch(sink, files[0], files[1], files[2]);
     if (outcome == FlowOutcome::success) report_patch_size(files[0], files[1], files[2]);

@@ -377,11 +377,11 @@ TEST_F(KvtTest, ApplyInPlaceOnALongPath) {
 // command shows that command's usage. Nothing runs and nothing is written.
 TEST_F(KvtTest, WrongUsage) {
   const std::string general = "Try 'kvt --help'.\n";
-  const std::string create = "usage: kvt create [-f] PATCH ORIGINAL MODIFIED\n"
+  const std::string create = "usage: kvt create [-f] [-q] PATCH ORIGINAL MODIFIED\n"
                              "Try 'kvt create --help'.\n";
-  const std::string apply = "usage: kvt apply [-f] [--bypass] PATCH SOURCE TARGET\n"
+  const std::string apply = "usage: kvt apply [-f] [-q] [--bypass] PATCH SOURCE TARGET\n"
                             "Try 'kvt apply --help'.\n";
-  const std::string in_place = "usage: kvt apply-in-place PATCH TARGET\n"
+  const std::string in_place = "usage: kvt apply-in-place [-q] PATCH TARGET\n"
                                "Try 'kvt apply-in-place --help'.\n";
   struct Case {
     Lines args;
@@ -403,6 +403,8 @@ TEST_F(KvtTest, WrongUsage) {
       {{"apply-in-place", "p.kvt"}, "kvt: apply-in-place takes 2 files, 1 given\n" + in_place},
       {{"info"},
        "kvt: info takes 1 file, 0 given\nusage: kvt info PATCH\nTry 'kvt info --help'.\n"},
+      {{"info", "-q", "p.kvt"},
+       "kvt: unknown option '-q'\nusage: kvt info PATCH\nTry 'kvt info --help'.\n"},
       {{"create", "p.kvt", "a", "b", "-f"},
        "kvt: option '-f' after a file; options come before the files\n" + create},
       {{"apply", "p.kvt", "--bypass", "a", "out"},
@@ -425,9 +427,10 @@ TEST_F(KvtTest, Help) {
   ToolRun help = run_kvt({"--help"});
   EXPECT_EQ(help.status, 0);
   EXPECT_EQ(help.err, "");
-  EXPECT_EQ(help.out.rfind("usage: kvt create [-f] PATCH ORIGINAL MODIFIED\n", 0), 0u);
+  EXPECT_EQ(help.out.rfind("usage: kvt create [-f] [-q] PATCH ORIGINAL MODIFIED\n", 0), 0u);
   for (const char *part : {"\ncreate: ", "\napply: ", "\napply-in-place: ", "\ninfo: ",
-                           "twice restores TARGET's original content", "\nExit status: "})
+                           "twice restores TARGET's original content",
+                           "terminal. -q (--quiet) leaves that line out", "\nExit status: "})
     EXPECT_NE(help.out.find(part), std::string::npos) << part;
   for (const Lines &args : {Lines{"-h"}, Lines{"help"}}) {
     ToolRun same = run_kvt(args);
@@ -437,7 +440,8 @@ TEST_F(KvtTest, Help) {
 
   ToolRun in_place = run_kvt({"help", "apply-in-place"});
   EXPECT_EQ(in_place.status, 0);
-  EXPECT_EQ(in_place.out.rfind("usage: kvt apply-in-place PATCH TARGET\n\napply-in-place: ", 0), 0u)
+  EXPECT_EQ(
+      in_place.out.rfind("usage: kvt apply-in-place [-q] PATCH TARGET\n\napply-in-place: ", 0), 0u)
       << in_place.out;
   EXPECT_NE(in_place.out.find("twice restores TARGET's original content"), std::string::npos);
   EXPECT_EQ(in_place.out.find("create"), std::string::npos) << in_place.out;
@@ -458,8 +462,8 @@ TEST_F(KvtTest, Help) {
 TEST_F(KvtTest, AnExistingOutputIsReplacedOnlyWhenForced) {
   write("p.kvt", abc_to_abd);
   write("out", "kept");
-  const std::string create = "usage: kvt create [-f] PATCH ORIGINAL MODIFIED\n";
-  const std::string apply = "usage: kvt apply [-f] [--bypass] PATCH SOURCE TARGET\n";
+  const std::string create = "usage: kvt create [-f] [-q] PATCH ORIGINAL MODIFIED\n";
+  const std::string apply = "usage: kvt apply [-f] [-q] [--bypass] PATCH SOURCE TARGET\n";
   struct Case {
     Lines args;
     std::string err;

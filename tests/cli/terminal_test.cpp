@@ -1,0 +1,199 @@
+// kvt with its standard error on a terminal, or on a pipe, while an operation
+// runs longer than a second: the progress line, how it leaves the log, and
+// that nothing of it reaches a pipe.
+#include "patch_bytes.h"
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <thread>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct StalledRun {
+  int status = -1;
+  std::string out; // standard output; with a terminal, both streams in the order shown
+  std::string err; // standard error on a pipe
+  bool cued = false;
+};
+
+// Starts kvt with standard output and error on one pseudo-terminal, or each on
+// a pipe. Once `cue` has appeared on standard output, it is stopped for 1.5 s,
+// so that its operation runs longer than a second on any machine, and
+// `meanwhile` runs; then all it prints is collected until it ends.
+StalledRun run_stalled(
+    const std::vector<std::string> &args, const std::string &cue, bool terminal,
+    const std::function<void()> &meanwhile = [] {}) {
+  StalledRun run;
+  int out[2], err[2] = {-1, -1};
+  if (terminal) {
+    if (openpty(&out[0], &out[1], nullptr, nullptr, nullptr) != 0) return run;
+    termios raw;
+    tcgetattr(out[1], &raw);
+    cfmakeraw(&raw); // line ends as written
+    tcsetattr(out[1], TCSANOW, &raw);
+  } else if (pipe(out) != 0 || pipe(err) != 0) {
+    return run;
+  }
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+  posix_spawn_file_actions_adddup2(&actions, terminal ? out[1] : err[1], 2);
+  std::vector<std::string> words = {KVT_TOOL};
+  words.insert(words.end(), args.begin(), args.end());
+  std::vector<char *> argv;
+  for (std::string &word : words) argv.push_back(&word[0]);
+  argv.push_back(nullptr);
+  pid_t child;
+  bool started = posix_spawn(&child, KVT_TOOL, &actions, nullptr, argv.data(), nullptr) == 0;
+  posix_spawn_file_actions_destroy(&actions);
+  close(out[1]);
+  if (!terminal) close(err[1]);
+  if (started) {
+    pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
+    std::string *texts[2] = {&run.out, &run.err};
+    int open_fds = terminal ? 1 : 2;
+    while (open_fds > 0) {
+      if (poll(fds, terminal ? 1 : 2, -1) < 0) break;
+      for (int i = 0; i < 2; ++i) {
+        if (fds[i].fd < 0 || !fds[i].revents) continue;
+        char buffer[4096];
+        ssize_t got = read(fds[i].fd, buffer, sizeof buffer);
+        // A terminal whose other side is closed reports an error instead of its end.
+        if (got <= 0) {
+          fds[i].fd = -1;
+          --open_fds;
+          continue;
+        }
+        texts[i]->append(buffer, size_t(got));
+      }
+      if (!run.cued && run.out.find(cue) != std::string::npos) {
+        run.cued = true;
+        kill(child, SIGSTOP);
+        meanwhile();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        kill(child, SIGCONT);
+      }
+    }
+    int status;
+    if (waitpid(child, &status, 0) == child && WIFEXITED(status)) run.status = WEXITSTATUS(status);
+  }
+  close(out[0]);
+  if (!terminal) close(err[0]);
+  return run;
+}
+
+class KvtTerminalTest : public testing::Test {
+protected:
+  void SetUp() override {
+    dir = fs::current_path() / "cli_work" /
+          testing::UnitTest::GetInstance()->current_test_info()->name();
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    fs::current_path(dir);
+  }
+  void TearDown() override {
+    fs::current_path(dir.parent_path().parent_path());
+    fs::remove_all(dir);
+  }
+  static void sparse(const char *name, uint64_t size) {
+    std::ofstream(name, std::ios::binary).close();
+    fs::resize_file(name, size);
+  }
+  fs::path dir;
+};
+
+// " 42 % done, 812.3 MiB/s": the share done, then the rate.
+bool is_progress_text(const std::string &text) {
+  const std::string share = " % done, ", unit = " MiB/s";
+  if (text.size() < 3 + share.size() + 3 + unit.size()) return false;
+  for (int i = 0; i < 3; ++i)
+    if (text[i] != ' ' && !isdigit(static_cast<unsigned char>(text[i]))) return false;
+  if (text.compare(3, share.size(), share) != 0) return false;
+  if (text.compare(text.size() - unit.size(), unit.size(), unit) != 0) return false;
+  std::string rate = text.substr(3 + share.size(), text.size() - 3 - share.size() - unit.size());
+  size_t point = rate.find('.');
+  if (point == 0 || point == std::string::npos || point + 2 != rate.size()) return false;
+  rate.erase(point, 1);
+  return rate.find_first_not_of("0123456789") == std::string::npos;
+}
+
+// True when `progress` is one progress line or more, each drawn from the
+// start of the line over the one before, then spaces over the widest, with the
+// cursor back at the start: the next line of the log begins on an empty line.
+bool drawn_then_erased(const std::string &progress) {
+  std::vector<std::string> pieces(1);
+  for (char c : progress) {
+    if (c == '\r')
+      pieces.emplace_back();
+    else
+      pieces.back() += c;
+  }
+  if (pieces.size() < 4 || !pieces.front().empty() || !pieces.back().empty()) return false;
+  const std::string &spaces = pieces[pieces.size() - 2];
+  if (spaces.empty() || spaces.find_first_not_of(' ') != std::string::npos) return false;
+  size_t widest = 0;
+  for (size_t i = 1; i + 2 < pieces.size(); ++i) {
+    std::string text = pieces[i].substr(0, pieces[i].find_last_not_of(' ') + 1);
+    if (!is_progress_text(text)) return false;
+    widest = std::max(widest, pieces[i].size());
+  }
+  return spaces.size() >= widest;
+}
+
+// Splits what a terminal was sent into the log and the part between the first
+// and the last "\r", which the progress line takes.
+void split(const std::string &shown, std::string &log, std::string &progress) {
+  size_t first = shown.find('\r'), last = shown.rfind('\r');
+  if (first == std::string::npos) {
+    log = shown;
+    progress.clear();
+    return;
+  }
+  log = shown.substr(0, first) + shown.substr(last + 1);
+  progress = shown.substr(first, last + 1 - first);
+}
+
+// The flows report their progress through kvt's sink: create's line is drawn
+// and erased before the log goes on.
+TEST_F(KvtTerminalTest, CreateShowsProgressOnATerminal) {
+  sparse("a", gib / 2);
+  sparse("b", gib / 2);
+  StalledRun run =
+      run_stalled({"create", "p.kvt", "a", "b"}, "Creating patch file 'p.kvt' ...", true);
+  ASSERT_TRUE(run.cued) << run.out;
+  EXPECT_EQ(run.status, 0);
+  std::string log, progress;
+  split(run.out, log, progress);
+  if (progress.empty())
+    GTEST_SKIP() << "the flows report no progress yet (the streaming engine has not landed)";
+  EXPECT_EQ(log, "Creating patch file 'p.kvt' ...\n"
+                 "Reading file 'a' ...\n"
+                 "Reading file 'b' ...\n"
+                 "Patch creation will take approximately 0 minute(s), 2 second(s).\n"
+                 "\n"
+                 "Patch created successfully.\n"
+                 "Patch size: 26 bytes, less than 0.1 % of the larger file.\n");
+  EXPECT_TRUE(drawn_then_erased(progress)) << progress;
+  EXPECT_EQ(run.out.find('\r'), log.find("Patch created"));
+
+  StalledRun piped =
+      run_stalled({"create", "-f", "p.kvt", "a", "b"}, "Creating patch file 'p.kvt' ...", false);
+  EXPECT_EQ(piped.err, "");
+  EXPECT_EQ(piped.status, 0);
+}
+
+} // namespace

@@ -2,6 +2,7 @@
 // same flows and with the same log lines as the status window.
 #include "app/flows.h"
 #include "app/staged_output.h"
+#include "cli/check.h"
 #include "cli/patch_info.h"
 #include "cli/progress.h"
 #include "engine/filemap.h"
@@ -43,6 +44,10 @@ const Command commands[] = {
      "apply-in-place: applies PATCH to TARGET itself; TARGET is replaced only when\n"
      "  the patch applied cleanly. A patch works both ways, so applying it in place\n"
      "  twice restores TARGET's original content.\n"},
+    {"check", "[-q] ", "PATCH FILE", 2, false, false, true,
+     "check: reads FILE once and tells whether it is PATCH's original, its modified\n"
+     "  file or neither, by its size and checksum, and whether PATCH is whole. It\n"
+     "  writes nothing. Exit status 0 when PATCH applies to FILE, 1 otherwise.\n"},
     {"info", "", "PATCH", 1, false, false, false,
      "info: shows a patch's sizes, checksums and hunks without applying it.\n"},
 };
@@ -238,6 +243,7 @@ int show_info(const char *patch_path) {
   filemap patch;
   if (!patch.open(patch_path, filemap::mode_read)) {
     puts("Failed! File cannot be read.");
+    puts(read_fault_text(patch.last_fault()));
     return exit_failure;
   }
   PatchInfo info = read_patch_info(patch.data(), patch.size());
@@ -369,6 +375,8 @@ int main(int argc, char **argv) {
     }
   }
   ProgressLine progress(stderr, !quiet && standard_error_is_terminal());
+  if (!strcmp(command.name, "check"))
+    return check_file(files[0], files[1], progress) ? exit_success : exit_failure;
   TerminalSink sink(progress);
   if (creating) {
     FlowOutcome outcome = create_patch(sink, files[0], files[1], files[2]);

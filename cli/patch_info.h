@@ -1,4 +1,4 @@
-// What `kvt info` tells about a patch, read without applying it.
+// What `kvt info` and `kvt check` tell about a patch, read without applying it.
 #pragma once
 
 #include "engine/patch_engine.h"

@@ -383,6 +383,8 @@ TEST_F(KvtTest, WrongUsage) {
                             "Try 'kvt apply --help'.\n";
   const std::string in_place = "usage: kvt apply-in-place [-q] PATCH TARGET\n"
                                "Try 'kvt apply-in-place --help'.\n";
+  const std::string check = "usage: kvt check [-q] PATCH FILE\n"
+                            "Try 'kvt check --help'.\n";
   struct Case {
     Lines args;
     std::string err;
@@ -405,6 +407,10 @@ TEST_F(KvtTest, WrongUsage) {
        "kvt: info takes 1 file, 0 given\nusage: kvt info PATCH\nTry 'kvt info --help'.\n"},
       {{"info", "-q", "p.kvt"},
        "kvt: unknown option '-q'\nusage: kvt info PATCH\nTry 'kvt info --help'.\n"},
+      {{"check", "p.kvt"}, "kvt: check takes 2 files, 1 given\n" + check},
+      {{"check", "-f", "p.kvt", "a"}, "kvt: unknown option '-f'\n" + check},
+      {{"check", "p.kvt", "a", "--quiet"},
+       "kvt: option '--quiet' after a file; options come before the files\n" + check},
       {{"create", "p.kvt", "a", "b", "-f"},
        "kvt: option '-f' after a file; options come before the files\n" + create},
       {{"apply", "p.kvt", "--bypass", "a", "out"},
@@ -428,9 +434,10 @@ TEST_F(KvtTest, Help) {
   EXPECT_EQ(help.status, 0);
   EXPECT_EQ(help.err, "");
   EXPECT_EQ(help.out.rfind("usage: kvt create [-f] [-q] PATCH ORIGINAL MODIFIED\n", 0), 0u);
-  for (const char *part : {"\ncreate: ", "\napply: ", "\napply-in-place: ", "\ninfo: ",
-                           "twice restores TARGET's original content",
-                           "terminal. -q (--quiet) leaves that line out", "\nExit status: "})
+  for (const char *part :
+       {"\n       kvt check [-q] PATCH FILE\n", "\ncreate: ", "\napply: ", "\napply-in-place: ",
+        "\ncheck: ", "\ninfo: ", "twice restores TARGET's original content",
+        "terminal. -q (--quiet) leaves that line out", "\nExit status: "})
     EXPECT_NE(help.out.find(part), std::string::npos) << part;
   for (const Lines &args : {Lines{"-h"}, Lines{"help"}}) {
     ToolRun same = run_kvt(args);
@@ -450,6 +457,11 @@ TEST_F(KvtTest, Help) {
     EXPECT_EQ(same.status, 0) << text_of(args);
     EXPECT_EQ(same.out, in_place.out) << text_of(args);
   }
+
+  ToolRun check = run_kvt({"help", "check"});
+  EXPECT_EQ(check.status, 0);
+  EXPECT_EQ(check.out.rfind("usage: kvt check [-q] PATCH FILE\n\ncheck: reads FILE once", 0), 0u)
+      << check.out;
 
   ToolRun version = run_kvt({"--version"});
   EXPECT_EQ(version.status, 0);
@@ -623,7 +635,8 @@ TEST_F(KvtTest, InfoFindsWhatIsDamaged) {
     EXPECT_EQ(run.status, 1) << c.line;
     EXPECT_NE(run.out.find(c.line + "\n"), std::string::npos) << run.out;
   }
-  expect_run({"info", "missing"}, {"Failed! File cannot be read."}, 1);
+  expect_run({"info", "missing"},
+             {"Failed! File cannot be read.", "There is no file of that name."}, 1);
 }
 
 // A file that cannot be a patch is called so, and none of its bytes is shown as a field.
@@ -641,6 +654,179 @@ TEST_F(KvtTest, InfoOnAFileThatIsNoPatch) {
     SCOPED_TRACE(c.line);
     write("p.kvt", c.content);
     expect_run({"info", "p.kvt"}, {c.line}, 1);
+  }
+}
+
+Lines check_lines(const std::string &patch, const std::string &file) {
+  return {"Reading patch file '" + patch + "' ...", "Reading file '" + file + "' ..."};
+}
+
+// What a file is to a patch, by the verdict's rules: sizes first, and of
+// equal sizes the checksum; a patch that is not whole applies to no file.
+TEST_F(KvtTest, CheckTellsWhatAFileIs) {
+  write("xyz", "XYZ");
+  write("abcd", "ABCD");
+  write("abcde", "ABCDE");
+  write("xyzvw", "XYZVW");
+  write("empty", "");
+  // From "ABC" to "ABCDE": sizes that differ.
+  const std::string abc_to_abcde = patch_of_sizes(3, 5, {{3, "DE"}}, crc_abc, crc_abcde);
+  const std::string abc_to_abc = patch_of_sizes(3, 3, {}, crc_abc, crc_abc);
+  struct Case {
+    std::string patch, file;
+    std::vector<std::string> verdict;
+    int status;
+  } cases[] = {
+      {abc_to_abd, "a", {"'a' is the original: applying the patch gives the modified file."}, 0},
+      {abc_to_abd, "b", {"'b' is the modified file: applying the patch gives the original."}, 0},
+      {abc_to_abcde,
+       "abcde",
+       {"'abcde' is the modified file: applying the patch gives the original."},
+       0},
+      {abc_to_abc,
+       "a",
+       {"'a' is both the original and the modified file: the patch changes nothing."},
+       0},
+      {abc_to_abd,
+       "xyz",
+       {"'xyz' is neither file of this patch: its size matches both files' but its checksum "
+        "matches neither."},
+       1},
+      {abc_to_abcde,
+       "xyz",
+       {"'xyz' is neither file of this patch: its size matches the original's but its checksum "
+        "does not."},
+       1},
+      {abc_to_abcde,
+       "xyzvw",
+       {"'xyzvw' is neither file of this patch: its size matches the modified file's but its "
+        "checksum does not."},
+       1},
+      // the size alone would say original, the checksum is the modified file's
+      {patch_of_sizes(3, 5, {{3, "DE"}}, crc_abd, crc_abc),
+       "a",
+       {"'a' is neither file of this patch: its size matches the original's but its checksum "
+        "does not."},
+       1},
+      {abc_to_abd,
+       "abcd",
+       {"'abcd' is neither file of this patch: its size (4 bytes) matches neither side."},
+       1},
+      {abc_to_abcde,
+       "empty",
+       {"'empty' is neither file of this patch: its size (0 bytes) matches neither side."},
+       1},
+      {patch_of_sizes(0, 3, {{0, "ABC"}}, 0, crc_abc),
+       "empty",
+       {"'empty' is the original: applying the patch gives the modified file."},
+       0},
+      {damaged(abc_to_abd, 20, 0x00),
+       "a",
+       {"'a' is the original, but the patch cannot be applied: its checksum does not hold."},
+       1},
+      {damaged(abc_to_abd, 20, 0x00),
+       "abcd",
+       {"'abcd' is neither file of this patch: its size (4 bytes) matches neither side.",
+        "The patch itself cannot be applied: its checksum does not hold."},
+       1},
+      {patch_of_sizes(3, 3, {{2, "\x07"}, {9, "\x07"}}, crc_abc, crc_abd),
+       "b",
+       {"'b' is the modified file, but the patch cannot be applied: a hunk lies past the end of "
+        "both files."},
+       1},
+      // equal sizes and checksums are one file, which no byte can change into itself
+      {patch_of_sizes(3, 3, {{2, "\x07"}}, crc_abc, crc_abc),
+       "a",
+       {"'a' is both the original and the modified file, but the patch cannot be applied: it "
+        "changes bytes between two files it records as the same."},
+       1},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.verdict[0]);
+    write("p.kvt", c.patch);
+    expect_run({"check", "p.kvt", c.file}, check_lines("p.kvt", c.file) + c.verdict, c.status);
+  }
+  // The options and "--" as the other commands take them.
+  write("p.kvt", abc_to_abd);
+  expect_run({"check", "-q", "--", "p.kvt", "a"},
+             check_lines("p.kvt", "a") +
+                 Lines{"'a' is the original: applying the patch gives the modified file."},
+             0);
+}
+
+// A patch that tells nothing, or a file that cannot be read: the file is not
+// judged, and each failure says why.
+TEST_F(KvtTest, CheckWhenAFileTellsNothing) {
+  fs::create_directory("folder");
+  const std::string trailer = abc_to_abd.substr(9);
+  struct Case {
+    std::string patch;
+    std::string file;
+    Lines lines;
+  } cases[] = {
+      {"",
+       "a",
+       {"Reading patch file 'p.kvt' ...", "'p.kvt' is not a KVT patch (shorter than 18 bytes)."}},
+      {damaged(abc_to_abd, 0, 'k'),
+       "a",
+       {"Reading patch file 'p.kvt' ...",
+        "'p.kvt' is not a KVT patch (does not begin with \"KVT1\")."}},
+      {std::string("KVT1\x03\x03\x03\x03\x03\x03", 10) + trailer,
+       "a",
+       {"Reading patch file 'p.kvt' ...",
+        "The patch cannot be applied: the file sizes are damaged."}},
+      {abc_to_abd, "missing",
+       check_lines("p.kvt", "missing") +
+           Lines{"Failed! File cannot be read.", "There is no file of that name."}},
+      {abc_to_abd, "folder",
+       check_lines("p.kvt", "folder") +
+           Lines{"Failed! File cannot be read.", "That is the name of a folder, not of a file."}},
+#ifndef _WIN32
+      {abc_to_abd, "/dev/null",
+       check_lines("p.kvt", "/dev/null") +
+           Lines{"Failed! File cannot be read.",
+                 "That is a device or another special file, not a regular file."}},
+#endif
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.lines.back());
+    write("p.kvt", c.patch);
+    expect_run({"check", "p.kvt", c.file}, c.lines, 1);
+  }
+  expect_run({"check", "missing", "a"},
+             {"Reading patch file 'missing' ...", "Failed! File cannot be read.",
+              "There is no file of that name."},
+             1);
+  expect_run({"check", "folder", "a"},
+             {"Reading patch file 'folder' ...", "Failed! File cannot be read.",
+              "That is the name of a folder, not of a file."},
+             1);
+}
+
+// A file of 5 GiB, sparse, is read whole and judged by its full size: the
+// patch whose original is 1 GiB (5 GiB in 32 bits) is not its patch. Standard
+// error is no terminal here, so it stays empty however long the reading takes.
+TEST_F(KvtTest, CheckA5GiBFile) {
+  std::ofstream("big", std::ios::binary).close();
+  std::error_code error;
+  fs::resize_file("big", 5 * gib, error);
+  ASSERT_FALSE(error) << error.message();
+  struct Case {
+    std::string patch;
+    std::string verdict;
+    int status;
+  } cases[] = {
+      {patch_of_sizes(5 * gib, 3, {{0, "ABC"}}, crc_of_5_gib_zeros, crc_abc),
+       "'big' is the original: applying the patch gives the modified file.", 0},
+      {patch_of_sizes(3, 5 * gib, {{0, "ABC"}}, crc_abc, crc_of_5_gib_zeros),
+       "'big' is the modified file: applying the patch gives the original.", 0},
+      {patch_of_sizes(gib, 3, {{0, "ABC"}}, crc_of_1_gib_zeros, crc_abc),
+       "'big' is neither file of this patch: its size (5368709120 bytes) matches neither side.", 1},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.verdict);
+    write("p.kvt", c.patch);
+    expect_run({"check", "p.kvt", "big"}, check_lines("p.kvt", "big") + Lines{c.verdict}, c.status);
   }
 }
 

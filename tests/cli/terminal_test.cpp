@@ -167,6 +167,61 @@ void split(const std::string &shown, std::string &log, std::string &progress) {
   progress = shown.substr(first, last + 1 - first);
 }
 
+const char check_log[] = "Reading patch file 'p.kvt' ...\n"
+                         "Reading file 'big' ...\n"
+                         "'big' is the original: applying the patch gives the modified file.\n";
+
+TEST_F(KvtTerminalTest, CheckShowsProgressOnATerminal) {
+  sparse("big", gib);
+  std::ofstream("p.kvt", std::ios::binary)
+      << patch_of_sizes(gib, 3, {{0, "ABC"}}, crc_of_1_gib_zeros, crc_abc);
+  StalledRun run = run_stalled({"check", "p.kvt", "big"}, "Reading patch file 'p.kvt' ...\n", true);
+  ASSERT_TRUE(run.cued) << run.out;
+  EXPECT_EQ(run.status, 0);
+  std::string log, progress;
+  split(run.out, log, progress);
+  EXPECT_EQ(log, check_log);
+  // Drawn while the file was read, and erased before the verdict.
+  EXPECT_EQ(run.out.find('\r'), std::string(check_log).find("'big' is"));
+  EXPECT_TRUE(drawn_then_erased(progress)) << progress;
+}
+
+// --quiet, and a pipe on standard error: the same log, and not a byte more.
+TEST_F(KvtTerminalTest, NoProgressWhenQuietOrOnAPipe) {
+  sparse("big", gib);
+  std::ofstream("p.kvt", std::ios::binary)
+      << patch_of_sizes(gib, 3, {{0, "ABC"}}, crc_of_1_gib_zeros, crc_abc);
+  for (const char *quiet : {"-q", "--quiet"}) {
+    StalledRun run =
+        run_stalled({"check", quiet, "p.kvt", "big"}, "Reading patch file 'p.kvt' ...\n", true);
+    EXPECT_TRUE(run.cued) << quiet;
+    EXPECT_EQ(run.out, check_log) << quiet;
+    EXPECT_EQ(run.status, 0) << quiet;
+  }
+  StalledRun piped =
+      run_stalled({"check", "p.kvt", "big"}, "Reading patch file 'p.kvt' ...\n", false);
+  EXPECT_TRUE(piped.cued);
+  EXPECT_EQ(piped.out, check_log);
+  EXPECT_EQ(piped.err, "");
+  EXPECT_EQ(piped.status, 0);
+}
+
+// Another program shortens the file while it is read: its checksum would be
+// of a file that never was, so nothing is judged.
+TEST_F(KvtTerminalTest, CheckNoticesAFileShortenedWhileRead) {
+  // Large enough to be still in reading when it is stopped.
+  sparse("big", 16 * gib);
+  std::ofstream("p.kvt", std::ios::binary) << patch_of_sizes(16 * gib, 3, {{0, "ABC"}}, 0, 0);
+  StalledRun run = run_stalled({"check", "p.kvt", "big"}, "Reading file 'big' ...\n", false,
+                               [] { fs::resize_file("big", 1 << 20); });
+  EXPECT_TRUE(run.cued);
+  EXPECT_EQ(run.out, "Reading patch file 'p.kvt' ...\n"
+                     "Reading file 'big' ...\n"
+                     "Failed! File cannot be read.\n"
+                     "The file became shorter while it was read.\n");
+  EXPECT_EQ(run.status, 1);
+}
+
 // The flows report their progress through kvt's sink: create's line is drawn
 // and erased before the log goes on.
 TEST_F(KvtTerminalTest, CreateShowsProgressOnATerminal) {

@@ -1,0 +1,176 @@
+// Judges a file against a patch by its size and checksum, as apply's verdict
+// would, reading the file once through a buffer of a fixed size.
+#include "cli/check.h"
+
+#include "cli/input_stream.h"
+#include "cli/patch_info.h"
+#include "engine/crc32_fold.h"
+
+#include <memory>
+#include <new>
+
+namespace {
+
+const char cannot_read[] = "Failed! File cannot be read.";
+
+struct Digest {
+  uint64 size;
+  uint32 crc;
+};
+
+// What the file is to the patch.
+enum class Side { original, modified, both, neither };
+
+void print_cannot_read(const char *cause) {
+  puts(cannot_read);
+  puts(cause);
+}
+
+// Reads the whole file into its checksum; false, having said why, when it cannot.
+bool read_digest(InputStream &file, Digest &digest, ProgressLine &progress) {
+  const size_t chunk = 1 << 20, page = 4096;
+  std::unique_ptr<uint8[]> memory(new (std::nothrow) uint8[chunk + page]);
+  if (!memory) {
+    print_cannot_read("There is not enough memory to read it.");
+    return false;
+  }
+  // On a page boundary: the system copies into a buffer that starts a few
+  // bytes past one several times slower.
+  uint8 *buffer = memory.get() + (page - reinterpret_cast<std::uintptr_t>(memory.get()) % page);
+  uint32 reg = 0xFFFFFFFF;
+  uint64 done = 0;
+  for (;;) {
+    std::int64_t got = file.read(buffer, chunk);
+    if (got < 0) {
+      progress.clear();
+      print_cannot_read("The system failed a read before the end of the file.");
+      return false;
+    }
+    if (got == 0) break;
+    reg = crc32_fold(reg, buffer, static_cast<size_t>(got));
+    done += static_cast<uint64>(got);
+    progress.update(done, file.size());
+  }
+  progress.clear();
+  // Another program changed the file while it was read: its size and its
+  // checksum would not be of one file.
+  if (done != file.size()) {
+    print_cannot_read(done < file.size() ? "The file became shorter while it was read."
+                                         : "The file grew while it was read.");
+    return false;
+  }
+  digest = {done, ~reg};
+  return true;
+}
+
+// Why a patch does not apply to any file; null when it is whole.
+const char *patch_fault(const PatchInfo &info) {
+  if (info.fault) return info.fault;
+  if (!info.checksum_holds()) return "its checksum does not hold";
+  return nullptr;
+}
+
+} // namespace
+
+const char *read_fault_text(filemap::fault fault) {
+  switch (fault) {
+  case filemap::fault::missing: return "There is no file of that name.";
+  case filemap::fault::folder: return "That is the name of a folder, not of a file.";
+  case filemap::fault::denied: return "Permission to read the file is denied.";
+  case filemap::fault::in_use:
+    return "Another program holds the file open and keeps it from being read.";
+  case filemap::fault::not_regular:
+    return "That is a device or another special file, not a regular file.";
+  case filemap::fault::too_large:
+    return "The file is 4 GiB or larger; kvt reads patches of less than 4 GiB.";
+  case filemap::fault::address_space:
+    if (sizeof(void *) == 4)
+      return "The file is too large for the memory of this 32-bit program; the 64-bit "
+             "program (kvt64.exe) can read it.";
+    return "The file is too large for the memory this program can have.";
+  default: return "The system refused to read the file.";
+  }
+}
+
+bool check_file(const char *patch_path, const char *file_path, ProgressLine &progress) {
+  progress.start();
+  printf("Reading patch file '%s' ...\n", patch_path);
+  fflush(stdout);
+  filemap patch;
+  if (!patch.open(patch_path, filemap::mode_read)) {
+    print_cannot_read(read_fault_text(patch.last_fault()));
+    return false;
+  }
+  PatchInfo info = read_patch_info(patch.data(), patch.size());
+  patch.close();
+  if (!info.is_patch) {
+    printf("'%s' is not a KVT patch (%s).\n", patch_path, info.fault);
+    return false;
+  }
+  const char *fault = patch_fault(info);
+  if (!info.has_sizes) {
+    printf("The patch cannot be applied: %s.\n", fault);
+    return false;
+  }
+
+  // Opened before its line is printed: from that line on, the file is the one
+  // of the size it had when opened.
+  InputStream file;
+  bool opened = file.open(file_path);
+  printf("Reading file '%s' ...\n", file_path);
+  fflush(stdout);
+  if (!opened) {
+    print_cannot_read(read_fault_text(file.last_fault()));
+    return false;
+  }
+  bool size_a = file.size() == info.size_a, size_b = file.size() == info.size_b;
+  Digest digest = {file.size(), 0};
+  // A file of neither size is neither file, whatever its content.
+  if ((size_a || size_b) && !read_digest(file, digest, progress)) return false;
+  file.close();
+
+  // Sizes first; of equal sizes, the checksum decides, as when the patch is applied.
+  bool crc_a = digest.crc == info.crc_a, crc_b = digest.crc == info.crc_b;
+  Side side = Side::neither;
+  if (size_a && size_b) {
+    if (crc_a && crc_b)
+      side = Side::both;
+    else if (crc_a || crc_b)
+      side = crc_a ? Side::original : Side::modified;
+  } else if (size_a && crc_a) {
+    side = Side::original;
+  } else if (size_b && crc_b) {
+    side = Side::modified;
+  }
+  // Two files of one size and checksum are one file to the patch: a patch that
+  // changes bytes between them contradicts itself.
+  if (side == Side::both && !fault && info.hunks > 0)
+    fault = "it changes bytes between two files it records as the same";
+
+  if (side == Side::neither) {
+    printf("'%s' is neither file of this patch: ", file_path);
+    if (size_a && size_b)
+      puts("its size matches both files' but its checksum matches neither.");
+    else if (size_a)
+      puts("its size matches the original's but its checksum does not.");
+    else if (size_b)
+      puts("its size matches the modified file's but its checksum does not.");
+    else
+      printf("its size (%llu bytes) matches neither side.\n",
+             static_cast<unsigned long long>(digest.size));
+    if (fault) printf("The patch itself cannot be applied: %s.\n", fault);
+    return false;
+  }
+  const char *what = side == Side::original   ? "the original"
+                     : side == Side::modified ? "the modified file"
+                                              : "both the original and the modified file";
+  if (fault) {
+    printf("'%s' is %s, but the patch cannot be applied: %s.\n", file_path, what, fault);
+    return false;
+  }
+  const char *gives = side == Side::original   ? "applying the patch gives the modified file"
+                      : side == Side::modified ? "applying the patch gives the original"
+                                               : "the patch changes nothing";
+  printf("'%s' is %s: %s.\n", file_path, what, gives);
+  return true;
+}

@@ -1,13 +1,10 @@
 // Judges a file against a patch by its size and checksum, as apply's verdict
-// would, reading the file once through a buffer of a fixed size.
+// would, reading the file once in chunks of a fixed size.
 #include "cli/check.h"
 
-#include "cli/input_stream.h"
 #include "cli/patch_info.h"
 #include "engine/crc32_fold.h"
-
-#include <memory>
-#include <new>
+#include "engine/file_io.h"
 
 namespace {
 
@@ -27,36 +24,26 @@ void print_cannot_read(const char *cause) {
 }
 
 // Reads the whole file into its checksum; false, having said why, when it cannot.
-bool read_digest(InputStream &file, Digest &digest, ProgressLine &progress) {
-  const size_t chunk = 1 << 20, page = 4096;
-  std::unique_ptr<uint8[]> memory(new (std::nothrow) uint8[chunk + page]);
-  if (!memory) {
+bool read_digest(InputFile &file, Digest &digest, ProgressLine &progress) {
+  ChunkReader reader(file);
+  if (!reader.start()) {
     print_cannot_read("There is not enough memory to read it.");
     return false;
   }
-  // On a page boundary: the system copies into a buffer that starts a few
-  // bytes past one several times slower.
-  uint8 *buffer = memory.get() + (page - reinterpret_cast<std::uintptr_t>(memory.get()) % page);
   uint32 reg = 0xFFFFFFFF;
   uint64 done = 0;
-  for (;;) {
-    std::int64_t got = file.read(buffer, chunk);
-    if (got < 0) {
-      progress.clear();
-      print_cannot_read("The system failed a read before the end of the file.");
-      return false;
-    }
-    if (got == 0) break;
-    reg = crc32_fold(reg, buffer, static_cast<size_t>(got));
-    done += static_cast<uint64>(got);
+  uint8 *data;
+  size_t size;
+  while (reader.next(data, size)) {
+    reg = crc32_fold(reg, data, size);
+    done += size;
     progress.update(done, file.size());
   }
   progress.clear();
-  // Another program changed the file while it was read: its size and its
-  // checksum would not be of one file.
-  if (done != file.size()) {
-    print_cannot_read(done < file.size() ? "The file became shorter while it was read."
-                                         : "The file grew while it was read.");
+  // A read fails where the file ends before the size it had when opened:
+  // its size and its checksum would not be of one file.
+  if (reader.failed() || done != file.size()) {
+    print_cannot_read("The file became shorter while it was read: another program changed it.");
     return false;
   }
   digest = {done, ~reg};
@@ -115,7 +102,7 @@ bool check_file(const char *patch_path, const char *file_path, ProgressLine &pro
 
   // Opened before its line is printed: from that line on, the file is the one
   // of the size it had when opened.
-  InputStream file;
+  InputFile file;
   bool opened = file.open(file_path);
   printf("Reading file '%s' ...\n", file_path);
   fflush(stdout);

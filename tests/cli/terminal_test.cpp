@@ -218,7 +218,7 @@ TEST_F(KvtTerminalTest, CheckNoticesAFileShortenedWhileRead) {
   EXPECT_EQ(run.out, "Reading patch file 'p.kvt' ...\n"
                      "Reading file 'big' ...\n"
                      "Failed! File cannot be read.\n"
-                     "The file became shorter while it was read.\n");
+                     "The file became shorter while it was read: another program changed it.\n");
   EXPECT_EQ(run.status, 1);
 }
 

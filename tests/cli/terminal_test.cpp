@@ -222,31 +222,55 @@ TEST_F(KvtTerminalTest, CheckNoticesAFileShortenedWhileRead) {
   EXPECT_EQ(run.status, 1);
 }
 
-// The flows report their progress through kvt's sink: create's line is drawn
-// and erased before the log goes on.
-TEST_F(KvtTerminalTest, CreateShowsProgressOnATerminal) {
+// The flows report their progress through kvt's sink: each flow's line is
+// drawn while the engine runs and erased before the log goes on.
+TEST_F(KvtTerminalTest, TheFlowsShowProgressOnATerminal) {
   sparse("a", gib / 2);
   sparse("b", gib / 2);
-  StalledRun run =
-      run_stalled({"create", "p.kvt", "a", "b"}, "Creating patch file 'p.kvt' ...", true);
-  ASSERT_TRUE(run.cued) << run.out;
-  EXPECT_EQ(run.status, 0);
-  std::string log, progress;
-  split(run.out, log, progress);
-  if (progress.empty())
-    GTEST_SKIP() << "the flows report no progress yet (the streaming engine has not landed)";
-  EXPECT_EQ(log, "Creating patch file 'p.kvt' ...\n"
-                 "Reading file 'a' ...\n"
-                 "Reading file 'b' ...\n"
-                 "Patch creation will take approximately 0 minute(s), 2 second(s).\n"
-                 "\n"
-                 "Patch created successfully.\n"
-                 "Patch size: 26 bytes, less than 0.1 % of the larger file.\n");
-  EXPECT_TRUE(drawn_then_erased(progress)) << progress;
-  EXPECT_EQ(run.out.find('\r'), log.find("Patch created"));
+  const std::string estimate = " will take approximately 0 minute(s), 2 second(s).\n\n";
+  const std::string applying = "Applying patch file 'p.kvt' ...\nReading file 'a' ...\n";
+  // In order: the applying rows take the patch the first one makes.
+  struct Case {
+    std::vector<std::string> args;
+    std::string cue, log;
+  } cases[] = {
+      {{"create", "p.kvt", "a", "b"},
+       "Creating patch file 'p.kvt' ...",
+       "Creating patch file 'p.kvt' ...\nReading file 'a' ...\nReading file 'b' ...\n"
+       "Patch creation" +
+           estimate +
+           "Patch created successfully.\n"
+           "Patch size: 26 bytes, less than 0.1 % of the larger file.\n"},
+      {{"apply", "p.kvt", "a", "out"},
+       "Applying patch file",
+       applying + "Target file is 'out' ...\nPatch application" + estimate +
+           "Patch applied successfully.\n"
+           "The source was the original: the result is the modified file.\n"},
+      {{"apply-in-place", "p.kvt", "a"},
+       "Applying patch file",
+       "To directly patch source file, a temporary file is being made.\n"
+       "Upon successful patching, the target file will be replaced with this.\n\n" +
+           applying + "Target file is 'a.ktm' ...\nPatch application" + estimate +
+           "Patch applied successfully.\n\n"
+           "Replacing output file with temporary file ...\nSuccess!\n"
+           "The target was the original: it is now the modified file.\n"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.args[0]);
+    StalledRun run = run_stalled(c.args, c.cue, true);
+    ASSERT_TRUE(run.cued) << run.out;
+    EXPECT_EQ(run.status, 0);
+    std::string log, progress;
+    split(run.out, log, progress);
+    EXPECT_EQ(log, c.log);
+    EXPECT_TRUE(drawn_then_erased(progress)) << progress;
+    // Erased before the verdict, the first line after the engine's work.
+    EXPECT_EQ(run.out.find('\r'), log.find("Patch ", log.find(" second(s).")));
+  }
 
   StalledRun piped =
       run_stalled({"create", "-f", "p.kvt", "a", "b"}, "Creating patch file 'p.kvt' ...", false);
+  EXPECT_TRUE(piped.cued);
   EXPECT_EQ(piped.err, "");
   EXPECT_EQ(piped.status, 0);
 }

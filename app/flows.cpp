@@ -91,26 +91,6 @@ void log_estimate(FlowSink &sink, const char *operation, uint64 size) {
   sink.log_line("");
 }
 
-const char *open_fault_text(filemap::fault fault) {
-  switch (fault) {
-  case filemap::fault::missing: return "There is no file of that name.";
-  case filemap::fault::folder: return "That is the name of a folder, not of a file.";
-  case filemap::fault::denied: return "Permission to read the file is denied.";
-  case filemap::fault::in_use:
-    return "Another program holds the file open and keeps it from being read.";
-  case filemap::fault::not_regular:
-    return "That is a device or another special file, not a regular file.";
-  case filemap::fault::too_large:
-    return "The file is 4 GiB or larger, more than a KVT patch can describe.";
-  case filemap::fault::address_space:
-    if (sizeof(void *) == 4)
-      return "The file is too large for the memory of this 32-bit program; the 64-bit "
-             "program (veltro64.exe or kvt64.exe) can read it.";
-    return "The file is too large for the memory this program can have.";
-  default: return "The system refused to read the file.";
-  }
-}
-
 // Opens an input; when it cannot, the failure line and the line that says why.
 bool open_input(FlowSink &sink, InputFile &file, const char *path) {
   if (file.open(path)) return true;
@@ -360,6 +340,26 @@ FlowOutcome run_apply_in_place(FlowSink &sink, const char *patch_path, const cha
 }
 
 } // namespace
+
+const char *open_fault_text(filemap::fault fault) {
+  switch (fault) {
+  case filemap::fault::missing: return "There is no file of that name.";
+  case filemap::fault::folder: return "That is the name of a folder, not of a file.";
+  case filemap::fault::denied: return "Permission to read the file is denied.";
+  case filemap::fault::in_use:
+    return "Another program holds the file open and keeps it from being read.";
+  case filemap::fault::not_regular:
+    return "That is a device or another special file, not a regular file.";
+  case filemap::fault::too_large:
+    return "The file is 4 GiB or larger; kvt reads patches of less than 4 GiB.";
+  case filemap::fault::address_space:
+    if (sizeof(void *) == 4)
+      return "The file is too large for the memory of this 32-bit program; the 64-bit "
+             "program (veltro64.exe or kvt64.exe) can read it.";
+    return "The file is too large for the memory this program can have.";
+  default: return "The system refused to read the file.";
+  }
+}
 
 Estimate estimate_time(uint64 size) {
   uint32 total = static_cast<uint32>((size + estimate_rate / 2) / estimate_rate);

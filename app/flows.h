@@ -2,6 +2,7 @@
 // written once for both front ends: the status window and the kvt tool.
 #pragma once
 
+#include "engine/filemap.h"
 #include "engine/patch_engine.h"
 
 // Where a flow reports. The status window implements it with its title, its
@@ -53,6 +54,9 @@ Estimate estimate_time(uint64 size);
 // Bytes a second: what create and apply go through, files read from a disk
 // and the output written back, measured on this engine (see the README).
 constexpr uint64 estimate_rate = 256u << 20;
+
+// The line that follows "Failed! File cannot be read.": why the file could not be read.
+const char *open_fault_text(filemap::fault fault);
 
 // Paths are NUL-terminated texts of any length; a flow never shortens one.
 

@@ -2,6 +2,8 @@
 // would, reading the file once in chunks of a fixed size.
 #include "cli/check.h"
 
+#include "app/flows.h"
+
 #include "cli/patch_info.h"
 #include "engine/crc32_fold.h"
 #include "engine/file_io.h"
@@ -59,33 +61,13 @@ const char *patch_fault(const PatchInfo &info) {
 
 } // namespace
 
-const char *read_fault_text(filemap::fault fault) {
-  switch (fault) {
-  case filemap::fault::missing: return "There is no file of that name.";
-  case filemap::fault::folder: return "That is the name of a folder, not of a file.";
-  case filemap::fault::denied: return "Permission to read the file is denied.";
-  case filemap::fault::in_use:
-    return "Another program holds the file open and keeps it from being read.";
-  case filemap::fault::not_regular:
-    return "That is a device or another special file, not a regular file.";
-  case filemap::fault::too_large:
-    return "The file is 4 GiB or larger; kvt reads patches of less than 4 GiB.";
-  case filemap::fault::address_space:
-    if (sizeof(void *) == 4)
-      return "The file is too large for the memory of this 32-bit program; the 64-bit "
-             "program (kvt64.exe) can read it.";
-    return "The file is too large for the memory this program can have.";
-  default: return "The system refused to read the file.";
-  }
-}
-
 bool check_file(const char *patch_path, const char *file_path, ProgressLine &progress) {
   progress.start();
   printf("Reading patch file '%s' ...\n", patch_path);
   fflush(stdout);
   filemap patch;
   if (!patch.open(patch_path, filemap::mode_read)) {
-    print_cannot_read(read_fault_text(patch.last_fault()));
+    print_cannot_read(open_fault_text(patch.last_fault()));
     return false;
   }
   PatchInfo info = read_patch_info(patch.data(), patch.size());
@@ -107,7 +89,7 @@ bool check_file(const char *patch_path, const char *file_path, ProgressLine &pro
   printf("Reading file '%s' ...\n", file_path);
   fflush(stdout);
   if (!opened) {
-    print_cannot_read(read_fault_text(file.last_fault()));
+    print_cannot_read(open_fault_text(file.last_fault()));
     return false;
   }
   bool size_a = file.size() == info.size_a, size_b = file.size() == info.size_b;

@@ -4,9 +4,6 @@
 #include "cli/progress.h"
 #include "engine/filemap.h"
 
-// The line that says why a file could not be opened for reading.
-const char *read_fault_text(filemap::fault fault);
-
 // Reads the patch, then the file once, printing what it finds on standard
 // output; shows progress on `progress` while the file is read. True when the
 // patch applies to the file: the file is one of its two files by size and

@@ -243,7 +243,7 @@ int show_info(const char *patch_path) {
   filemap patch;
   if (!patch.open(patch_path, filemap::mode_read)) {
     puts("Failed! File cannot be read.");
-    puts(read_fault_text(patch.last_fault()));
+    puts(open_fault_text(patch.last_fault()));
     return exit_failure;
   }
   PatchInfo info = read_patch_info(patch.data(), patch.size());

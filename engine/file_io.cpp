@@ -25,7 +25,13 @@ struct ChunkReader::Ring {
   Ring(InputFile &f, size_t size)
       : file(f), chunk_size(size), chunks((f.size() + size - 1) / size) {}
 
-  uint8 *slot(uint64 chunk) { return memory.get() + (chunk % slots) * chunk_size; }
+  // The slots start on a page boundary: the system copies into such a
+  // buffer several times faster than into one a few bytes off.
+  static constexpr size_t page = 4096;
+  uint8 *slot(uint64 chunk) {
+    uint8 *start = memory.get() + (page - reinterpret_cast<std::uintptr_t>(memory.get()) % page);
+    return start + (chunk % slots) * chunk_size;
+  }
 
   // Reads chunk `filled` into its slot; false on a read error.
   bool fill_one() {
@@ -69,7 +75,7 @@ ChunkReader::~ChunkReader() {
 
 bool ChunkReader::start() {
   Ring &ring = *ring_;
-  ring.memory.reset(new (std::nothrow) uint8[Ring::slots * ring.chunk_size]);
+  ring.memory.reset(new (std::nothrow) uint8[Ring::slots * ring.chunk_size + Ring::page]);
   if (!ring.memory) return false;
   try {
     ring.thread = std::thread([&ring] { ring.run(); });

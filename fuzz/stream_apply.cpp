@@ -25,7 +25,8 @@ namespace {
 
 const uint64 size_cap = 1u << 16;
 
-// The varint at data[*at], whole, or false when it runs off the end.
+// The varint at data[*at], whole; false when it runs off the end, and
+// *value past any cap when it is wider than 64 bits.
 bool read_varint(const uint8 *data, size_t size, size_t *at, uint64 *value) {
   uint64 result = 0, shift = 1;
   while (*at < size) {
@@ -35,7 +36,10 @@ bool read_varint(const uint8 *data, size_t size, size_t *at, uint64 *value) {
       *value = result;
       return true;
     }
-    if (shift >> 56) return false; // wider than 64 bits: past any cap
+    if (shift >> 56) {
+      *value = UINT64_MAX;
+      return true;
+    }
     shift <<= 7;
     result += shift;
   }

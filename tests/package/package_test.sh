@@ -130,8 +130,10 @@ test_bash_completion() {
   local cases=(
     "kvt ''|$(printf '%s\n' $commands --help --version | sort)"
     "kvt ap|$(printf '%s\n' apply apply-in-place)"
-    "kvt apply -|$(printf '%s\n' -- --bypass --force --help -f)"
-    "kvt create --|$(printf '%s\n' -- --force --help)"
+    "kvt apply -|$(printf '%s\n' -- --bypass --force --help --quiet -f -q)"
+    "kvt create --|$(printf '%s\n' -- --force --help --quiet)"
+    "kvt check -|$(printf '%s\n' -- --help --quiet -q)"
+    "kvt check B.KVT d|data.bin"
     "kvt info -|$(printf '%s\n' -- --help)"
     "kvt apply ''|$(printf '%s\n' 'B.KVT' 'a patch.kvt' 'sub folder')"
     "kvt apply -f --bypass -- ''|$(printf '%s\n' 'B.KVT' 'a patch.kvt' 'sub folder')"
@@ -157,7 +159,7 @@ test_bash_completion() {
   done
   # Every command and option of kvt is offered somewhere.
   local all
-  all="$(bash --norc --noprofile -c 'source "$1"; for c in "" create apply apply-in-place info; do
+  all="$(bash --norc --noprofile -c 'source "$1"; for c in "" create apply apply-in-place check info; do
       COMP_WORDS=(kvt $c -); [ -z "$c" ] && COMP_WORDS=(kvt ""); COMP_CWORD=$((${#COMP_WORDS[@]} - 1))
       _kvt; printf "%s\n" "${COMPREPLY[@]}"; done' - "$script")"
   for word in $commands $options; do

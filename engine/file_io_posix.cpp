@@ -1,5 +1,6 @@
 // Input and output files on POSIX systems: pread, write and statvfs.
 #include "engine/file_io.h"
+#include "engine/system_fault.h"
 
 #include <cerrno>
 #include <cstring>
@@ -9,19 +10,6 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
-namespace {
-filemap::fault fault_of(int error) {
-  switch (error) {
-  case ENOENT:
-  case ENOTDIR: return filemap::fault::missing;
-  case EISDIR: return filemap::fault::folder;
-  case EACCES:
-  case EPERM: return filemap::fault::denied;
-  default: return filemap::fault::other;
-  }
-}
-} // namespace
-
 bool InputFile::open(const char *path) {
   close();
   size_ = 0;
@@ -29,12 +17,12 @@ bool InputFile::open(const char *path) {
   // then refused as not a regular file.
   fd_ = ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd_ < 0) {
-    fault_ = fault_of(errno);
+    fault_ = fault_of_error(errno, path);
     return false;
   }
   struct stat info;
   if (fstat(fd_, &info) != 0) {
-    fault_ = fault_of(errno);
+    fault_ = fault_of_error(errno, path);
   } else if (S_ISDIR(info.st_mode)) {
     fault_ = filemap::fault::folder;
   } else if (!S_ISREG(info.st_mode)) {

@@ -1,28 +1,12 @@
 // Input and output files on Windows: CreateFileA, ReadFile at offsets,
 // WriteFile and GetDiskFreeSpaceExA.
 #include "engine/file_io.h"
+#include "engine/system_fault.h"
 
 #include <string>
 #include <windows.h>
 
 namespace {
-filemap::fault fault_of(DWORD error, const char *path) {
-  switch (error) {
-  case ERROR_FILE_NOT_FOUND:
-  case ERROR_PATH_NOT_FOUND:
-  case ERROR_INVALID_NAME:
-  case ERROR_BAD_NETPATH: return filemap::fault::missing;
-  case ERROR_ACCESS_DENIED: {
-    DWORD attributes = GetFileAttributesA(path);
-    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
-      return filemap::fault::folder;
-    return filemap::fault::denied;
-  }
-  case ERROR_SHARING_VIOLATION:
-  case ERROR_LOCK_VIOLATION: return filemap::fault::in_use;
-  default: return filemap::fault::other;
-  }
-}
 
 // One call reads or writes at most this much.
 const DWORD piece = 1u << 30;
@@ -34,7 +18,7 @@ bool InputFile::open(const char *path) {
   HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                             FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
-    fault_ = fault_of(GetLastError(), path);
+    fault_ = fault_of_error(GetLastError(), path);
     return false;
   }
   handle_ = file;
@@ -42,7 +26,7 @@ bool InputFile::open(const char *path) {
   if (GetFileType(file) != FILE_TYPE_DISK) {
     fault_ = filemap::fault::not_regular;
   } else if (!GetFileSizeEx(file, &size)) {
-    fault_ = fault_of(GetLastError(), path);
+    fault_ = fault_of_error(GetLastError(), path);
   } else {
     size_ = uint64(size.QuadPart);
     fault_ = filemap::fault::none;

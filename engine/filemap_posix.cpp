@@ -1,5 +1,6 @@
 // The mapped file on POSIX systems: open, fstat and a read-only mmap.
 #include "engine/filemap.h"
+#include "engine/system_fault.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -11,19 +12,6 @@ namespace {
 // What an empty file maps to: a block of no bytes that is still an address.
 std::uint8_t empty_file[1];
 
-filemap::fault fault_of(int error) {
-  switch (error) {
-  case ENOENT:
-  case ENOTDIR: return filemap::fault::missing;
-  case EISDIR: return filemap::fault::folder;
-  case EACCES:
-  case EPERM: return filemap::fault::denied;
-  case ENOMEM: return filemap::fault::address_space;
-  case EFBIG:
-  case EOVERFLOW: return filemap::fault::too_large;
-  default: return filemap::fault::other;
-  }
-}
 } // namespace
 
 bool filemap::open(const char *filename, unsigned mode) {
@@ -35,12 +23,12 @@ bool filemap::open(const char *filename, unsigned mode) {
   // then refused below as not a regular file.
   int fd = ::open(filename, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) {
-    fault_ = fault_of(errno);
+    fault_ = fault_of_error(errno, filename);
     return false;
   }
   struct stat info;
   if (fstat(fd, &info) != 0) {
-    fault_ = fault_of(errno);
+    fault_ = fault_of_error(errno, filename);
   } else if (S_ISDIR(info.st_mode)) {
     fault_ = fault::folder;
   } else if (!S_ISREG(info.st_mode)) {
@@ -55,7 +43,7 @@ bool filemap::open(const char *filename, unsigned mode) {
       size_ = static_cast<std::uint32_t>(info.st_size);
       data_ = static_cast<std::uint8_t *>(view);
     } else {
-      fault_ = fault_of(errno);
+      fault_ = fault_of_error(errno, filename);
     }
   }
   // The mapping holds the file by itself.
@@ -67,4 +55,18 @@ bool filemap::open(const char *filename, unsigned mode) {
 void filemap::close() {
   if (data_ && data_ != empty_file) munmap(data_, size_);
   data_ = nullptr;
+}
+
+filemap::fault fault_of_error(unsigned long error, const char *) {
+  switch (int(error)) {
+  case ENOENT:
+  case ENOTDIR: return filemap::fault::missing;
+  case EISDIR: return filemap::fault::folder;
+  case EACCES:
+  case EPERM: return filemap::fault::denied;
+  case ENOMEM: return filemap::fault::address_space;
+  case EFBIG:
+  case EOVERFLOW: return filemap::fault::too_large;
+  default: return filemap::fault::other;
+  }
 }

@@ -1,5 +1,6 @@
 // The mapped file on Windows: CreateFileA, GetFileSize, CreateFileMappingA and MapViewOfFile.
 #include "engine/filemap.h"
+#include "engine/system_fault.h"
 
 #include <windows.h>
 
@@ -9,27 +10,6 @@ namespace {
 // for its content.
 std::uint8_t empty_file[1];
 
-filemap::fault fault_of(DWORD error, const char *filename) {
-  switch (error) {
-  case ERROR_FILE_NOT_FOUND:
-  case ERROR_PATH_NOT_FOUND:
-  case ERROR_INVALID_NAME:
-  case ERROR_BAD_NETPATH: return filemap::fault::missing;
-  case ERROR_ACCESS_DENIED: {
-    DWORD attributes = GetFileAttributesA(filename);
-    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
-      return filemap::fault::folder;
-    return filemap::fault::denied;
-  }
-  case ERROR_SHARING_VIOLATION:
-  case ERROR_LOCK_VIOLATION:
-  case ERROR_USER_MAPPED_FILE: return filemap::fault::in_use;
-  case ERROR_NOT_ENOUGH_MEMORY:
-  case ERROR_OUTOFMEMORY:
-  case ERROR_COMMITMENT_LIMIT: return filemap::fault::address_space;
-  default: return filemap::fault::other;
-  }
-}
 } // namespace
 
 bool filemap::open(const char *filename, unsigned mode) {
@@ -40,7 +20,7 @@ bool filemap::open(const char *filename, unsigned mode) {
   file_ = CreateFileA(filename, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                       FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file_ == INVALID_HANDLE_VALUE) {
-    fault_ = fault_of(GetLastError(), filename);
+    fault_ = fault_of_error(GetLastError(), filename);
     return false;
   }
   if (GetFileType(file_) != FILE_TYPE_DISK) {
@@ -51,7 +31,7 @@ bool filemap::open(const char *filename, unsigned mode) {
   DWORD high = 0;
   DWORD low = GetFileSize(file_, &high);
   if (low == INVALID_FILE_SIZE && GetLastError() != NO_ERROR) {
-    fault_ = fault_of(GetLastError(), filename);
+    fault_ = fault_of_error(GetLastError(), filename);
     close();
     return false;
   }
@@ -68,7 +48,7 @@ bool filemap::open(const char *filename, unsigned mode) {
   }
   HANDLE mapping = CreateFileMappingA(file_, nullptr, PAGE_READONLY, 0, low, nullptr);
   if (!mapping) {
-    fault_ = fault_of(GetLastError(), filename);
+    fault_ = fault_of_error(GetLastError(), filename);
     close();
     return false;
   }
@@ -79,8 +59,9 @@ bool filemap::open(const char *filename, unsigned mode) {
     // process is told "not enough memory", or, for a view near 4 GiB, that
     // the length is out of its range.
     DWORD error = GetLastError();
-    fault_ = sizeof(void *) == 4 && error == ERROR_INVALID_PARAMETER ? fault::address_space
-                                                                     : fault_of(error, filename);
+    fault_ = sizeof(void *) == 4 && error == ERROR_INVALID_PARAMETER
+                 ? fault::address_space
+                 : fault_of_error(error, filename);
     close();
     return false;
   }
@@ -99,5 +80,27 @@ void filemap::close() {
   if (file_ != INVALID_HANDLE_VALUE) {
     CloseHandle(file_);
     file_ = INVALID_HANDLE_VALUE;
+  }
+}
+
+filemap::fault fault_of_error(unsigned long error, const char *filename) {
+  switch (error) {
+  case ERROR_FILE_NOT_FOUND:
+  case ERROR_PATH_NOT_FOUND:
+  case ERROR_INVALID_NAME:
+  case ERROR_BAD_NETPATH: return filemap::fault::missing;
+  case ERROR_ACCESS_DENIED: {
+    DWORD attributes = GetFileAttributesA(filename);
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
+      return filemap::fault::folder;
+    return filemap::fault::denied;
+  }
+  case ERROR_SHARING_VIOLATION:
+  case ERROR_LOCK_VIOLATION:
+  case ERROR_USER_MAPPED_FILE: return filemap::fault::in_use;
+  case ERROR_NOT_ENOUGH_MEMORY:
+  case ERROR_OUTOFMEMORY:
+  case ERROR_COMMITMENT_LIMIT: return filemap::fault::address_space;
+  default: return filemap::fault::other;
   }
 }

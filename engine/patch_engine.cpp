@@ -127,6 +127,32 @@ size_t first_nonzero(D d, size_t n) {
   return n;
 }
 
+// The sizes and checksums an apply ends with.
+struct Sums {
+  uint64 size_a, size_b, input_size, out_size;
+  uint32 crc_a, crc_b, crc_in, crc_out;
+  bool patch_crc_holds;
+};
+
+// The checksum verdicts, in their order: the input's, the output's, then the
+// patch's own.
+PatchResult checksum_verdict(const Sums &s) {
+  if (s.size_a != s.size_b) {
+    if (s.input_size == s.size_a && s.crc_in != s.crc_a) return PatchResult::input_crc32_invalid;
+    if (s.input_size == s.size_b && s.crc_in != s.crc_b) return PatchResult::input_crc32_invalid;
+    if (s.out_size == s.size_a && s.crc_out != s.crc_a) return PatchResult::output_crc32_invalid;
+    if (s.out_size == s.size_b && s.crc_out != s.crc_b) return PatchResult::output_crc32_invalid;
+  } else {
+    // Equal sizes do not tell the direction: each file may match either checksum.
+    if (s.crc_in != s.crc_a && s.crc_in != s.crc_b) return PatchResult::input_crc32_invalid;
+    if (s.crc_out != s.crc_a && s.crc_out != s.crc_b) return PatchResult::output_crc32_invalid;
+    if (s.crc_in == s.crc_out && s.crc_a != s.crc_b) return PatchResult::output_crc32_invalid;
+    if (s.crc_in != s.crc_out && s.crc_a == s.crc_b) return PatchResult::output_crc32_invalid;
+  }
+  if (!s.patch_crc_holds) return PatchResult::patch_crc32_invalid;
+  return PatchResult::ok;
+}
+
 } // namespace
 
 // One slab of both files, positions from `base`: below `common` both files
@@ -600,21 +626,8 @@ PatchResult PatchEngine::apply(const uint8 *patch, uint32 patch_size, const uint
   *output_size = out_size;
   // Equal sizes leave the direction to the checksums.
   input_was_a = size_a != size_b ? input_size == size_a : crc_in == crc_a;
-
-  if (size_a != size_b) {
-    if (input_size == size_a && crc_in != crc_a) return PatchResult::input_crc32_invalid;
-    if (input_size == size_b && crc_in != crc_b) return PatchResult::input_crc32_invalid;
-    if (out_size == size_a && crc_out != crc_a) return PatchResult::output_crc32_invalid;
-    if (out_size == size_b && crc_out != crc_b) return PatchResult::output_crc32_invalid;
-  } else {
-    // Equal sizes do not tell the direction: each file may match either checksum.
-    if (crc_in != crc_a && crc_in != crc_b) return PatchResult::input_crc32_invalid;
-    if (crc_out != crc_a && crc_out != crc_b) return PatchResult::output_crc32_invalid;
-    if (crc_in == crc_out && crc_a != crc_b) return PatchResult::output_crc32_invalid;
-    if (crc_in != crc_out && crc_a == crc_b) return PatchResult::output_crc32_invalid;
-  }
-  if (computed_patch_crc != stored_patch_crc) return PatchResult::patch_crc32_invalid;
-  return PatchResult::ok;
+  return checksum_verdict({size_a, size_b, input_size, out_size, crc_a, crc_b, crc_in, crc_out,
+                           computed_patch_crc == stored_patch_crc});
 }
 
 namespace {
@@ -837,18 +850,6 @@ PatchResult StreamApply::run(OutputFile &out, const ProgressFunction &progress) 
   crc_out = ~crc_out;
   patch_checksum_held_ = computed_patch_crc == stored_patch_crc;
   input_was_a_ = size_a_ != size_b_ ? input_size == size_a_ : crc_in == crc_a;
-
-  if (size_a_ != size_b_) {
-    if (input_size == size_a_ && crc_in != crc_a) return PatchResult::input_crc32_invalid;
-    if (input_size == size_b_ && crc_in != crc_b) return PatchResult::input_crc32_invalid;
-    if (out_size_ == size_a_ && crc_out != crc_a) return PatchResult::output_crc32_invalid;
-    if (out_size_ == size_b_ && crc_out != crc_b) return PatchResult::output_crc32_invalid;
-  } else {
-    if (crc_in != crc_a && crc_in != crc_b) return PatchResult::input_crc32_invalid;
-    if (crc_out != crc_a && crc_out != crc_b) return PatchResult::output_crc32_invalid;
-    if (crc_in == crc_out && crc_a != crc_b) return PatchResult::output_crc32_invalid;
-    if (crc_in != crc_out && crc_a == crc_b) return PatchResult::output_crc32_invalid;
-  }
-  if (computed_patch_crc != stored_patch_crc) return PatchResult::patch_crc32_invalid;
-  return PatchResult::ok;
+  return checksum_verdict({size_a_, size_b_, input_size, out_size_, crc_a, crc_b, crc_in, crc_out,
+                           patch_checksum_held_});
 }

@@ -10,6 +10,15 @@
 #include <string>
 #include <vector>
 
+// KVT_ASAN: the tests are built with AddressSanitizer.
+#if defined(__SANITIZE_ADDRESS__)
+#define KVT_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KVT_ASAN 1
+#endif
+#endif
+
 namespace fs = std::filesystem;
 
 using Bytes = std::string;

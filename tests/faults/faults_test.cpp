@@ -19,13 +19,6 @@
 #include <unistd.h>
 #endif
 
-#if defined(__SANITIZE_ADDRESS__)
-#define KVT_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define KVT_ASAN 1
-#endif
-#endif
 #ifdef KVT_ASAN
 // Lets a huge allocation fail as it would on a machine short of memory.
 extern "C" const char *__asan_default_options() {

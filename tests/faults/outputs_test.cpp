@@ -14,14 +14,6 @@
 #include <unistd.h>
 #endif
 
-#if defined(__SANITIZE_ADDRESS__)
-#define KVT_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define KVT_ASAN 1
-#endif
-#endif
-
 namespace {
 
 // The names in a folder, sorted, so that a stray file shows.

@@ -2,7 +2,8 @@
 // on files of any size read in order through page-aligned buffers of 1 MiB.
 //   floor create A B [OUT BYTES]  read both, XOR-scan them word by word, CRC-32
 //                                 both; with OUT, also write BYTES bytes to it
-//                                 (the cost of writing a patch of that size)
+//                                 and flush them to disk (the cost of writing a
+//                                 patch of that size as kvt does)
 //   floor apply PATCH INPUT OUT [flush|none]
 //                                 read the patch and CRC-32 it, read the input
 //                                 and CRC-32 it, CRC-32 the output (the input
@@ -104,6 +105,10 @@ int create_floor(const char *a_path, const char *b_path, const char *out_path, u
       size_t n = size_t(std::min<uint64>(left, piece));
       write_all(out, a_piece, n);
       left -= n;
+    }
+    if (fsync(out) != 0) {
+      perror("floor: fsync");
+      return 1;
     }
     close(out);
   }

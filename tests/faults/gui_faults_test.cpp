@@ -175,6 +175,14 @@ TEST_F(GuiFaults, FilesOf5GiBRoundTrip) {
   char tail[7] = {};
   check.seekg(std::streamoff(size - 2)).read(tail, 7);
   EXPECT_EQ(std::string(tail, 7), "changed");
+  check.close();
+
+  // And back: applied to the modified file, the patch gives the original.
+  SetUp();
+  fs::remove(result);
+  apply_to_new_file(modified, result);
+  EXPECT_EQ(last_log_line(), "Patch applied successfully.");
+  EXPECT_EQ(fs::file_size(result), size);
 
   // What the engine's progress shows, and what the end of the flow puts back.
   status_window.begin("KVT : Apply patch");

@@ -223,7 +223,7 @@ TEST(KillLoop, NewOutputsStoppedAtRandomMoments) {
   }
 }
 
-// Create and apply of files of 16 MiB and of 5 GiB (sparse) take the same
+// Create and apply (both ways) of files of 16 MiB and of 5 GiB (sparse) take the same
 // memory, a few mebibytes of buffers beside the program: peak private memory
 // (Windows) or resident memory (natively) under 64 MiB.
 TEST(ToolMemory, BoundedWhateverTheFileSize) {
@@ -241,6 +241,10 @@ TEST(ToolMemory, BoundedWhateverTheFileSize) {
     ASSERT_EQ(run_kvt({"create", patch, a, b}, nullptr, hard_kill, &peaks[i][0]), 0);
     ASSERT_EQ(run_kvt({"apply", patch, a, out}, nullptr, hard_kill, &peaks[i][1]), 0);
     EXPECT_EQ(fs::file_size(out), sizes[i] + 1000);
+    // And back: the patch turns the modified file into the original.
+    fs::remove(out);
+    ASSERT_EQ(run_kvt({"apply", patch, b, out}, nullptr), 0);
+    EXPECT_EQ(fs::file_size(out), sizes[i]);
   }
   std::printf("peak memory, 16 MiB / 5 GiB: create %llu / %llu KiB, apply %llu / %llu KiB\n",
               static_cast<unsigned long long>(peaks[0][0] >> 10),

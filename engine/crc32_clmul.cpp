@@ -140,5 +140,11 @@ bool crc32_clmul_available() {
 uint32 crc32_fold_clmul(uint32 reg, const uint8 *data, size_t size) {
   return crc32_fold_slice16(reg, data, size);
 }
+bool crc32_vpclmul_available() {
+  return false;
+}
+uint32 crc32_fold_vpclmul(uint32 reg, const uint8 *data, size_t size) {
+  return crc32_fold_slice16(reg, data, size);
+}
 
 #endif

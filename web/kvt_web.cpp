@@ -1,0 +1,82 @@
+// The page's entry points into the engine: the create and apply flows and
+// `kvt check`, the same code as the kvt tool's, reporting to the page's worker
+// through the functions of `Module.kvtHost` (begin, log, progress, applied,
+// finish). The files are named as the user's files are named; the worker
+// resolves the names (see engine/file_io_web.cpp).
+#include "app/flows.h"
+#include "cli/check.h"
+#include "cli/progress.h"
+
+#include <cstdio>
+#include <emscripten.h>
+
+// clang-format off
+EM_JS(void, kvt_sink_begin, (const char *title), {
+  Module.kvtHost.begin(UTF8ToString(title));
+});
+EM_JS(void, kvt_sink_log, (const char *text), {
+  Module.kvtHost.log(UTF8ToString(text));
+});
+EM_JS(void, kvt_sink_progress, (double done, double total), {
+  Module.kvtHost.progress(done, total);
+});
+EM_JS(void, kvt_sink_applied, (int source_was_original), {
+  Module.kvtHost.applied(source_was_original !== 0);
+});
+EM_JS(void, kvt_sink_finish, (), {
+  Module.kvtHost.finish();
+});
+// clang-format on
+
+namespace {
+
+// The page's status window. The engine runs in a worker, so the page keeps
+// answering while it works: the warning that the window will not respond is
+// left out, as kvt leaves it out.
+class PageSink final : public FlowSink {
+public:
+  void begin(const char *title) override { kvt_sink_begin(title); }
+  void log_line(const char *text) override { kvt_sink_log(text); }
+  void finish() override { kvt_sink_finish(); }
+  bool has_window() const override { return false; }
+  void progress(uint64 done, uint64 total) override {
+    kvt_sink_progress(double(done), double(total));
+  }
+  void applied(bool source_was_original) override { kvt_sink_applied(source_was_original); }
+};
+
+int outcome_code(FlowOutcome outcome) {
+  switch (outcome) {
+  case FlowOutcome::success: return 0;
+  case FlowOutcome::warning: return 3;
+  default: return 1;
+  }
+}
+
+} // namespace
+
+// The codes are kvt's exit statuses: 0 written and verified, 1 nothing
+// written, 3 written although a checksum disagreed.
+extern "C" {
+
+EMSCRIPTEN_KEEPALIVE int kvt_web_create(const char *patch, const char *original,
+                                        const char *modified) {
+  PageSink sink;
+  return outcome_code(create_patch(sink, patch, original, modified));
+}
+
+EMSCRIPTEN_KEEPALIVE int kvt_web_apply(const char *patch, const char *source, const char *target,
+                                       int bypass) {
+  PageSink sink;
+  return outcome_code(apply_patch(sink, patch, source, target, bypass != 0));
+}
+
+// kvt check's lines come on standard output, one at a time; 0 when the
+// patch applies to the file.
+EMSCRIPTEN_KEEPALIVE int kvt_web_check(const char *patch, const char *file) {
+  ProgressLine progress(stderr, false);
+  bool applies = check_file(patch, file, progress);
+  fflush(stdout);
+  return applies ? 0 : 1;
+}
+}

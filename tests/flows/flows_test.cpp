@@ -170,4 +170,32 @@ TEST_F(FlowSinkTest, TemporaryFilesLieBesideTheirOutputs) {
   EXPECT_FALSE(nowhere.reserve("missing/output.bin"));
 }
 
+// A file that cannot be read: the failure line, then the line that says why.
+TEST_F(FlowSinkTest, AFileThatCannotBeReadIsToldWhy) {
+  fs::create_directories("folder");
+  struct Case {
+    const char *path, *why;
+  } cases[] = {
+      {"missing", "There is no file of that name."},
+      {"nowhere/missing", "There is no file of that name."},
+      {"folder", "That is the name of a folder, not of a file."},
+#ifndef _WIN32
+      {"/dev/null", "That is a device or another special file, not a regular file."},
+#endif
+  };
+  for (const Case &c : cases) {
+    RecordingSink create, apply;
+    EXPECT_EQ(create_patch(create, "p.kvt", "a", c.path), FlowOutcome::failure);
+    EXPECT_EQ(apply_patch(apply, c.path, "a", "t", false), FlowOutcome::failure);
+    for (const RecordingSink *sink : {&create, &apply}) {
+      const std::vector<std::string> &events = sink->events;
+      ASSERT_GE(events.size(), 3u) << c.path;
+      EXPECT_EQ(events.end()[-3], "Failed! File cannot be read.") << c.path;
+      EXPECT_EQ(events.end()[-2], c.why) << c.path;
+    }
+  }
+  EXPECT_FALSE(fs::exists("p.kvt"));
+  EXPECT_FALSE(fs::exists("t"));
+}
+
 } // namespace

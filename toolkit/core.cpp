@@ -5,6 +5,7 @@
 #include "toolkit/platform.h"
 
 #include <cstring>
+#include <utility>
 
 namespace libtavo {
 
@@ -180,6 +181,12 @@ void report_menu_enter(Window &window) {
   raise(window.on_menu_enter, EventType::MenuEnter, 0, window);
 }
 
+void report_drop(Window &window, orva::vector<orva::string> &names, int x, int y) {
+  if (!window.on_drop || !names.size()) return;
+  Drop drop{&window, std::move(names), x, y};
+  window.on_drop(drop);
+}
+
 Widget::Widget() : Widget(*new pWidget(*this)) {}
 Widget::Widget(pWidget &p) : type(WidgetType::Widget), p(p) {}
 // The platform object's destruction unregisters the widget; its native window stays until the
@@ -214,6 +221,7 @@ void Window::create(unsigned style, unsigned width, unsigned height, const char 
   p.width = width;
   p.height = height;
   p.create(title ? title : "");
+  p.accept_drops();
 }
 void Window::set_text(const char *title) {
   p.set_text(title ? title : "");

@@ -59,6 +59,21 @@ struct Event {
 // An event slot: empty, or a member function bound to an object with orva::bind_member.
 typedef orva::function<uintptr_t(Event)> Slot;
 
+struct Window;
+
+// What a handler of files dropped on a window receives: the window, the files' names (UTF-8
+// full paths, at least one, in the order the desktop lists them) and the point of the drop in
+// the window's client coordinates.
+struct Drop {
+  Window *window;
+  orva::vector<orva::string> names;
+  int x;
+  int y;
+};
+
+// The slot of a drop, bound as an event slot is; the toolkit ignores its result.
+typedef orva::function<uintptr_t(const Drop &)> DropSlot;
+
 class pToolkit;
 class pWidget;
 class pWindow;
@@ -80,8 +95,6 @@ class pMenuItem;
 class pMenuCheckItem;
 class pMenuRadioItem;
 class pMenuSeparator;
-
-struct Window;
 
 // The toolkit's single runtime object, reached through toolkit().
 struct Toolkit {
@@ -166,6 +179,7 @@ struct Window : Widget {
   Slot on_menu_enter;
   Slot on_key_down;
   Slot on_key_up;
+  DropSlot on_drop; // files dropped on the window; without a handler a drop does nothing
   pWindow &p;
 
   Window();

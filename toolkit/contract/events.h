@@ -29,5 +29,9 @@ uintptr_t report_close(Window &window);
 void report_key(Window &window, bool down, uint16_t code);
 // The user opened the window's menu bar.
 void report_menu_enter(Window &window);
+// The user dropped files on the window at (x, y) of its client area; `names` are their UTF-8
+// full paths in the order the desktop lists them. on_drop receives them, taken from `names`,
+// when it is bound and a name came.
+void report_drop(Window &window, orva::vector<orva::string> &names, int x, int y);
 
 } // namespace libtavo

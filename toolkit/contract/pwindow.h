@@ -27,6 +27,8 @@ public:
   // hidden, its menu bar empty and not shown.
   void create(const char *title);
   void set_text(const char *title);
+  // Has the desktop's drops of files on the created window reported through report_drop.
+  void accept_drops();
   // Gives the shown window the keyboard focus.
   void focus();
   // Whether the window is the one that has the keyboard.

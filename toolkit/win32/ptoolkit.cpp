@@ -18,6 +18,30 @@ HWND owner_handle(Window *owner) {
   return owner ? owner->p.hwnd : nullptr;
 }
 
+// The files of a drop in their wide form, so that names of any script come whole, as UTF-8,
+// and the point of the drop in the window's client area; the drop itself is released here,
+// before any handler runs. A point in the frame comes in screen coordinates.
+void take_drop(Window &window, HDROP drop) {
+  orva::vector<orva::string> names;
+  UINT count = DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0);
+  for (UINT i = 0; i < count; i++) {
+    UINT length = DragQueryFileW(drop, i, nullptr, 0);
+    orva::vector<wchar_t> wide;
+    wide[length] = 0;
+    if (DragQueryFileW(drop, i, &wide[0], length + 1) != length || !length) continue;
+    int size = WideCharToMultiByte(CP_UTF8, 0, &wide[0], -1, nullptr, 0, nullptr, nullptr);
+    if (size <= 0) continue;
+    orva::string name;
+    name.reserve(uint32_t(size));
+    WideCharToMultiByte(CP_UTF8, 0, &wide[0], -1, name, size, nullptr, nullptr);
+    names[names.size()] = name;
+  }
+  POINT point{0, 0};
+  if (!DragQueryPoint(drop, &point)) ScreenToClient(window.p.hwnd, &point);
+  DragFinish(drop);
+  report_drop(window, names, point.x, point.y);
+}
+
 // A command from a control or menu entry, whichever window received it: a press for buttons,
 // boxes and menu entries whatever the notification, a selection change for combo boxes.
 void command(Widget &widget, unsigned notification) {
@@ -230,6 +254,14 @@ LRESULT dispatch(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
   case WM_KEYUP:
     if (window) report_key(window->self, message == WM_KEYDOWN, pToolkit::translate_key(wparam));
     break;
+
+  case WM_DROPFILES:
+    // Whoever receives a drop releases it.
+    if (window)
+      take_drop(window->self, HDROP(wparam));
+    else
+      DragFinish(HDROP(wparam));
+    return 0;
 
   case WM_ENTERMENULOOP:
     if (window) report_menu_enter(window->self);

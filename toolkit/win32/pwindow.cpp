@@ -59,6 +59,11 @@ void pWindow::set_text(const char *title) {
   SetWindowTextA(hwnd, title);
 }
 
+// The shell then posts WM_DROPFILES to the window for files dropped on it or on its controls.
+void pWindow::accept_drops() {
+  DragAcceptFiles(hwnd, true);
+}
+
 void pWindow::focus() {
   SetFocus(hwnd);
 }

@@ -73,6 +73,7 @@ public:
   uintptr_t on_browse_patch(libtavo::Event);
   uintptr_t on_browse_target(libtavo::Event);
   uintptr_t on_start(libtavo::Event);
+  uintptr_t on_files_dropped(const libtavo::Drop &drop);
 };
 
 class ApplyNewWindow : public libtavo::Window {
@@ -96,6 +97,7 @@ public:
   uintptr_t on_browse_source(libtavo::Event);
   uintptr_t on_browse_target(libtavo::Event);
   uintptr_t on_start(libtavo::Event);
+  uintptr_t on_files_dropped(const libtavo::Drop &drop);
 };
 
 class CreatePatchWindow : public libtavo::Window {
@@ -118,6 +120,7 @@ public:
   uintptr_t on_browse_original(libtavo::Event);
   uintptr_t on_browse_modified(libtavo::Event);
   uintptr_t on_start(libtavo::Event);
+  uintptr_t on_files_dropped(const libtavo::Drop &drop);
 };
 
 // Constructed in this order before the main routine runs.
@@ -135,11 +138,21 @@ void setup_program();
 // out. Names are made full against the current folder now, so that they keep
 // naming the same files when a file dialog moves that folder later.
 std::vector<std::string> file_names_of(const wchar_t *command_line);
+// The edit boxes of one task window's rows: its patch row, then the others
+// from the top.
+struct TaskRows {
+  libtavo::Editbox *patch;
+  std::vector<libtavo::Editbox *> others;
+};
+// Ends in ".kvt" in any letter case.
+bool is_patch_name(const std::string &name);
+// Fills one task window's rows with several names at once: the first name
+// ending in ".kvt" (in any letter case) fills the patch row, and every other
+// name the next of the other rows, top to bottom, in place of what they held.
+// Names that find no row left are left out.
+void fill_rows(const TaskRows &rows, const std::vector<std::string> &names);
 // Fills the task windows' rows with the files the program was opened with,
-// before the user picks a task: in each window the first name ending in
-// ".kvt" (in any letter case) fills the patch row, and every other name the
-// next empty row of the others, top to bottom. Names that find no empty row
-// are left out of that window.
+// before the user picks a task, each window's as fill_rows does.
 void take_file_names(const std::vector<std::string> &names);
 // What the menu's and the task windows' quit handlers do: end the program
 // and hide the window shown, since a close request leaves it open.

@@ -51,8 +51,10 @@ std::wstring full_path_of(const wchar_t *name) {
   return full;
 }
 
-// Ends in ".kvt" in any letter case. The bytes of a letter beyond ASCII in
-// UTF-8 are all above 0x7F, so none of them passes for one of these.
+} // namespace
+
+// The bytes of a letter beyond ASCII in UTF-8 are all above 0x7F, so none of
+// them passes for one of the letters of ".kvt".
 bool is_patch_name(const std::string &name) {
   if (name.size() < 4) return false;
   const char *end = name.c_str() + name.size() - 4;
@@ -62,8 +64,6 @@ bool is_patch_name(const std::string &name) {
   }
   return true;
 }
-
-} // namespace
 
 std::vector<std::string> file_names_of(const wchar_t *command_line) {
   std::vector<std::string> names;
@@ -76,34 +76,28 @@ std::vector<std::string> file_names_of(const wchar_t *command_line) {
   return names;
 }
 
-void take_file_names(const std::vector<std::string> &names) {
-  // Each task window's patch row, then its other rows from the top.
-  struct Rows {
-    libtavo::Editbox *patch;
-    std::vector<libtavo::Editbox *> others;
-    bool patch_filled;
-    size_t others_filled;
-  } windows[] = {
-      {&apply_existing_window.patch_edit, {&apply_existing_window.target_edit}, false, 0},
-      {&apply_new_window.patch_edit,
-       {&apply_new_window.source_edit, &apply_new_window.target_edit},
-       false,
-       0},
-      {&create_patch_window.patch_edit,
-       {&create_patch_window.original_edit, &create_patch_window.modified_edit},
-       false,
-       0},
-  };
+void fill_rows(const TaskRows &rows, const std::vector<std::string> &names) {
+  bool patch_filled = false;
+  size_t others_filled = 0;
   for (const std::string &name : names) {
-    for (Rows &rows : windows) {
-      if (is_patch_name(name) && !rows.patch_filled) {
-        rows.patch->set_text(name.c_str());
-        rows.patch_filled = true;
-      } else if (rows.others_filled < rows.others.size()) {
-        rows.others[rows.others_filled++]->set_text(name.c_str());
-      }
+    if (is_patch_name(name) && !patch_filled) {
+      rows.patch->set_text(name.c_str());
+      patch_filled = true;
+    } else if (others_filled < rows.others.size()) {
+      rows.others[others_filled++]->set_text(name.c_str());
     }
   }
+}
+
+void take_file_names(const std::vector<std::string> &names) {
+  const TaskRows windows[] = {
+      {&apply_existing_window.patch_edit, {&apply_existing_window.target_edit}},
+      {&apply_new_window.patch_edit,
+       {&apply_new_window.source_edit, &apply_new_window.target_edit}},
+      {&create_patch_window.patch_edit,
+       {&create_patch_window.original_edit, &create_patch_window.modified_edit}},
+  };
+  for (const TaskRows &rows : windows) fill_rows(rows, names);
 }
 
 // The close box never closes a window by itself, hence the hide.

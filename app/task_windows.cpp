@@ -24,6 +24,11 @@ struct FileRow {
 };
 
 constexpr int row_spacing = 55;
+// Where row i's edit box sits: at (edit_x, edit_y(i)) of the client area.
+constexpr int edit_x = 5, edit_width = 400, edit_height = 30;
+constexpr int edit_y(unsigned row) {
+  return 25 + row_spacing * int(row);
+}
 
 // Creates the window, then the controls in member order, then attaches them
 // in the same order, which is also the order Tab visits them. The window's
@@ -37,7 +42,7 @@ void lay_out(Window &window, const char *title, const FileRow (&rows)[N], Checkb
 
   for (const FileRow &row : rows) {
     row.label.create(0, 525, 20, row.caption);
-    row.edit.create(0, 400, 30, "");
+    row.edit.create(0, edit_width, edit_height, "");
     row.browse.create(0, 120, 30, "Browse ...");
   }
   if (bypass) bypass->create(0, 525, 20, "Bypass checksum validation (not recommended)");
@@ -47,7 +52,7 @@ void lay_out(Window &window, const char *title, const FileRow (&rows)[N], Checkb
   for (unsigned i = 0; i < N; ++i) {
     int row_y = 5 + row_spacing * int(i);
     window.attach(rows[i].label, 5, row_y);
-    window.attach(rows[i].edit, 5, row_y + 20);
+    window.attach(rows[i].edit, edit_x, edit_y(i));
     window.attach(rows[i].browse, 410, row_y + 20);
   }
   if (bypass) window.attach(*bypass, 5, y);
@@ -106,6 +111,30 @@ bool read_names(Window &window, Editbox *const (&edits)[N], FileName (&names)[N]
   return true;
 }
 
+// The row whose edit box holds the point (x, y) of the client area, or -1.
+int row_at(unsigned rows, int x, int y) {
+  if (x < edit_x || x >= edit_x + edit_width) return -1;
+  for (unsigned i = 0; i < rows; ++i)
+    if (y >= edit_y(i) && y < edit_y(i) + edit_height) return int(i);
+  return -1;
+}
+
+// One file dropped on a row's edit box fills that row, but a patch (a name
+// ending in ".kvt") fills the patch row wherever it falls. Several files at
+// once, or one dropped beside the edit boxes, fill the rows as the files of
+// the command line do.
+template <unsigned N>
+uintptr_t take_drop(Editbox *const (&edits)[N], const libtavo::Drop &drop) {
+  std::vector<std::string> names;
+  for (uint32_t i = 0; i < drop.names.size(); ++i) names.push_back(drop.names[i].data);
+  int row = row_at(N, drop.x, drop.y);
+  if (names.size() == 1 && row >= 0 && !is_patch_name(names[0]))
+    edits[row]->set_text(names[0].c_str());
+  else
+    fill_rows({edits[0], std::vector<Editbox *>(edits + 1, edits + N)}, names);
+  return true;
+}
+
 } // namespace
 
 void CreatePatchWindow::setup() {
@@ -122,6 +151,7 @@ void CreatePatchWindow::setup() {
   modified_browse.on_press = bind_member(&CreatePatchWindow::on_browse_modified, this);
   start_button.on_press = bind_member(&CreatePatchWindow::on_start, this);
   quit_button.on_press = bind_member(&CreatePatchWindow::on_quit, this);
+  on_drop = bind_member(&CreatePatchWindow::on_files_dropped, this);
 }
 
 uintptr_t CreatePatchWindow::on_quit(Event) {
@@ -166,6 +196,7 @@ void ApplyNewWindow::setup() {
   target_browse.on_press = bind_member(&ApplyNewWindow::on_browse_target, this);
   start_button.on_press = bind_member(&ApplyNewWindow::on_start, this);
   quit_button.on_press = bind_member(&ApplyNewWindow::on_quit, this);
+  on_drop = bind_member(&ApplyNewWindow::on_files_dropped, this);
 }
 
 uintptr_t ApplyNewWindow::on_quit(Event) {
@@ -209,6 +240,7 @@ void ApplyExistingWindow::setup() {
   target_browse.on_press = bind_member(&ApplyExistingWindow::on_browse_target, this);
   start_button.on_press = bind_member(&ApplyExistingWindow::on_start, this);
   quit_button.on_press = bind_member(&ApplyExistingWindow::on_quit, this);
+  on_drop = bind_member(&ApplyExistingWindow::on_files_dropped, this);
 }
 
 uintptr_t ApplyExistingWindow::on_quit(Event) {
@@ -232,4 +264,19 @@ uintptr_t ApplyExistingWindow::on_start(Event) {
   hide();
   status_window.apply_patch_in_place(names[0].text, names[1].text);
   return true;
+}
+
+uintptr_t CreatePatchWindow::on_files_dropped(const libtavo::Drop &drop) {
+  Editbox *const edits[] = {&patch_edit, &original_edit, &modified_edit};
+  return take_drop(edits, drop);
+}
+
+uintptr_t ApplyNewWindow::on_files_dropped(const libtavo::Drop &drop) {
+  Editbox *const edits[] = {&patch_edit, &source_edit, &target_edit};
+  return take_drop(edits, drop);
+}
+
+uintptr_t ApplyExistingWindow::on_files_dropped(const libtavo::Drop &drop) {
+  Editbox *const edits[] = {&patch_edit, &target_edit};
+  return take_drop(edits, drop);
 }

@@ -18,6 +18,7 @@
 
 #include "app/patcher_windows.h"
 #include "icon_pixels.h"
+#include "tests/support/file_drop.h"
 
 namespace {
 
@@ -1166,6 +1167,73 @@ TEST_F(ProgramTest, TasksWorkOnTheFilesOfTheCommandLine) {
   click(apply_new_window.start_button);
   EXPECT_EQ(last_log_line(), "Patch applied successfully.");
   EXPECT_EQ(read_file(restored_name), original);
+}
+
+// Files dropped on a task window: one on a row's edit box fills that row, a
+// patch fills the patch row wherever it falls, and several at once, or one
+// beside the edit boxes, fill the rows as the command line's files do. The
+// rows held other names before.
+TEST_F(ProgramTest, FilesDroppedOnATaskWindowFillTheRowUnderThem) {
+  const std::string a = "C:\\данные\\файл 1.bin", b = "D:\\原本\\変更.bin";
+  const std::string c = "E:\\αρχείο.dat", d = "F:\\𐌰𐌱\\😀.bin";
+  const std::string patch = "G:\\パッチ\\補丁.KVT", patch2 = "H:\\патч.kVt";
+  // The edit box of row i spans x 5 to 404 and y 25 + 55 i to 54 + 55 i.
+  auto top = [](size_t row) { return LONG(25 + 55 * row); };
+  for (const Task &task : tasks()) {
+    const size_t n = task.edits.size();
+    std::vector<std::string> old;
+    for (size_t i = 0; i < n; ++i) old.push_back("old " + std::to_string(i));
+    auto with = [&](std::vector<std::pair<size_t, std::string>> changes) {
+      std::vector<std::string> rows = old;
+      for (const auto &change : changes) rows[change.first] = change.second;
+      return rows;
+    };
+    struct Case {
+      std::string what;
+      std::vector<std::string> names;
+      POINT point;
+      std::vector<std::string> rows;
+    };
+    std::vector<Case> cases;
+    for (size_t i = 0; i < n; ++i) {
+      cases.push_back(
+          {"on the middle of row " + std::to_string(i), {a}, {205, top(i) + 15}, with({{i, a}})});
+      cases.push_back(
+          {"on the top left of row " + std::to_string(i), {b}, {5, top(i)}, with({{i, b}})});
+      cases.push_back({"on the bottom right of row " + std::to_string(i),
+                       {c},
+                       {404, top(i) + 29},
+                       with({{i, c}})});
+      cases.push_back(
+          {"a patch on row " + std::to_string(i), {patch}, {100, top(i) + 10}, with({{0, patch}})});
+      cases.push_back({"below row " + std::to_string(i), {d}, {205, top(i) + 30}, with({{1, d}})});
+      cases.push_back(
+          {"on the label of row " + std::to_string(i), {d}, {205, top(i) - 10}, with({{1, d}})});
+      cases.push_back({"beside row " + std::to_string(i), {d}, {405, top(i) + 15}, with({{1, d}})});
+    }
+    cases.push_back({"a patch beside the rows", {patch}, {520, 5}, with({{0, patch}})});
+    cases.push_back({"several on row 0",
+                     {a, b, patch, c},
+                     {205, top(0) + 15},
+                     n == 2 ? with({{0, patch}, {1, a}}) : with({{0, patch}, {1, a}, {2, b}})});
+    cases.push_back({"two patches on the last row",
+                     {patch, patch2},
+                     {205, top(n - 1) + 15},
+                     with({{0, patch}, {1, patch2}})});
+    for (const Case &k : cases) {
+      std::string where = text_of(hwnd_of(*task.window)) + ", " + k.what;
+      SetUp();
+      click(*task.menu_button);
+      for (size_t i = 0; i < n; ++i) type(*task.edits[i], old[i]);
+      HDROP drop = file_drop::send(hwnd_of(*task.window), k.names, k.point);
+      pump();
+      EXPECT_TRUE(file_drop::released(drop)) << where;
+      EXPECT_EQ(visible_window(), task.window) << where;
+      std::vector<std::string> rows;
+      for (libtavo::Editbox *edit : task.edits) rows.push_back(text_of(hwnd_of(*edit)));
+      EXPECT_EQ(rows, k.rows) << where;
+    }
+  }
 }
 
 // Every window's title bar shows the picture of the icon file that the

@@ -49,8 +49,14 @@ int run_kvt(const std::vector<std::string> &args, const Clock::duration *delay,
   startup.hStdOutput = startup.hStdError = nul;
   PROCESS_INFORMATION process = {};
   DWORD status = 255;
-  if (CreateProcessA(nullptr, &command[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
-                     &process)) {
+  // Right after a kill, Wine may refuse a new process for a moment.
+  bool started = false;
+  for (int attempt = 0; attempt < 20 && !started; ++attempt) {
+    started = CreateProcessA(nullptr, &command[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr,
+                             &startup, &process);
+    if (!started) Sleep(50);
+  }
+  if (started) {
     if (delay) {
       (void)signal;
       std::this_thread::sleep_for(*delay);

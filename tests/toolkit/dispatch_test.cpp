@@ -434,4 +434,26 @@ TEST_F(Dispatch, TabFollowsTheOrderOfAttach) {
   window.hide();
 }
 
+// A destroyed widget's native windows stay, and no message reaches it.
+TEST(Destruction, LeavesNativeWindowsInPlaceButUnbound) {
+  Label *label = new Label;
+  label->create(0, 10, 10, "x");
+  HWND control = label->p.hwnd;
+  uint32_t id = label->p.id;
+  delete label;
+  EXPECT_TRUE(IsWindow(control)); // native windows go with the process
+  EXPECT_EQ(nullptr, toolkit().p->find_widget(id));
+
+  Window *window = new Window;
+  window->create(0, 50, 50, "Gone");
+  HWND hwnd = window->p.hwnd;
+  EXPECT_EQ(&window->p, pWidget::bound(hwnd));
+  delete window;
+  EXPECT_TRUE(IsWindow(hwnd));
+  EXPECT_EQ(nullptr, pWidget::bound(hwnd));
+  // Messages for it now get default processing instead of reaching a deleted object.
+  EXPECT_EQ(0, SendMessageA(hwnd, WM_CLOSE, 0, 0));
+  SendMessageA(control, BM_CLICK, 0, 0);
+}
+
 } // namespace

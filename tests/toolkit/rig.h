@@ -1,6 +1,8 @@
-// rig.h -- helpers for the toolkit's tests: pumping through the toolkit and polling.
+// rig.h -- helpers for the toolkit's Win32 tests: native texts, styles and sizes, and a hook
+// that hears what reaches default processing. The portable helpers come from portable.h.
 #pragma once
 
+#include "tests/toolkit/portable.h"
 #include "toolkit/libtavo.h"
 #include "toolkit/win32/platform.h"
 
@@ -8,24 +10,6 @@
 #include <vector>
 
 namespace rig {
-
-// Dispatches through the toolkit every message already queued.
-inline void pump() {
-  while (libtavo::toolkit().pending()) libtavo::toolkit().run();
-}
-
-// Pumps and polls until `done` holds or `seconds` have passed; returns whether it held.
-// Windows under Wine take a moment to react, so tests never sleep a fixed time.
-template <typename Condition>
-bool wait_until(Condition done, double seconds = 5) {
-  DWORD start = GetTickCount();
-  while (!done()) {
-    if (GetTickCount() - start > DWORD(seconds * 1000)) return false;
-    pump();
-    Sleep(5);
-  }
-  return true;
-}
 
 inline std::string window_text(HWND window) {
   char text[1024] = "";
@@ -61,20 +45,6 @@ inline RECT client_rect(HWND window) {
   GetClientRect(window, &rect);
   return rect;
 }
-
-// Records every event a slot receives.
-struct Recorder {
-  int calls = 0;
-  libtavo::Event last{};
-  uintptr_t result = 0; // what the handler answers
-
-  uintptr_t handle(libtavo::Event event) {
-    calls++;
-    last = event;
-    return result;
-  }
-  libtavo::Slot slot() { return orva::bind_member(&Recorder::handle, this); }
-};
 
 // A CBT hook on this thread while the object lives. It is told of every system command that
 // reaches default processing, before the system carries it out, and of every window about to

@@ -4,7 +4,6 @@
 // native members it adds, and then includes this header.
 #pragma once
 
-#include "toolkit/contract/events.h"
 #include "toolkit/filter.h"
 #include "toolkit/libtavo.h"
 
@@ -30,7 +29,8 @@ public:
   void term();
   // True when a native event waits for this thread; never blocks.
   bool pending();
-  // Handles at most one waiting native event, none when none waits; never blocks.
+  // Handles the next waiting native event, none when none waits (on GTK one pass of its main
+  // context: the next event of each source that is due); never blocks.
   void run();
   // A modal dialog over `owner` (null: none) for choosing an existing file to open, or a
   // file name to save to, offering the entries of `filter` (see file_filters) and starting

@@ -4,6 +4,7 @@
 // then includes this header.
 #pragma once
 
+#include "toolkit/contract/events.h"
 #include "toolkit/libtavo.h"
 
 namespace libtavo {

@@ -1,5 +1,7 @@
-// model_test.cpp -- identifiers, the registry, the binding of public and platform objects.
-#include "tests/toolkit/rig.h"
+// registry_test.cpp -- identifiers, the registry and the binding of public and platform
+// objects: the portable part of every platform class, on every backend.
+#include "tests/toolkit/portable.h"
+#include "toolkit/platform.h"
 
 #include <gtest/gtest.h>
 
@@ -94,27 +96,6 @@ TEST(Destruction, DeletesThePlatformObjectOnceAndUnregistersTheWidget) {
   EXPECT_EQ(registered - 1, toolkit().p->widgets.size());
   EXPECT_EQ(nullptr, toolkit().p->find_widget(id));
   EXPECT_EQ(&checkbox, toolkit().p->find_widget(checkbox.p.id));
-}
-
-TEST(Destruction, LeavesNativeWindowsInPlaceButUnbound) {
-  Label *label = new Label;
-  label->create(0, 10, 10, "x");
-  HWND control = label->p.hwnd;
-  uint32_t id = label->p.id;
-  delete label;
-  EXPECT_TRUE(IsWindow(control)); // native windows go with the process
-  EXPECT_EQ(nullptr, toolkit().p->find_widget(id));
-
-  Window *window = new Window;
-  window->create(0, 50, 50, "Gone");
-  HWND hwnd = window->p.hwnd;
-  EXPECT_EQ(&window->p, pWidget::bound(hwnd));
-  delete window;
-  EXPECT_TRUE(IsWindow(hwnd));
-  EXPECT_EQ(nullptr, pWidget::bound(hwnd));
-  // Messages for it now get default processing instead of reaching a deleted object.
-  EXPECT_EQ(0, SendMessageA(hwnd, WM_CLOSE, 0, 0));
-  SendMessageA(control, BM_CLICK, 0, 0);
 }
 
 } // namespace

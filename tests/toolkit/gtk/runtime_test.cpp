@@ -1,0 +1,288 @@
+// runtime_test.cpp -- the GTK runtime: the pump over GTK's main context, the file and folder
+// choosers with the filter's entries, the screen, and the screen saver kept off through the
+// desktop's service on the session bus.
+#include "tests/toolkit/gtk/rig.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+using namespace libtavo;
+
+namespace {
+
+TEST(GtkRuntime, PendingAndRunOverTheMainContext) {
+  rig::pump();
+  EXPECT_FALSE(toolkit().pending());
+  EXPECT_FALSE(toolkit().run()); // nothing waits: nothing is done
+  int calls = 0;
+  g_idle_add(
+      [](gpointer count) {
+        ++*static_cast<int *>(count);
+        return gboolean(G_SOURCE_REMOVE);
+      },
+      &calls);
+  EXPECT_TRUE(toolkit().pending());
+  EXPECT_EQ(calls, 0);
+  EXPECT_FALSE(toolkit().run());
+  EXPECT_EQ(calls, 1);
+}
+
+TEST(GtkRuntime, ScreenSizeIsThePrimaryMonitors) {
+  GdkRectangle geometry{};
+  gdk_monitor_get_geometry(gdk_display_get_monitor(gdk_display_get_default(), 0), &geometry);
+  EXPECT_EQ(toolkit().screen_width(), unsigned(geometry.width));
+  EXPECT_EQ(toolkit().screen_height(), unsigned(geometry.height));
+  EXPECT_GT(geometry.width, 0);
+}
+
+// Answers the next file chooser of this process from the main loop it runs, as a user would:
+// notes what it offers, then picks `name` (a file to open, a name to save under or a folder)
+// and accepts, or cancels when `name` is empty.
+class ChooserAnswer {
+public:
+  explicit ChooserAnswer(std::string name) : name(std::move(name)) {
+    g_timeout_add(20, &ChooserAnswer::tick, this);
+  }
+
+  bool seen = false;
+  std::string title, folder;
+  std::vector<std::string> filters;
+  // Whether the first filter shows each of these file names.
+  std::vector<bool> shown;
+  GtkFileChooserAction action = GTK_FILE_CHOOSER_ACTION_OPEN;
+
+private:
+  std::string name;
+  GtkFileChooser *chooser = nullptr;
+  int ticks = 0, settled = 0;
+
+  static gboolean tick(gpointer self) { return static_cast<ChooserAnswer *>(self)->answer(); }
+
+  // Each tick waits for the chooser to know its folder, then acts; a chooser that does not
+  // show the choice within seconds is cancelled, so that a failing test ends.
+  gboolean answer() {
+    if (!chooser) {
+      GList *windows = gtk_window_list_toplevels();
+      for (GList *link = windows; link; link = link->next)
+        if (GTK_IS_FILE_CHOOSER_DIALOG(link->data) &&
+            gtk_widget_get_visible(GTK_WIDGET(link->data)))
+          chooser = GTK_FILE_CHOOSER(link->data);
+      g_list_free(windows);
+      return G_SOURCE_CONTINUE;
+    }
+    if (!seen) {
+      gchar *current = gtk_file_chooser_get_current_folder(chooser);
+      g_free(current);
+      if (!current && ++ticks < 200) return G_SOURCE_CONTINUE;
+      note();
+      if (name.empty()) return respond(GTK_RESPONSE_CANCEL);
+      if (action == GTK_FILE_CHOOSER_ACTION_SAVE)
+        gtk_file_chooser_set_current_name(chooser, name.c_str());
+      else if (action == GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER)
+        gtk_file_chooser_set_current_folder(chooser, name.c_str());
+      else
+        gtk_file_chooser_select_filename(chooser, name.c_str());
+      return G_SOURCE_CONTINUE;
+    }
+    // The chooser reads its folder in the background: accept once it has shown the choice for a
+    // while (a save chooser accepted while it still reads its folder never answers).
+    gchar *chosen = gtk_file_chooser_get_filename(chooser);
+    std::string shown = chosen ? chosen : "";
+    g_free(chosen);
+    bool ready =
+        action == GTK_FILE_CHOOSER_ACTION_SAVE ? shown == folder + "/" + name : shown == name;
+    settled = ready ? settled + 1 : 0;
+    if (settled > 10) return respond(GTK_RESPONSE_ACCEPT);
+    return ++ticks < 400 ? G_SOURCE_CONTINUE : respond(GTK_RESPONSE_CANCEL);
+  }
+
+  void note() {
+    seen = true;
+    title = gtk_window_get_title(GTK_WINDOW(chooser));
+    action = gtk_file_chooser_get_action(chooser);
+    gchar *current = gtk_file_chooser_get_current_folder(chooser);
+    folder = current ? current : "";
+    g_free(current);
+    GSList *list = gtk_file_chooser_list_filters(chooser);
+    for (GSList *link = list; link; link = link->next)
+      filters.push_back(gtk_file_filter_get_name(GTK_FILE_FILTER(link->data)));
+    for (const char *file : {"PATCH.KVT", "p.kvt", "README", "a.bin"}) {
+      GtkFileFilterInfo info{};
+      info.contains = GTK_FILE_FILTER_DISPLAY_NAME;
+      info.display_name = file;
+      shown.push_back(list && gtk_file_filter_filter(GTK_FILE_FILTER(list->data), &info));
+    }
+    g_slist_free(list);
+  }
+
+  gboolean respond(int response) {
+    gtk_dialog_response(GTK_DIALOG(chooser), response);
+    return G_SOURCE_REMOVE;
+  }
+};
+
+std::string temporary_folder() {
+  char pattern[] = "/tmp/tavo-chooser-XXXXXX";
+  return mkdtemp(pattern);
+}
+
+TEST(GtkRuntime, FileChoosersOfferTheFiltersEntriesAndReturnTheChoice) {
+  std::string folder = temporary_folder();
+  std::string file = folder + "/chosen.bin";
+  FILE *made = fopen(file.c_str(), "w");
+  ASSERT_NE(made, nullptr);
+  fclose(made);
+  Window owner;
+  owner.create(0, 100, 100, "Owner");
+  struct Row {
+    bool save;
+    const char *filter;
+    std::string answer, result;
+    std::vector<std::string> filters;
+    std::vector<bool> shown; // of PATCH.KVT, p.kvt, README, a.bin by the first entry
+  } rows[] = {
+      {false,
+       "KVT files;*.kvt|All files;*.*",
+       file,
+       file,
+       {"KVT files (*.kvt)", "All files (*.*)"},
+       {true, true, false, false}},
+      {false, "All files;*.*", "", "", {"All files (*.*)"}, {true, true, true, true}},
+      {true,
+       "Images;*.png,*.BIN",
+       "new.kvt",
+       folder + "/new.kvt",
+       {"Images (*.png,*.BIN)"},
+       {false, false, false, true}},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.filter);
+    char filename[260] = "left over";
+    ChooserAnswer answer(row.answer);
+    bool chosen = row.save ? toolkit().file_save(&owner, filename, folder.c_str(), row.filter)
+                           : toolkit().file_open(&owner, filename, folder.c_str(), row.filter);
+    EXPECT_TRUE(answer.seen);
+    EXPECT_EQ(answer.action,
+              row.save ? GTK_FILE_CHOOSER_ACTION_SAVE : GTK_FILE_CHOOSER_ACTION_OPEN);
+    EXPECT_EQ(answer.folder, folder);
+    EXPECT_EQ(answer.filters, row.filters);
+    EXPECT_EQ(answer.shown, row.shown);
+    EXPECT_EQ(chosen, !row.answer.empty());
+    EXPECT_EQ(std::string(filename), row.result);
+  }
+  remove(file.c_str());
+  rmdir(folder.c_str());
+}
+
+TEST(GtkRuntime, FolderChooserReturnsTheFolderOrNothing) {
+  std::string folder = temporary_folder();
+  for (const std::string &answer : {folder, std::string()}) {
+    char path[260] = "left over";
+    ChooserAnswer chooser(answer);
+    EXPECT_EQ(toolkit().folder_select(nullptr, path), !answer.empty());
+    EXPECT_TRUE(chooser.seen);
+    EXPECT_EQ(chooser.title, "Select Folder");
+    EXPECT_EQ(chooser.action, GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER);
+    EXPECT_EQ(std::string(path), answer);
+  }
+  rmdir(folder.c_str());
+}
+
+// The desktop's screen-saver service, on the session bus, on a thread and main loop of its own
+// so that the toolkit's calls from this thread get their answers.
+class ScreenSaverService {
+public:
+  std::atomic<int> inhibits{0}, uninhibits{0};
+  std::atomic<unsigned> released{0}; // the cookie given back
+  static constexpr unsigned cookie = 42;
+
+  ScreenSaverService() : thread([this] { serve(); }) {
+    while (!ready) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ~ScreenSaverService() {
+    g_main_loop_quit(loop);
+    thread.join();
+  }
+
+private:
+  std::atomic<bool> ready{false};
+  GMainLoop *loop = nullptr;
+  std::thread thread;
+
+  static void call(GDBusConnection *, const gchar *, const gchar *, const gchar *,
+                   const gchar *method, GVariant *arguments, GDBusMethodInvocation *invocation,
+                   gpointer data) {
+    ScreenSaverService &self = *static_cast<ScreenSaverService *>(data);
+    if (g_str_equal(method, "Inhibit")) {
+      self.inhibits++;
+      g_dbus_method_invocation_return_value(invocation, g_variant_new("(u)", cookie));
+    } else {
+      guint32 given = 0;
+      g_variant_get(arguments, "(u)", &given);
+      self.released = given;
+      self.uninhibits++;
+      g_dbus_method_invocation_return_value(invocation, nullptr);
+    }
+  }
+
+  void serve() {
+    GMainContext *context = g_main_context_new();
+    g_main_context_push_thread_default(context);
+    loop = g_main_loop_new(context, false);
+    GDBusConnection *bus = g_dbus_connection_new_for_address_sync(
+        g_getenv("DBUS_SESSION_BUS_ADDRESS"),
+        GDBusConnectionFlags(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                             G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+        nullptr, nullptr, nullptr);
+    GDBusNodeInfo *node = g_dbus_node_info_new_for_xml(
+        "<node><interface name='org.freedesktop.ScreenSaver'>"
+        "<method name='Inhibit'><arg type='s' direction='in'/><arg type='s' direction='in'/>"
+        "<arg type='u' direction='out'/></method>"
+        "<method name='UnInhibit'><arg type='u' direction='in'/></method>"
+        "</interface></node>",
+        nullptr);
+    static const GDBusInterfaceVTable methods = {call, nullptr, nullptr, {}};
+    g_dbus_connection_register_object(bus, "/org/freedesktop/ScreenSaver", node->interfaces[0],
+                                      &methods, this, nullptr, nullptr);
+    g_bus_own_name_on_connection(
+        bus, "org.freedesktop.ScreenSaver", G_BUS_NAME_OWNER_FLAGS_NONE,
+        [](GDBusConnection *, const gchar *, gpointer self) {
+          static_cast<ScreenSaverService *>(self)->ready = true;
+        },
+        nullptr, this, nullptr);
+    g_main_loop_run(loop);
+    g_dbus_node_info_unref(node);
+    g_object_unref(bus);
+    g_main_loop_unref(loop);
+    g_main_context_pop_thread_default(context);
+    g_main_context_unref(context);
+  }
+};
+
+TEST(GtkRuntime, TheScreenSaverIsKeptOffThroughTheDesktopsServiceWhereThereIsOne) {
+  ASSERT_NE(g_getenv("DBUS_SESSION_BUS_ADDRESS"), nullptr) << "run on a session bus";
+  toolkit().disable_screensaver(); // no service: nothing to ask
+  EXPECT_EQ(toolkit().p->screensaver_cookie, 0u);
+  toolkit().enable_screensaver();
+
+  ScreenSaverService service;
+  toolkit().disable_screensaver();
+  toolkit().disable_screensaver(); // held already
+  EXPECT_EQ(service.inhibits, 1);
+  EXPECT_EQ(toolkit().p->screensaver_cookie, ScreenSaverService::cookie);
+  toolkit().enable_screensaver();
+  toolkit().enable_screensaver();
+  EXPECT_EQ(service.uninhibits, 1);
+  EXPECT_EQ(service.released, ScreenSaverService::cookie);
+  EXPECT_EQ(toolkit().p->screensaver_cookie, 0u);
+  EXPECT_TRUE(toolkit().p->screensaver_enabled);
+}
+
+} // namespace

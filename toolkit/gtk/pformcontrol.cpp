@@ -1,0 +1,55 @@
+// pformcontrol.cpp -- the GTK part of every control's platform class: its widget, which the
+// window's client area holds, and the view within it that shows the text or the rows.
+#include "toolkit/gtk/pformcontrol.h"
+
+namespace libtavo {
+
+void pFormControl::show(bool state) {
+  if (widget) gtk_widget_set_visible(widget, state);
+}
+
+bool pFormControl::visible() {
+  return widget && gtk_widget_get_visible(widget);
+}
+
+NativeHandle pFormControl::handle() {
+  return reinterpret_cast<NativeHandle>(widget);
+}
+
+void pFormControl::resize(unsigned width, unsigned height) {
+  if (widget) gtk_widget_set_size_request(widget, int(width), int(height));
+}
+
+void pFormControl::enable(bool state) {
+  if (widget) gtk_widget_set_sensitive(widget, state);
+}
+
+bool pFormControl::enabled() {
+  return !widget || gtk_widget_get_sensitive(widget);
+}
+
+void pFormControl::focus() {
+  if (view) gtk_widget_grab_focus(view);
+}
+
+void adopt(pFormControl &control, GtkWidget *widget, unsigned width, unsigned height,
+           GtkWidget *view) {
+  control.widget = GTK_WIDGET(g_object_ref_sink(widget));
+  control.view = view ? view : widget;
+  gtk_widget_set_size_request(widget, int(width), int(height));
+  gtk_widget_show_all(widget);
+}
+
+GtkWidget *scrolled(GtkWidget *view, GtkPolicyType horizontal, GtkPolicyType vertical) {
+  GtkWidget *frame = gtk_scrolled_window_new(nullptr, nullptr);
+  gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(frame), horizontal, vertical);
+  gtk_scrolled_window_set_shadow_type(GTK_SCROLLED_WINDOW(frame), GTK_SHADOW_IN);
+  gtk_container_add(GTK_CONTAINER(frame), view);
+  return frame;
+}
+
+void fit_text(GtkWidget *label) {
+  gtk_label_set_ellipsize(GTK_LABEL(label), PANGO_ELLIPSIZE_END);
+}
+
+} // namespace libtavo

@@ -137,6 +137,9 @@ void setup_program();
 // full paths, in the order given; empty arguments name nothing and are left
 // out. Names are made full against the current folder now, so that they keep
 // naming the same files when a file dialog moves that folder later.
+// (app/command_line_*.cpp: one file for each kind of system.)
+std::vector<std::string> command_line_file_names(int argc, char **argv);
+// The same of a command line in its wide form, as Windows hands it over.
 std::vector<std::string> file_names_of(const wchar_t *command_line);
 // The edit boxes of one task window's rows: its patch row, then the others
 // from the top.

@@ -1,9 +1,8 @@
 // The five window objects, in the order the program constructs them, and the
 // frame that sets them up, takes the files of the command line and runs the
 // message loop.
-#include <windows.h>
-
-#include <shellapi.h>
+#include <chrono>
+#include <thread>
 
 #include "app/patcher_windows.h"
 #include "toolkit/resources/veltro_icon.h"
@@ -29,30 +28,6 @@ void setup_program() {
   for (libtavo::Window *window : windows)
     window->set_icon(veltro_icon_size, veltro_icon_size, veltro_icon_pixels);
 }
-
-namespace {
-
-std::string utf8_of(const std::wstring &text) {
-  int size =
-      WideCharToMultiByte(CP_UTF8, 0, text.c_str(), int(text.size()), nullptr, 0, nullptr, nullptr);
-  std::string utf8(size_t(size), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, text.c_str(), int(text.size()), &utf8[0], size, nullptr, nullptr);
-  return utf8;
-}
-
-// The name as a full path, or as given when it cannot be made one.
-std::wstring full_path_of(const wchar_t *name) {
-  DWORD size = GetFullPathNameW(name, 0, nullptr, nullptr);
-  if (size == 0) return name;
-  std::wstring full(size, L'\0');
-  DWORD length = GetFullPathNameW(name, size, &full[0], nullptr);
-  if (length == 0 || length >= size) return name;
-  full.resize(length);
-  return full;
-}
-
-} // namespace
-
 // The bytes of a letter beyond ASCII in UTF-8 are all above 0x7F, so none of
 // them passes for one of the letters of ".kvt".
 bool is_patch_name(const std::string &name) {
@@ -63,17 +38,6 @@ bool is_patch_name(const std::string &name) {
     if (letter != ".kvt"[i]) return false;
   }
   return true;
-}
-
-std::vector<std::string> file_names_of(const wchar_t *command_line) {
-  std::vector<std::string> names;
-  int count = 0;
-  wchar_t **arguments = CommandLineToArgvW(command_line, &count);
-  if (!arguments) return names;
-  for (int i = 1; i < count; ++i)
-    if (arguments[i][0] != L'\0') names.push_back(utf8_of(full_path_of(arguments[i])));
-  LocalFree(arguments);
-  return names;
 }
 
 void fill_rows(const TaskRows &rows, const std::vector<std::string> &names) {
@@ -112,6 +76,6 @@ void run_main_loop() {
   // quit request are still handled.
   while (!quit_requested) {
     while (libtavo::toolkit().pending()) libtavo::toolkit().run();
-    Sleep(20);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
 }

@@ -44,6 +44,8 @@ GtkWidget *scrolled(GtkWidget *view, GtkPolicyType horizontal, GtkPolicyType ver
   GtkWidget *frame = gtk_scrolled_window_new(nullptr, nullptr);
   gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(frame), horizontal, vertical);
   gtk_scrolled_window_set_shadow_type(GTK_SCROLLED_WINDOW(frame), GTK_SHADOW_IN);
+  // A bar asked to be always there is drawn, not laid over the view only while the pointer moves.
+  gtk_scrolled_window_set_overlay_scrolling(GTK_SCROLLED_WINDOW(frame), false);
   gtk_container_add(GTK_CONTAINER(frame), view);
   return frame;
 }

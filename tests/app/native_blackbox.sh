@@ -1,0 +1,186 @@
+#!/usr/bin/env bash
+# Runs the native program as a user would, with xdotool on its windows on the display of the
+# test's own session (tests/support/x-session.sh): picks a task, types the names, starts it,
+# waits for the files, presses "Ok" and expects exit code 0. Create (under a name of several
+# scripts, typed), apply to a new file, an input the patch was not made for, the same with
+# bypass, and apply in place; each output is compared with what kvt writes. Saves a screenshot
+# of each window it meets into OUT.
+#   native_blackbox.sh PROGRAM KVT OUT
+set -euo pipefail
+export LC_ALL=C.UTF-8
+program_file="$1"
+kvt="$2"
+out="$3"
+[ -n "${DISPLAY:-}" ] || { echo "no X display: run it through tests/support/x-session.sh" >&2; exit 1; }
+mkdir -p "$out"
+rm -f "$out"/*.png
+work="$(mktemp -d)"
+program=""
+
+cleanup() {
+  if [ -n "$program" ] && kill -0 "$program" 2>/dev/null; then kill "$program" 2>/dev/null || true; fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() {
+  echo "FAIL: $*" >&2
+  import -window root "$out/failure.png" 2>/dev/null || true
+  exit 1
+}
+
+# wait_for SECONDS COMMAND...: polls until COMMAND succeeds.
+wait_for() {
+  local end=$((SECONDS + $1))
+  shift
+  until "$@"; do
+    [ "$SECONDS" -lt "$end" ] || return 1
+    sleep 0.1
+  done
+}
+
+visible_window() { xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -1; }
+has_window() { [ -n "$(visible_window "$1")" ]; }
+
+# Waits for the window titled $1 of client size $2 x $3 and makes it the current one. The
+# display has no window manager: the window is its client area, with nothing around it.
+find_window() {
+  wait_for 30 has_window "$1" || fail "no window '$1'"
+  wid="$(visible_window "$1")"
+  eval "$(xdotool getwindowgeometry --shell "$wid")"
+  [ "$WIDTH" -eq "$2" ] && [ "$HEIGHT" -eq "$3" ] || fail "'$1' is $WIDTH x $HEIGHT, not $2 x $3"
+}
+
+# click X Y: a left click at (X, Y) of the current window's client area.
+click() {
+  xdotool mousemove --window "$wid" "$1" "$2" click 1
+}
+
+# type_at X Y TEXT: clicks into the edit box at (X, Y) and types TEXT. xdotool types a letter
+# outside the keyboard map through a key that it maps to that letter until the next one; the
+# program, which reads its events every 20 ms, must read each such key before the key is mapped
+# anew, so those letters go slowly.
+type_at() {
+  click "$1" "$2"
+  sleep 0.1
+  local delay=12
+  if [ "$(printf %s "$3" | LC_ALL=C tr -d '\000-\177' | wc -c)" -gt 0 ]; then delay=100; fi
+  xdotool type --delay "$delay" -- "$3"
+}
+
+# shot NAME: a screenshot of the current window once it is drawn (two pictures in a row alike).
+shot() {
+  import -window "$wid" "$work/shot.png" || fail "screenshot $1"
+  for _ in $(seq 1 50); do
+    import -window "$wid" "$work/again.png" || fail "screenshot $1"
+    cmp -s "$work/shot.png" "$work/again.png" && break
+    mv "$work/again.png" "$work/shot.png"
+  done
+  mv "$work/shot.png" "$out/$1.png"
+}
+
+start_program() {
+  "$program_file" 2>"$work/stderr" &
+  program=$!
+  find_window "Veltro-Menu " 515 95
+}
+
+exited() { ! kill -0 "$program" 2>/dev/null; }
+
+# Presses "Ok" of the status window titled $1 until the program ends (it stays disabled while
+# the operation runs), then expects exit code 0.
+press_ok_and_expect_exit() {
+  find_window "$1" 610 345
+  for _ in $(seq 1 50); do
+    click 300 325
+    if wait_for 1 exited; then break; fi
+  done
+  exited || fail "'Ok' did not end the program"
+  local code=0
+  wait "$program" || code=$?
+  program=""
+  [ "$code" -eq 0 ] || fail "exit code $code: $(cat "$work/stderr")"
+}
+
+same() { cmp -s "$1" "$2"; }
+
+original="$work/original.bin"
+modified="$work/modified.bin"
+other="$work/other.bin"
+head -c 200000 /dev/urandom >"$original"
+cp "$original" "$modified"
+printf 'changed' | dd of="$modified" bs=1 seek=5000 conv=notrunc status=none
+printf 'more' >>"$modified"
+cp "$original" "$other"
+printf 'other' | dd of="$other" bs=1 seek=100 conv=notrunc status=none
+"$kvt" create "$work/expected.kvt" "$original" "$modified" >/dev/null
+
+# Create, under a name of several scripts typed on the keyboard (in lower case, which the
+# keyboard map types whole).
+patch="$work/патч_補丁_αλλαγή.kvt"
+start_program
+shot menu
+click 130 75 # "Create a new patch"
+find_window "KVT : Create a new patch" 535 205
+type_at 200 40 "$patch"
+type_at 200 95 "$original"
+type_at 200 150 "$modified"
+shot create-window
+click 135 185 # "Create patch"
+wait_for 30 test -s "$patch" || fail "no patch written under the typed name"
+find_window "KVT : Create patch" 610 345
+shot status-create
+press_ok_and_expect_exit "KVT : Create patch"
+same "$patch" "$work/expected.kvt" || fail "the patch differs from kvt's"
+
+# apply_new SOURCE TARGET [bypass]: the task window of "Apply patch to a new file".
+apply_new() {
+  start_program
+  click 385 40 # "Apply patch to a new file"
+  find_window "KVT : Apply patch to a new file" 535 230
+  type_at 200 40 "$patch"
+  type_at 200 95 "$1"
+  type_at 200 150 "$2"
+  if [ "${3:-}" = bypass ]; then click 100 180; fi
+  [ "$2" = "$work/restored.bin" ] && shot apply-new-window
+  click 135 210 # "Apply patch"
+}
+
+apply_new "$modified" "$work/restored.bin"
+wait_for 30 same "$work/restored.bin" "$original" || fail "the restored file differs"
+find_window "KVT : Apply patch" 610 345
+shot status-apply
+press_ok_and_expect_exit "KVT : Apply patch"
+
+# An input the patch was not made for: nothing is written, unless checksums are bypassed.
+apply_new "$other" "$work/refused.bin"
+press_ok_and_expect_exit "KVT : Apply patch"
+[ ! -e "$work/refused.bin" ] || fail "an output was written for the wrong input"
+"$kvt" apply --bypass "$work/expected.kvt" "$other" "$work/expected-forced.bin" >/dev/null || true
+apply_new "$other" "$work/forced.bin" bypass
+wait_for 30 same "$work/forced.bin" "$work/expected-forced.bin" || fail "bypass wrote another output than kvt"
+press_ok_and_expect_exit "KVT : Apply patch"
+
+# Apply in place: the copy of the original becomes the modified file.
+target="$work/target.bin"
+cp "$original" "$target"
+start_program
+click 130 40 # "Apply patch to an existing file"
+find_window "KVT : Apply patch to an existing file" 535 150
+type_at 200 40 "$patch"
+type_at 200 95 "$target"
+shot apply-existing-window
+click 135 130 # "Apply patch"
+wait_for 30 same "$target" "$modified" || fail "the target was not patched in place"
+press_ok_and_expect_exit "KVT : Apply patch"
+[ ! -e "$target.ktm" ] || fail "temporary file left behind"
+
+# Quitting from a task window.
+start_program
+click 130 40
+find_window "KVT : Apply patch to an existing file" 535 150
+click 400 130 # "Quit program"
+wait_for 10 exited || fail "'Quit program' did not end the program"
+wait "$program" || fail "exit code $? after 'Quit program'"
+program=""
+echo "native black-box runs passed; screenshots in $out"

@@ -3,9 +3,11 @@
 // program's icon) fill the task windows' rows; the user still picks the task.
 #include "app/patcher_windows.h"
 
-int main(int argc, char **argv) {
+int main() {
   setup_program();
-  take_file_names(command_line_file_names(argc, argv));
+  orva::lstring arguments;
+  libtavo::toolkit().arguments(arguments);
+  take_file_names(file_names_of(arguments));
   menu_window.show(true);
   run_main_loop();
   libtavo::toolkit().term();

@@ -133,14 +133,12 @@ extern CreatePatchWindow create_patch_window;
 // Initialises the toolkit and sets up the five windows, all hidden, each with
 // the program's icon.
 void setup_program();
-// The files a command line names (the program's own name left out), as UTF-8
-// full paths, in the order given; empty arguments name nothing and are left
-// out. Names are made full against the current folder now, so that they keep
-// naming the same files when a file dialog moves that folder later.
-// (app/command_line_*.cpp: one file for each kind of system.)
-std::vector<std::string> command_line_file_names(int argc, char **argv);
-// The same of a command line in its wide form, as Windows hands it over.
-std::vector<std::string> file_names_of(const wchar_t *command_line);
+// The files that the command line's arguments (libtavo::Toolkit::arguments)
+// name, as UTF-8 full paths, in the order given; empty arguments name nothing
+// and are left out. Names are made full against the current folder now, so
+// that they keep naming the same files when a file dialog moves that folder
+// later.
+std::vector<std::string> file_names_of(const orva::lstring &arguments);
 // The edit boxes of one task window's rows: its patch row, then the others
 // from the top.
 struct TaskRows {

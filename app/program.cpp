@@ -2,6 +2,7 @@
 // frame that sets them up, takes the files of the command line and runs the
 // message loop.
 #include <chrono>
+#include <filesystem>
 #include <thread>
 
 #include "app/patcher_windows.h"
@@ -38,6 +39,19 @@ bool is_patch_name(const std::string &name) {
     if (letter != ".kvt"[i]) return false;
   }
   return true;
+}
+
+// A name that cannot be made full is taken as given.
+std::vector<std::string> file_names_of(const orva::lstring &arguments) {
+  std::vector<std::string> names;
+  for (uint32_t i = 0; i < arguments.size(); ++i) {
+    if (arguments[i][0] == '\0') continue;
+    std::error_code failed;
+    std::filesystem::path full =
+        std::filesystem::absolute(std::filesystem::u8path(arguments[i].data), failed);
+    names.push_back(failed ? arguments[i].data : full.lexically_normal().u8string());
+  }
+  return names;
 }
 
 void fill_rows(const TaskRows &rows, const std::vector<std::string> &names) {

@@ -49,6 +49,10 @@ unsigned Toolkit::screen_width() {
 unsigned Toolkit::screen_height() {
   return p->screen_height();
 }
+void Toolkit::arguments(orva::lstring &arguments) {
+  arguments.reset();
+  p->arguments(arguments);
+}
 void Toolkit::enable_screensaver() {
   p->screensaver_enabled = true;
   p->apply_screensaver();

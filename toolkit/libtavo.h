@@ -125,6 +125,9 @@ struct Toolkit {
 
   unsigned screen_width();
   unsigned screen_height();
+  // The program's command-line arguments after its own name, in UTF-8 (on Windows read in
+  // their wide form, so that names in any script arrive whole).
+  void arguments(orva::lstring &arguments);
   // While disabled, toolkit windows refuse screen-saver start and monitor power-off.
   void enable_screensaver();
   void disable_screensaver();

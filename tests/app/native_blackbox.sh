@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Runs the native program as a user would, with xdotool on its windows on the display of the
-# test's own session (tests/support/x-session.sh): picks a task, types the names, starts it,
-# waits for the files, presses "Ok" and expects exit code 0. Create (under a name of several
-# scripts, typed), apply to a new file, an input the patch was not made for, the same with
-# bypass, and apply in place; each output is compared with what kvt writes. Saves a screenshot
+# test's own session (tests/support/x-session.sh): picks a task, types the names (or starts the
+# program with them on its command line, as "Open with" does), starts it, waits for the files,
+# presses "Ok" and expects exit code 0. Create (under a name of several scripts, typed), apply
+# to a new file, an input the patch was not made for, the same with bypass, apply in place, and
+# apply to files of the command line; each output is compared with what kvt writes. Saves a screenshot
 # of each window it meets into OUT.
 #   native_blackbox.sh PROGRAM KVT OUT
 set -euo pipefail
@@ -79,8 +80,10 @@ shot() {
   mv "$work/shot.png" "$out/$1.png"
 }
 
+# start_program [FILE...]: starts the program, with the files on its command line, and waits
+# for the menu.
 start_program() {
-  "$program_file" 2>"$work/stderr" &
+  "$program_file" "$@" 2>"$work/stderr" &
   program=$!
   find_window "Veltro-Menu " 515 95
 }
@@ -174,6 +177,19 @@ click 135 130 # "Apply patch"
 wait_for 30 same "$target" "$modified" || fail "the target was not patched in place"
 press_ok_and_expect_exit "KVT : Apply patch"
 [ ! -e "$target.ktm" ] || fail "temporary file left behind"
+
+# Open with: the names of patch, source and target on the command line, in several scripts and
+# relative to the folder the program starts in, fill the rows of the task the user picks;
+# "Apply patch" then needs nothing typed.
+cp "$patch" "$work/патч 補丁.kvt"
+cp "$modified" "$work/изменён αλλαγή.bin"
+cd "$work"
+start_program "патч 補丁.kvt" "изменён αλλαγή.bin" "" "復元 восстановлен.bin"
+click 385 40 # "Apply patch to a new file"
+find_window "KVT : Apply patch to a new file" 535 230
+click 135 210 # "Apply patch"
+wait_for 30 same "$work/復元 восстановлен.bin" "$original" || fail "the files of the command line were not patched"
+press_ok_and_expect_exit "KVT : Apply patch"
 
 # Quitting from a task window.
 start_program

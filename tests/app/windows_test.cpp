@@ -19,6 +19,7 @@
 #include "app/patcher_windows.h"
 #include "icon_pixels.h"
 #include "tests/support/file_drop.h"
+#include "toolkit/win32/ptoolkit.h"
 
 namespace {
 
@@ -1075,6 +1076,14 @@ std::vector<std::vector<std::string>> rows_of_every_task() {
   return rows;
 }
 
+// The files a command line in its wide form names, as the program reads them:
+// split by the toolkit, then made full paths.
+std::vector<std::string> files_of(const std::wstring &command_line) {
+  orva::lstring arguments;
+  libtavo::arguments_of(arguments, command_line.c_str());
+  return file_names_of(arguments);
+}
+
 // The command line in its wide form: every name arrives whole, whatever its
 // script, as a full path; a relative name is taken against the current folder
 // at start-up, and the program's own name and empty arguments name no file.
@@ -1095,8 +1104,7 @@ TEST_F(ProgramTest, CommandLineNamesArriveWholeInAnyScriptAsFullPaths) {
        "\"..\\תיקון.kvt\" \"\" 𐌰𐌱.bin",
        {"C:\\данные\\原本 1.bin", "D:\\αλλαγή.KVT", parent + "תיקון.kvt", dir + "𐌰𐌱.bin"}},
   };
-  for (const Case &c : cases)
-    EXPECT_EQ(file_names_of(wide(c.command_line).c_str()), c.names) << c.command_line;
+  for (const Case &c : cases) EXPECT_EQ(files_of(wide(c.command_line)), c.names) << c.command_line;
   SetCurrentDirectoryW(before);
 }
 
@@ -1154,7 +1162,7 @@ TEST_F(ProgramTest, TasksWorkOnTheFilesOfTheCommandLine) {
     return wide(line);
   };
 
-  take_file_names(file_names_of(command_line({original_name, modified_name, patch_name}).c_str()));
+  take_file_names(files_of(command_line({original_name, modified_name, patch_name})));
   click(menu_window.create_button);
   click(create_patch_window.start_button);
   ASSERT_FALSE(log_lines().empty()) << status_bar_text(create_patch_window);
@@ -1162,7 +1170,7 @@ TEST_F(ProgramTest, TasksWorkOnTheFilesOfTheCommandLine) {
   EXPECT_EQ(last_log_line(), "Patch created successfully.");
 
   SetUp();
-  take_file_names(file_names_of(command_line({modified_name, patch_name, restored_name}).c_str()));
+  take_file_names(files_of(command_line({modified_name, patch_name, restored_name})));
   click(menu_window.apply_new_button);
   click(apply_new_window.start_button);
   EXPECT_EQ(last_log_line(), "Patch applied successfully.");

@@ -44,6 +44,9 @@ public:
   // The size of the primary screen in pixels.
   unsigned screen_width();
   unsigned screen_height();
+  // Appends the program's command-line arguments after its own name to the empty list, in
+  // UTF-8, each whole as the system hands it over.
+  void arguments(orva::lstring &arguments);
   // Lets the desktop start its screen saver and power the monitor off, or keeps it from doing
   // so while screensaver_enabled is false, as far as the desktop offers that.
   void apply_screensaver();

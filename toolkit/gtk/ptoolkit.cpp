@@ -148,6 +148,17 @@ unsigned pToolkit::screen_height() {
   return unsigned(primary_geometry().height);
 }
 
+// The kernel keeps the arguments as main received them, each closed by a NUL.
+void pToolkit::arguments(orva::lstring &arguments) {
+  gchar *line = nullptr;
+  gsize size = 0;
+  if (!g_file_get_contents("/proc/self/cmdline", &line, &size, nullptr)) return;
+  const gchar *end = line + size;
+  const gchar *argument = line + strnlen(line, size) + 1; // after the program's own name
+  for (; argument < end; argument += strlen(argument) + 1) arguments[arguments.size()] = argument;
+  g_free(line);
+}
+
 // The desktop keeps the inhibition for as long as this process's bus connection lasts.
 void pToolkit::apply_screensaver() {
   if (!screensaver_enabled && !screensaver_cookie) {

@@ -176,6 +176,24 @@ unsigned pToolkit::screen_width() {
 unsigned pToolkit::screen_height() {
   return GetSystemMetrics(SM_CYSCREEN);
 }
+
+// The narrow arguments would have passed through the code page.
+void pToolkit::arguments(orva::lstring &arguments) {
+  arguments_of(arguments, GetCommandLineW());
+}
+
+void arguments_of(orva::lstring &arguments, const wchar_t *command_line) {
+  int count = 0;
+  wchar_t **split = CommandLineToArgvW(command_line, &count);
+  if (!split) return;
+  for (int i = 1; i < count; ++i) {
+    int size = WideCharToMultiByte(CP_UTF8, 0, split[i], -1, nullptr, 0, nullptr, nullptr);
+    orva::string &argument = arguments[arguments.size()];
+    argument.reserve(uint32_t(size));
+    WideCharToMultiByte(CP_UTF8, 0, split[i], -1, argument, size, nullptr, nullptr);
+  }
+  LocalFree(split);
+}
 // The window procedure reads screensaver_enabled with every system command.
 void pToolkit::apply_screensaver() {}
 

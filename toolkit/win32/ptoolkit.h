@@ -30,6 +30,9 @@ namespace libtavo {
 
 // Every message of every native window of the toolkit's class comes here.
 LRESULT dispatch(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
+// Appends the arguments of a command line in its wide form after the program's own name, in
+// UTF-8, split as the system splits them (quotes group, an empty argument stays).
+void arguments_of(orva::lstring &arguments, const wchar_t *command_line);
 
 // The native record of an open or save dialog, with the texts it points into; it must stay
 // where it was built.

@@ -15,6 +15,8 @@
 
 using namespace libtavo;
 
+extern std::vector<std::string> main_arguments; // main.cpp
+
 namespace {
 
 TEST(GtkRuntime, PendingAndRunOverTheMainContext) {
@@ -32,6 +34,16 @@ TEST(GtkRuntime, PendingAndRunOverTheMainContext) {
   EXPECT_EQ(calls, 0);
   EXPECT_FALSE(toolkit().run());
   EXPECT_EQ(calls, 1);
+}
+
+TEST(GtkRuntime, ArgumentsAreThoseMainReceived) {
+  orva::lstring arguments;
+  arguments[0] = "left over";
+  toolkit().arguments(arguments);
+  std::vector<std::string> read;
+  for (uint32_t i = 0; i < arguments.size(); i++) read.push_back(arguments[i].data);
+  EXPECT_EQ(read, main_arguments);
+  EXPECT_FALSE(read.empty()); // the tests run with options of their own
 }
 
 TEST(GtkRuntime, ScreenSizeIsThePrimaryMonitors) {

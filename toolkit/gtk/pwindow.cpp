@@ -138,7 +138,7 @@ void pWindow::accept_drops() {
 }
 
 void pWindow::focus() {
-  gtk_window_present(GTK_WINDOW(window));
+  if (window) gtk_window_present(GTK_WINDOW(window));
 }
 
 bool pWindow::focused() {
@@ -146,7 +146,7 @@ bool pWindow::focused() {
 }
 
 void pWindow::minimize() {
-  gtk_window_iconify(GTK_WINDOW(window));
+  if (window) gtk_window_iconify(GTK_WINDOW(window));
 }
 
 // The client area asks for its size and the bars add theirs. What would be larger than the

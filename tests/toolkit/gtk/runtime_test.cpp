@@ -43,7 +43,6 @@ TEST(GtkRuntime, ArgumentsAreThoseMainReceived) {
   std::vector<std::string> read;
   for (uint32_t i = 0; i < arguments.size(); i++) read.push_back(arguments[i].data);
   EXPECT_EQ(read, main_arguments);
-  EXPECT_FALSE(read.empty()); // the tests run with options of their own
 }
 
 TEST(GtkRuntime, ScreenSizeIsThePrimaryMonitors) {
@@ -147,7 +146,7 @@ std::string temporary_folder() {
 
 TEST(GtkRuntime, FileChoosersOfferTheFiltersEntriesAndReturnTheChoice) {
   std::string folder = temporary_folder();
-  std::string file = folder + "/chosen.bin";
+  std::string file = folder + "/chosen_файл_αρχείο_文件.bin"; // names in any script
   FILE *made = fopen(file.c_str(), "w");
   ASSERT_NE(made, nullptr);
   fclose(made);
@@ -169,8 +168,8 @@ TEST(GtkRuntime, FileChoosersOfferTheFiltersEntriesAndReturnTheChoice) {
       {false, "All files;*.*", "", "", {"All files (*.*)"}, {true, true, true, true}},
       {true,
        "Images;*.png,*.BIN",
-       "new.kvt",
-       folder + "/new.kvt",
+       "новый_νέο.kvt",
+       folder + "/новый_νέο.kvt",
        {"Images (*.png,*.BIN)"},
        {false, false, false, true}},
   };

@@ -47,6 +47,11 @@ else
   export NO_AT_BRIDGE=1
 fi
 
-"$@"
+# The command runs beside this shell, so that a stop request (a test's time running out) ends
+# it and then this session at once.
+"$@" &
+command=$!
+trap 'kill "$command" 2>/dev/null; exit 143' TERM INT HUP
+wait "$command"
 status=$?
 exit "$status"

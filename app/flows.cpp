@@ -3,46 +3,19 @@
 #include "app/staged_output.h"
 
 #include "engine/file_io.h"
+#include "engine/file_system.h"
 #include "engine/filemap.h"
 #include "engine/stream_apply.h"
 #include "foundation/orva.h"
 
 #include <cstdio>
 #include <cstring>
-#include <sys/stat.h>
 
 namespace {
 
 const char cannot_read[] = "Failed! File cannot be read.";
 const char patch_unwritable[] = "Failed! Patch file could not be opened for writing.";
 const char output_unwritten[] = "Failed! Output file could not be written.";
-
-#ifdef _WIN32
-bool is_regular_file(FILE *stream) {
-  struct _stat info;
-  return _fstat(_fileno(stream), &info) == 0 && (info.st_mode & _S_IFMT) == _S_IFREG;
-}
-
-// An input is mapped with read sharing only, so Windows itself refuses to
-// replace it under any name: the step that moves an output into place fails.
-bool same_file(const char *, const char *) {
-  return false;
-}
-#else
-bool is_regular_file(FILE *stream) {
-  struct stat info;
-  return fstat(fileno(stream), &info) == 0 && S_ISREG(info.st_mode);
-}
-
-// True when both paths name one existing file. A mapping does not keep a file
-// from being replaced or written here, and an output that took an input's
-// place under another name would cost the user that input.
-bool same_file(const char *path, const char *other) {
-  struct stat a, b;
-  return stat(path, &a) == 0 && stat(other, &b) == 0 && a.st_dev == b.st_dev &&
-         a.st_ino == b.st_ino;
-}
-#endif
 
 // Writes the whole buffer to path, replacing its content. The writes go in
 // bounded pieces: some system libraries fail a single write of 2 GiB or more.
@@ -315,7 +288,7 @@ FlowOutcome run_apply_in_place(FlowSink &sink, const char *patch_path, const cha
   // The file that is replaced in the end: through a symbolic link, the file
   // it names, so that the link stays. Built whole, however long the name: a
   // name cut short could be another file.
-  orva::string replaced = final_path(target_path);
+  orva::string replaced = final_path(target_path).c_str();
   orva::string temporary_path(replaced);
   temporary_path.append(".ktm");
   sink.log_line("To directly patch source file, a temporary file is being made.");

@@ -39,11 +39,3 @@ private:
   bool armed_ = false;  // a temporary file of ours exists
   bool direct_ = false; // the destination is written in place (a device)
 };
-
-// The file that an output names in the end: natively a symbolic link's final
-// file, so that replacing it keeps the link; otherwise the path itself.
-orva::string final_path(const char *path);
-
-// Makes SIGINT and SIGTERM (natively) remove the temporary file of the output
-// being written and end the process with exit status 1.
-void remove_temporary_file_on_interrupt();

@@ -1,10 +1,10 @@
 // kvt: makes, applies and inspects KVT patches from a terminal, through the
 // same flows and with the same log lines as the status window.
 #include "app/flows.h"
-#include "app/staged_output.h"
 #include "cli/check.h"
 #include "cli/patch_info.h"
 #include "cli/progress.h"
+#include "engine/file_system.h"
 #include "engine/filemap.h"
 
 #include <cstdio>
@@ -284,7 +284,7 @@ bool is_help(const char *word) {
 
 int main(int argc, char **argv) {
   // Ctrl-C or a request to end leaves no temporary file behind.
-  remove_temporary_file_on_interrupt();
+  remove_armed_file_on_interrupt();
   if (argc < 2) {
     fputs("kvt: no command given\n", stderr);
     print_usage(stderr);

@@ -4,14 +4,17 @@
 # program with them on its command line, as "Open with" does), starts it, waits for the files,
 # presses "Ok" and expects exit code 0. Create (under a name of several scripts, typed), apply
 # to a new file, an input the patch was not made for, the same with bypass, apply in place, and
-# apply to files of the command line; each output is compared with what kvt writes. Saves a screenshot
-# of each window it meets into OUT.
-#   native_blackbox.sh PROGRAM KVT OUT
+# apply to files of the command line, and create from files dragged onto the fields from another
+# X client (DRAG_SOURCE, tests/support/drag_source.cpp); each output is compared with what kvt
+# writes. Saves a screenshot of each window it meets into OUT.
+#   native_blackbox.sh PROGRAM KVT OUT DRAG_SOURCE
 set -euo pipefail
 export LC_ALL=C.UTF-8
 program_file="$1"
 kvt="$2"
 out="$3"
+drag_source="$4"
+drag_files="$(cd "$(dirname "$0")/../support" && pwd)/drag-files.sh"
 [ -n "${DISPLAY:-}" ] || { echo "no X display: run it through tests/support/x-session.sh" >&2; exit 1; }
 mkdir -p "$out"
 rm -f "$out"/*.png
@@ -190,6 +193,30 @@ find_window "KVT : Apply patch to a new file" 535 230
 click 135 210 # "Apply patch"
 wait_for 30 same "$work/復元 восстановлен.bin" "$original" || fail "the files of the command line were not patched"
 press_ok_and_expect_exit "KVT : Apply patch"
+
+# Files dragged from another X client onto the fields of "Create a new patch" each fill the
+# field they fall on with their full name: the modified file first (dropped alone beside the
+# fields it would fill the original's row), then the original; the patch's name is typed.
+# drag_to X Y FILE...: drags the files onto (X, Y) of the current window's client area.
+drag_to() {
+  bash "$drag_files" "$drag_source" $((X + $1)) $((Y + $2)) "${@:3}" ||
+    fail "the drop on $1, $2 was not taken"
+}
+dropped_original="$work/исходный 原本 #1%.bin"
+dropped_modified="$work/изменённый 変更 αλλαγή.bin"
+cp "$original" "$dropped_original"
+cp "$modified" "$dropped_modified"
+start_program
+click 130 75 # "Create a new patch"
+find_window "KVT : Create a new patch" 535 205
+drag_to 200 150 "$dropped_modified"
+drag_to 200 95 "$dropped_original"
+type_at 200 40 "$work/dropped.kvt"
+shot create-window-dropped
+click 135 185 # "Create patch"
+wait_for 30 test -s "$work/dropped.kvt" || fail "no patch written from the dropped files"
+press_ok_and_expect_exit "KVT : Create patch"
+same "$work/dropped.kvt" "$work/expected.kvt" || fail "the patch of the dropped files differs from kvt's"
 
 # Quitting from a task window.
 start_program

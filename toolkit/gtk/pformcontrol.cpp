@@ -4,6 +4,26 @@
 
 namespace libtavo {
 
+namespace {
+
+bool offers_files(GdkDragContext *context) {
+  GdkAtom file_list = gdk_atom_intern_static_string("text/uri-list");
+  for (GList *target = gdk_drag_context_list_targets(context); target; target = target->next)
+    if (GDK_POINTER_TO_ATOM(target->data) == file_list) return true;
+  return false;
+}
+
+// A file list dragged over or dropped on a control is its window's: the control's own handling
+// (an edit box's would insert the files' addresses as text) is skipped, and GTK offers the drag
+// to the widgets around the control, up to the window. Other drags stay the control's.
+gboolean pass_files_on(GtkWidget *widget, GdkDragContext *context, gint, gint, guint, gpointer) {
+  if (!offers_files(context)) return false;
+  g_signal_stop_emission(widget, g_signal_get_invocation_hint(widget)->signal_id, 0);
+  return false;
+}
+
+} // namespace
+
 void pFormControl::show(bool state) {
   if (widget) gtk_widget_set_visible(widget, state);
 }
@@ -36,6 +56,8 @@ void adopt(pFormControl &control, GtkWidget *widget, unsigned width, unsigned he
            GtkWidget *view) {
   control.widget = GTK_WIDGET(g_object_ref_sink(widget));
   control.view = view ? view : widget;
+  g_signal_connect(control.view, "drag-motion", G_CALLBACK(pass_files_on), nullptr);
+  g_signal_connect(control.view, "drag-drop", G_CALLBACK(pass_files_on), nullptr);
   gtk_widget_set_size_request(widget, int(width), int(height));
   gtk_widget_show_all(widget);
 }

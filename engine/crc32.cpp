@@ -31,6 +31,17 @@ constexpr Tables make_tables() {
 constexpr Tables tables = make_tables();
 constexpr const uint32 *table = tables.t[0];
 
+// The product of two polynomials modulo the CRC polynomial, in the register's
+// bit order (x^0 is bit 31): b times each term of a, from x^0 up.
+uint32 multiply(uint32 a, uint32 b) {
+  uint32 product = 0;
+  for (uint32 term = 0x80000000u; term; term >>= 1) {
+    if (a & term) product ^= b;
+    b = (b >> 1) ^ ((b & 1) ? 0xEDB88320u : 0); // b times x
+  }
+  return product;
+}
+
 inline uint32 load_le32(const uint8 *p) {
   return uint32(p[0]) | uint32(p[1]) << 8 | uint32(p[2]) << 16 | uint32(p[3]) << 24;
 }
@@ -39,6 +50,16 @@ inline uint32 load_le32(const uint8 *p) {
 
 uint32 crc32_update(uint32 crc, uint8 byte) {
   return (crc >> 8) ^ table[(crc ^ byte) & 0xFF];
+}
+
+// A zero byte multiplies the register by x^8: size of them by x^(8 size),
+// raised by squaring over the bits of size.
+uint32 crc32_shift(uint32 reg, uint64 size) {
+  for (uint32 power = 0x00800000u; size; size >>= 1) { // x^8, x^16, x^32, ...
+    if (size & 1) reg = multiply(reg, power);
+    power = multiply(power, power);
+  }
+  return reg;
 }
 
 uint32 crc32_fold_bytewise(uint32 reg, const uint8 *data, size_t size) {

@@ -10,6 +10,12 @@
 // crc32(data, size) == ~crc32_fold(0xFFFFFFFF, data, size).
 uint32 crc32_fold(uint32 reg, const uint8 *data, size_t size);
 
+// The register carried over size zero bytes, in a few dozen steps whatever
+// the size. The register is linear in its bytes, so that pieces checksummed
+// apart join: crc32_fold(reg, data, size) ==
+// crc32_shift(reg, size) ^ crc32_fold(0, data, size).
+uint32 crc32_shift(uint32 reg, uint64 size);
+
 using Crc32Fold = uint32 (*)(uint32 reg, const uint8 *data, size_t size);
 
 struct Crc32Variant {

@@ -26,6 +26,7 @@ public:
   filemap::fault last_fault() const { return fault_; }
   // Reads exactly n bytes at offset; false on a read error, or when the file
   // ends earlier than it did when opened (another program shortened it).
+  // Several threads may read at once.
   bool read_at(uint64 offset, uint8 *into, size_t n);
 
 private:

@@ -13,6 +13,7 @@
 #include <new>
 #include <system_error>
 #include <thread>
+#include <vector>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -23,8 +24,9 @@ const uint8 magic[4] = {'K', 'V', 'T', '1'};
 const uint32 trailer_size = 12; // CRC-32 of A, of B and of the patch
 const uint32 minimum_patch_size = 18;
 const size_t block_size = 64 * 1024;
-// Create walks the files in slabs of this many positions, small enough that a
-// slab of both files stays in the cache from its checksums to its scan.
+// The in-memory create walks the files in slabs of this many positions, small
+// enough that a slab of both files stays in the cache from its checksums to
+// its scan.
 const uint32 slab_size = 128 * 1024;
 
 // Word-at-a-time scanning. The difference of two files is looked at eight
@@ -317,6 +319,191 @@ struct PatchWriter {
   }
 };
 
+// One chunk of positions of the streaming create: both files' bytes there,
+// read, checksummed and scanned into hunks of its own on one thread, so that
+// the bytes stay in the cache of the core that read them; only the hunks go
+// on to the thread that writes the patch.
+struct ChunkScan {
+  uint64 start = 0; // the chunk's first position
+  uint8 *a = nullptr, *b = nullptr, *hunks = nullptr;
+  size_t a_length = 0, b_length = 0, hunks_size = 0, room = 0;
+  bool read = false;           // both files' bytes were read
+  uint32 crc_a = 0, crc_b = 0; // each file's checksum register over the chunk, from 0
+  // The hunks begin with the skip from `start` to the first difference;
+  // in_run and last_run_end are those of their scan at the chunk's end.
+  bool in_run = false;
+  uint64 last_run_end = 0;
+};
+
+namespace {
+// A chunk's hunks take at most three bytes for two positions (a byte, its
+// terminator and a skip of 0), the first skip and a lane stored past their
+// end: room their scan never fills, so that it never writes a block out.
+size_t hunk_room(size_t chunk_size) {
+  return chunk_size + chunk_size / 2 + 64;
+}
+} // namespace
+
+// Reads, checksums and scans the chunks of both files on a few threads of
+// their own, chunk k on thread k % threads, each one chunk ahead of the
+// caller at most; the caller takes the chunks in order. Without threads the
+// caller scans each chunk as it takes it.
+struct ChunkScanners {
+  static constexpr size_t page = 4096;
+
+  InputFile &a_file, &b_file;
+  const size_t chunk_size;
+  const uint64 chunks;
+  std::unique_ptr<uint8[]> memory;
+  std::vector<ChunkScan> scans; // chunk k in scans[k % scans.size()]
+  std::vector<uint64> scanned;  // for each scan, the chunks scanned into it
+  uint64 taken = 0;             // the caller is done with the chunks before
+  bool stopping = false;
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::vector<std::thread> threads;
+
+  ChunkScanners(InputFile &a, InputFile &b, size_t size)
+      : a_file(a), b_file(b), chunk_size(size),
+        chunks((std::max(a.size(), b.size()) + size - 1) / size) {}
+  ~ChunkScanners() { stop(); }
+
+  // False when the memory for the chunks cannot be had. Fewer threads than
+  // asked for are started when the files have fewer chunks, none when no
+  // thread can be had.
+  bool start(unsigned thread_count) {
+    size_t wanted = size_t(std::min<uint64>(thread_count, chunks));
+    size_t count = std::max<size_t>(1, wanted);
+    // Each scan's bytes start on a page boundary: the system copies into
+    // such a buffer several times faster than into one a few bytes off.
+    size_t each = (2 * chunk_size + hunk_room(chunk_size) + page - 1) / page * page;
+    memory.reset(new (std::nothrow) uint8[count * each + page]);
+    if (!memory) return false;
+    uint8 *at = memory.get() + (page - reinterpret_cast<std::uintptr_t>(memory.get()) % page);
+    scans.resize(count);
+    scanned.assign(count, 0);
+    for (ChunkScan &scan : scans) {
+      scan.a = at;
+      scan.b = at + chunk_size;
+      scan.hunks = at + 2 * chunk_size;
+      scan.room = hunk_room(chunk_size);
+      at += each;
+    }
+    try {
+      for (size_t i = 0; i < wanted; ++i) threads.emplace_back([this, i] { run(i); });
+    } catch (const std::system_error &) {
+      stop(); // the caller scans every chunk
+    }
+    return true;
+  }
+
+  void stop() {
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      stopping = true;
+    }
+    changed.notify_all();
+    for (std::thread &thread : threads) thread.join();
+    threads.clear();
+  }
+
+  // Reads the chunk of both files into the scan, checksums and scans it.
+  void scan(ChunkScan &scan, uint64 chunk) {
+    scan.start = chunk * chunk_size;
+    auto length = [&](const InputFile &file) {
+      return scan.start < file.size()
+                 ? size_t(std::min<uint64>(chunk_size, file.size() - scan.start))
+                 : 0;
+    };
+    scan.a_length = length(a_file);
+    scan.b_length = length(b_file);
+    scan.read = (!scan.a_length || a_file.read_at(scan.start, scan.a, scan.a_length)) &&
+                (!scan.b_length || b_file.read_at(scan.start, scan.b, scan.b_length));
+    if (!scan.read) return;
+    scan.crc_a = crc32_fold(0, scan.a, scan.a_length);
+    scan.crc_b = crc32_fold(0, scan.b, scan.b_length);
+    PatchEngine::scan_chunk(scan);
+  }
+
+  // Thread `index`: chunks index, index + threads, ...
+  void run(size_t index) {
+    const size_t count = scans.size();
+    for (uint64 chunk = index; chunk < chunks; chunk += count) {
+      {
+        // The scan is free once the caller is done with the chunk it held.
+        std::unique_lock<std::mutex> lock(mutex);
+        changed.wait(lock, [&] { return stopping || chunk < taken + count; });
+        if (stopping) return;
+      }
+      scan(scans[index], chunk);
+      {
+        std::lock_guard<std::mutex> lock(mutex);
+        scanned[index] = chunk + 1;
+      }
+      changed.notify_all();
+    }
+  }
+
+  // Chunk k scanned, handing the one before back.
+  const ChunkScan &take(uint64 chunk) {
+    if (threads.empty()) {
+      scan(scans[0], chunk);
+      return scans[0];
+    }
+    const size_t index = size_t(chunk % scans.size());
+    std::unique_lock<std::mutex> lock(mutex);
+    taken = chunk;
+    changed.notify_all();
+    changed.wait(lock, [&] { return scanned[index] == chunk + 1; });
+    return scans[index];
+  }
+};
+
+void PatchEngine::scan_chunk(ChunkScan &chunk) {
+  PatchEngine own; // writes into the chunk's hunks
+  own.block_start = own.block_next = chunk.hunks;
+  own.block_end = chunk.hunks + chunk.room;
+  own.last_run_end = chunk.start;
+  const uint8 *longer = chunk.a_length > chunk.b_length ? chunk.a : chunk.b;
+  own.scan_slab({chunk.a, chunk.b, longer, std::min(chunk.a_length, chunk.b_length),
+                 std::max(chunk.a_length, chunk.b_length), chunk.start});
+  chunk.hunks_size = size_t(own.block_next - chunk.hunks);
+  chunk.in_run = own.in_run;
+  chunk.last_run_end = own.last_run_end;
+}
+
+// A run that goes on into the chunk continues when the chunk's first position
+// differs and ends there otherwise; the first skip counts from where the last
+// hunk ended.
+void PatchEngine::join_chunk(const ChunkScan &chunk) {
+  const uint8 *p = chunk.hunks, *end = chunk.hunks + chunk.hunks_size;
+  uint64 first = 0; // the first difference, from the chunk's start
+  const bool differs = p < end;
+  if (differs) decode_varint([&]() -> int { return p < end ? *p++ : -1; }, first);
+  if (in_run && !(differs && first == 0)) {
+    write_byte(0);
+    in_run = false;
+    last_run_end = chunk.start + 1;
+  }
+  if (differs) {
+    if (!in_run) write_varint(chunk.start + first - last_run_end);
+    write_bytes(p, size_t(end - p));
+  }
+  in_run = chunk.in_run;
+  if (chunk.last_run_end != chunk.start) last_run_end = chunk.last_run_end;
+}
+
+void PatchEngine::write_bytes(const uint8 *data, size_t n) {
+  while (n > 0) {
+    if (block_next == block_end) flush_block();
+    size_t fits = std::min(n, size_t(block_end - block_next));
+    std::memcpy(block_next, data, fits);
+    block_next += fits;
+    data += fits;
+    n -= fits;
+  }
+}
+
 void PatchEngine::write_byte(uint8 byte) {
   if (block_start) {
     if (block_next == block_end) flush_block();
@@ -510,39 +697,29 @@ PatchResult PatchEngine::create(const char *patch_path, const uint8 *a_data, uin
   return end_patch(patch_path, ~crc_a, ~crc_b);
 }
 
-// The files are read a chunk at a time, a reader thread each, and each chunk
-// is walked in slabs as in create.
+// The chunks are read, checksummed and scanned a few at a time by the
+// scanners; this thread joins their checksums and hunks in order.
 PatchResult PatchEngine::create(const char *patch_path, InputFile &a_file, InputFile &b_file,
                                 const ProgressFunction &progress, bool *read_failed) {
   *read_failed = false;
-  ChunkReader a_reader(a_file, stream_chunk_size), b_reader(b_file, stream_chunk_size);
-  if (!a_reader.start() || !b_reader.start()) return PatchResult::patch_unwritable;
+  ChunkScanners scanners(a_file, b_file, stream_chunk_size);
+  if (!scanners.start(stream_threads)) return PatchResult::patch_unwritable;
   uint8 block[block_size];
   uint64 a_size = a_file.size(), b_size = b_file.size(), n = std::max(a_size, b_size);
   if (!begin_patch(patch_path, a_size, b_size, block, block_size))
     return PatchResult::patch_unwritable;
   uint32 crc_a = 0xFFFFFFFFu, crc_b = 0xFFFFFFFFu;
-  for (uint64 start = 0; start < n && !failed; start += stream_chunk_size) {
-    uint8 *a = nullptr, *b = nullptr;
-    size_t a_length = 0, b_length = 0;
-    if ((start < a_size && !a_reader.next(a, a_length)) ||
-        (start < b_size && !b_reader.next(b, b_length))) {
+  for (uint64 chunk = 0; chunk < scanners.chunks && !failed; ++chunk) {
+    const ChunkScan &scan = scanners.take(chunk);
+    if (!scan.read) {
       *read_failed = true;
       failed = true;
       break;
     }
-    size_t length = std::max(a_length, b_length);
-    for (size_t at = 0; at < length; at += slab_size) {
-      size_t slab = std::min<size_t>(length - at, slab_size);
-      size_t a_slab = at < a_length ? std::min(slab, a_length - at) : 0;
-      size_t b_slab = at < b_length ? std::min(slab, b_length - at) : 0;
-      const uint8 *a_at = a_slab ? a + at : nullptr, *b_at = b_slab ? b + at : nullptr;
-      crc_a = crc32_fold(crc_a, a_at, a_slab);
-      crc_b = crc32_fold(crc_b, b_at, b_slab);
-      scan_slab(
-          {a_at, b_at, a_slab > b_slab ? a_at : b_at, std::min(a_slab, b_slab), slab, start + at});
-    }
-    if (progress) progress(start + length, n);
+    crc_a = crc32_shift(crc_a, scan.a_length) ^ scan.crc_a;
+    crc_b = crc32_shift(crc_b, scan.b_length) ^ scan.crc_b;
+    join_chunk(scan);
+    if (progress) progress(scan.start + std::max(scan.a_length, scan.b_length), n);
   }
   return end_patch(patch_path, ~crc_a, ~crc_b);
 }

@@ -12,6 +12,8 @@ using uint64 = std::uint64_t;
 
 struct PatchWriter;
 struct Slab;
+struct ChunkScan;
+struct ChunkScanners;
 class InputFile;
 
 // Told now and then how far an operation is: `done` of `total` bytes.
@@ -49,8 +51,11 @@ struct PatchEngine {
   FILE *output = nullptr;
   uint32 crc = 0;
   const uint8 *cursor = nullptr;
-  // The streaming create reads its files in chunks of this many bytes.
+  // The streaming create reads its files in chunks of this many bytes,
   size_t stream_chunk_size = size_t(1) << 20;
+  // and reads, checksums and scans this many chunks at once, each on a thread
+  // of its own (0: every chunk on the caller's thread).
+  unsigned stream_threads = 3;
   // Set by apply once the output is built: true when the input was A and the
   // output is B, false when the patch went from B to A.
   bool input_was_a = false;
@@ -84,6 +89,8 @@ struct PatchEngine {
                     uint8 **output, uint32 *output_size);
 
 private:
+  friend struct ChunkScanners;
+
   const uint8 *read_limit = nullptr; // reads stop here (null: unlimited)
   bool failed = false;               // a read hit read_limit, or a write failed
   // During create the patch goes through a block of the engine's own, one
@@ -108,6 +115,13 @@ private:
   PatchResult end_patch(const char *patch_path, uint32 crc_a, uint32 crc_b);
   // Writes the hunks of one slab of both files.
   void scan_slab(const Slab &slab);
+  // Scans a chunk of the streaming create, read already, into hunks of its
+  // own, as if no run went on into it and the last hunk ended at its start.
+  static void scan_chunk(ChunkScan &chunk);
+  // Writes a chunk's hunks as the scan of the chunks before it goes on.
+  void join_chunk(const ChunkScan &chunk);
+  // Within create: appends n bytes to the block, flushing it when full.
+  void write_bytes(const uint8 *data, size_t n);
   // Folds the block into crc and writes it to output, or hands it to the
   // writer and takes the writer's next free block.
   void flush_block();

@@ -57,4 +57,24 @@ TEST(Crc32, TableAgreesWithTheBitwiseDefinition) {
   }
 }
 
+// A checksum taken in two pieces apart joins into the whole one's: the first
+// piece's register carried over as many zero bytes as the second has, XOR
+// the second's from 0.
+TEST(Crc32, PiecesTakenApartJoin) {
+  std::mt19937 rng(13);
+  Bytes data((1 << 20) + 300);
+  for (uint8 &byte : data) byte = uint8(rng());
+  for (size_t second : {size_t(0), size_t(1), size_t(2), size_t(7), size_t(8), size_t(255),
+                        size_t(256), size_t(1000), size_t(65536 + 7), size_t(1) << 20}) {
+    for (size_t first : {0, 1, 300}) {
+      for (uint32 reg : {0xFFFFFFFFu, 0u, 0x12345678u}) {
+        uint32 whole = crc32_fold(reg, data.data(), first + second);
+        uint32 head = crc32_fold(reg, data.data(), first);
+        ASSERT_EQ(crc32_shift(head, second) ^ crc32_fold(0, data.data() + first, second), whole)
+            << "pieces of " << first << " and " << second << " bytes, register " << reg;
+      }
+    }
+  }
+}
+
 } // namespace

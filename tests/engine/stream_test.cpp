@@ -85,9 +85,17 @@ TEST(Stream, CreateWritesThePatchOfTheInMemoryCreate) {
   const size_t sizes[][2] = {{0, 0},       {0, 5000},      {5000, 0},
                              {1, 1},       {4096, 4096},   {4096, 4097},
                              {9999, 7000}, {70000, 70000}, {300000, 310000}};
+  std::vector<std::pair<Bytes, Bytes>> pairs;
   for (const auto &size : sizes) {
     Bytes a = random_bytes(random, size[0]);
-    Bytes b = edited(random, a, size[1]);
+    pairs.push_back({a, edited(random, a, size[1])});
+  }
+  // Every other byte differs: a hunk of one byte, its terminator and a skip
+  // of 0 for every two positions, the most patch bytes a chunk can give.
+  Bytes every_other(70000);
+  for (size_t i = 0; i < every_other.size(); i += 2) every_other[i] = 1;
+  pairs.push_back({Bytes(70000), every_other});
+  for (const auto &[a, b] : pairs) {
     write_file(dir.file("a"), a);
     write_file(dir.file("b"), b);
     PatchEngine memory;
@@ -96,17 +104,28 @@ TEST(Stream, CreateWritesThePatchOfTheInMemoryCreate) {
               PatchResult::ok);
     Bytes expected = read_file(dir.file("m.kvt"));
     for (size_t chunk : chunk_sizes) {
-      SCOPED_TRACE(std::to_string(size[0]) + " and " + std::to_string(size[1]) + " bytes, chunk " +
-                   std::to_string(chunk));
-      InputFile a_file, b_file;
-      ASSERT_TRUE(a_file.open(dir.file("a").c_str()) && b_file.open(dir.file("b").c_str()));
-      PatchEngine streaming;
-      streaming.stream_chunk_size = chunk;
-      bool read_failed = true;
-      ASSERT_EQ(streaming.create(dir.file("s.kvt").c_str(), a_file, b_file, nullptr, &read_failed),
-                PatchResult::ok);
-      EXPECT_FALSE(read_failed);
-      EXPECT_TRUE(read_file(dir.file("s.kvt")) == expected);
+      // The chunks scanned on this thread, and on three threads; each
+      // chunk's hunks are joined to those of the chunks before it. Who scans
+      // a chunk changes nothing of its join, so the threads take chunks of
+      // 64 bytes and more only: a hand-over per byte or two takes minutes
+      // under Wine.
+      for (unsigned threads : {0u, 3u}) {
+        if (threads && chunk < 64) continue;
+        SCOPED_TRACE(std::to_string(a.size()) + " and " + std::to_string(b.size()) +
+                     " bytes, chunk " + std::to_string(chunk) + ", " + std::to_string(threads) +
+                     " threads");
+        InputFile a_file, b_file;
+        ASSERT_TRUE(a_file.open(dir.file("a").c_str()) && b_file.open(dir.file("b").c_str()));
+        PatchEngine streaming;
+        streaming.stream_chunk_size = chunk;
+        streaming.stream_threads = threads;
+        bool read_failed = true;
+        ASSERT_EQ(
+            streaming.create(dir.file("s.kvt").c_str(), a_file, b_file, nullptr, &read_failed),
+            PatchResult::ok);
+        EXPECT_FALSE(read_failed);
+        EXPECT_TRUE(read_file(dir.file("s.kvt")) == expected);
+      }
     }
   }
 }

@@ -77,6 +77,12 @@ function logLine(text) {
 }
 
 // --- Where the output goes -------------------------------------------------
+const unwritten = { text: "Failed! Output file could not be written.", failed: true };
+// Past this many bytes waiting for the stream, the bytes wait as Blobs,
+// which the browser keeps on its disk when they do not fit its memory, not in
+// the page's: the engine makes the output faster than some streams take it.
+const heldBytes = 256 << 20;
+
 // Through a stream into the file the user picks, where the browser offers it;
 // otherwise from chunks gathered into a download. A stream opened this way
 // shows nothing under its name until it is closed, and is dropped on failure.
@@ -84,28 +90,43 @@ async function openOutput(name) {
   if (typeof window.showSaveFilePicker === "function") {
     const handle = await window.showSaveFilePicker({ suggestedName: name });
     const stream = await handle.createWritable();
-    let writing = Promise.resolve(), broken = false;
+    let writing = Promise.resolve(), broken = false, written = 0, waiting = 0;
+    const then = (step) => { writing = writing.then(step).catch(() => { broken = true; }); };
     return {
       name: handle.name,
       write(bytes) {
-        writing = writing.then(() => stream.write(bytes)).catch(() => { broken = true; });
+        const n = bytes.length, data = waiting > heldBytes ? new Blob([bytes]) : bytes;
+        written += n;
+        waiting += n;
+        then(() => stream.write(data).finally(() => { waiting -= n; }));
+      },
+      restart() {
+        if (written) then(() => stream.truncate(0));
+        written = 0;
       },
       async finish(keep) {
         await writing;
         if (keep && !broken) {
-          await stream.close();
-          return { text: `Written to '${handle.name}'.` };
+          try {
+            await stream.close();
+            return { text: `Written to '${handle.name}'.` };
+          } catch (error) {
+            return unwritten;
+          }
         }
-        await stream.abort();
-        return keep ? { text: "Failed! Output file could not be written.", failed: true } : null;
+        await stream.abort().catch(() => {});
+        return keep ? unwritten : null;
       },
     };
   }
-  const parts = [];
+  let parts = [];
   return {
     name,
     write(bytes) {
       parts.push(new Blob([bytes]));
+    },
+    restart() {
+      parts = [];
     },
     async finish(keep) {
       if (!keep) return null;
@@ -136,6 +157,9 @@ async function runFlow(op, names, files, output, bypass = false) {
         begin: (data) => { title.textContent = data.title; },
         log: (data) => logLine(data.text),
         progress: (data) => { progress.value = data.total ? data.done / data.total : 1; },
+        // The output opened again (an apply that starts over in memory):
+        // what came before is dropped.
+        "out-open": () => sink.restart(),
         "out-data": (data) => sink.write(data.bytes),
       },
     );
@@ -145,6 +169,11 @@ async function runFlow(op, names, files, output, bypass = false) {
   } catch (error) {
     logLine(`Failed! ${error.message}`);
     await sink.finish(false).catch(() => {});
+  }
+  // The engine's verdict held, but the output could not be kept.
+  if (offered && offered.failed) {
+    logLine(offered.text);
+    code = 1;
   }
   if (offered && offered.text) result.textContent = offered.text;
   else if (offered && offered.link) {

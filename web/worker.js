@@ -6,65 +6,100 @@
 "use strict";
 importScripts("kvt-engine.js");
 
-const chunkBytes = 1 << 20;
+// The engine asks for a mebibyte at a time; each read from a file takes
+// `readBytes` at once and the engine's reads are served from it: every read
+// of the browser's costs milliseconds whatever its size, so that larger ones
+// read several times faster. The output goes to the page in pieces, copied
+// once from the engine's memory into the piece sent: a read's buffer once
+// the engine is done with it (its memory is the system's already, which a
+// new buffer's is not until it is first written), or a new one of `outBytes`.
+const readBytes = 32 << 20;
+const outBytes = 4 << 20;
 let files = new Map(); // name -> File, for the operation running
 let handles = [];
-let pending = []; // output bytes not yet handed to the page
-let pendingBytes = 0;
+let spare = []; // read buffers the engine is done with, at most two
+let piece = null; // the output piece being filled, and the bytes in it
+let pieceBytes = 0;
 let lastProgress = 0;
 let checkLines = null; // while kvt check runs: its lines
 
 function handOver() {
-  if (pendingBytes === 0) return;
-  const joined = new Uint8Array(pendingBytes);
-  let at = 0;
-  for (const piece of pending) {
-    joined.set(piece, at);
-    at += piece.length;
-  }
-  pending = [];
-  pendingBytes = 0;
-  postMessage({ type: "out-data", bytes: joined }, [joined.buffer]);
+  if (pieceBytes === 0) return;
+  const bytes = pieceBytes === piece.length ? piece : piece.subarray(0, pieceBytes);
+  postMessage({ type: "out-data", bytes }, [piece.buffer]);
+  piece = null;
+  pieceBytes = 0;
 }
 
-function append(bytes) {
-  pending.push(bytes.slice());
-  pendingBytes += bytes.length;
-  if (pendingBytes >= chunkBytes) handOver();
+// Appends n bytes of `bytes` (a view of the engine's memory), or n zeros
+// when bytes is null.
+function append(bytes, n) {
+  for (let at = 0; at < n; ) {
+    if (!piece) {
+      const old = spare.pop();
+      piece = old ? new Uint8Array(old) : new Uint8Array(outBytes);
+    }
+    const take = Math.min(n - at, piece.length - pieceBytes);
+    if (bytes) piece.set(at === 0 && take === n ? bytes : bytes.subarray(at, at + take), pieceBytes);
+    else piece.fill(0, pieceBytes, pieceBytes + take);
+    pieceBytes += take;
+    at += take;
+    if (pieceBytes === piece.length) handOver();
+  }
+}
+
+// The engine is done with a read's buffer: the output may have it.
+function release(bytes) {
+  if (bytes && bytes.length >= outBytes && spare.length < 2) spare.push(bytes.buffer);
 }
 
 const host = {
   inputOpen(path) {
     const file = files.get(path);
     if (!file) return -1;
-    handles.push({ file, reader: new FileReaderSync() });
+    handles.push({ file, reader: new FileReaderSync(), start: 0, bytes: null });
     return handles.length - 1;
   },
   inputSize(handle) {
     return handles[handle].file.size;
   },
+  // A view of n bytes at offset, valid until the next read; null when the
+  // file cannot give them.
   inputRead(handle, offset, n) {
-    const { file, reader } = handles[handle];
+    const input = handles[handle], { file } = input;
     if (offset + n > file.size) return null;
-    try {
-      return new Uint8Array(reader.readAsArrayBuffer(file.slice(offset, offset + n)));
-    } catch (error) {
-      return null; // the file changed or went away since it was chosen
+    if (!input.bytes || offset < input.start || offset + n > input.start + input.bytes.length) {
+      const end = Math.min(file.size, offset + Math.max(n, readBytes));
+      release(input.bytes);
+      input.bytes = null;
+      try {
+        input.bytes = new Uint8Array(input.reader.readAsArrayBuffer(file.slice(offset, end)));
+      } catch (error) {
+        return null; // the file changed or went away since it was chosen
+      }
+      input.start = offset;
+      if (input.bytes.length !== end - offset) return null;
     }
+    return input.bytes.subarray(offset - input.start, offset - input.start + n);
   },
-  inputClose() {},
+  inputClose(handle) {
+    release(handles[handle].bytes);
+    handles[handle].bytes = null;
+  },
+  // Opened again by the same operation (an apply that starts over in
+  // memory), the output starts anew: the page drops what it was given.
   outputOpen(path) {
-    pending = [];
-    pendingBytes = 0;
+    piece = null;
+    pieceBytes = 0;
     postMessage({ type: "out-open", name: path });
     return true;
   },
   outputWrite(bytes) {
-    append(bytes);
+    append(bytes, bytes.length);
     return true;
   },
   outputZeros(n) {
-    for (let left = n; left > 0; left -= chunkBytes) append(new Uint8Array(Math.min(left, chunkBytes)));
+    append(null, n);
     return true;
   },
   outputClose() {
@@ -105,7 +140,8 @@ function outputDevice(engine) {
       return 0;
     },
     write(stream, buffer, offset, length) {
-      host.outputWrite(buffer.subarray(offset, offset + length));
+      // buffer is the engine's memory as signed bytes: the same bytes unsigned.
+      host.outputWrite(new Uint8Array(buffer.buffer, buffer.byteOffset + offset, length));
       return length;
     },
     llseek(stream, offset) {
@@ -130,6 +166,7 @@ onmessage = async (event) => {
   const { op, names, inputs, bypass } = event.data;
   files = new Map(inputs.map((input) => [input.name, input.file]));
   handles = [];
+  spare = [];
   lastProgress = 0;
   let code;
   if (op === "check") {

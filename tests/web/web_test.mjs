@@ -41,6 +41,46 @@ fs.writeFileSync(file("empty.bin"), Buffer.alloc(0));
 const scripts = "Ünïcödé Ελληνικά Кириллица 日本語 한국어 עברית العربية हिन्दी 🙂.bin";
 fs.writeFileSync(file(scripts), B);
 
+// A patch whose positions go back: a run near the end of a 6 MiB pair, then a
+// skip that wraps modulo 2^32 to a run near its start, as a patch for files
+// under 4 GiB may. Only the in-memory apply builds its output, after the
+// stream has written its first mebibytes (more than the worker hands the page
+// at once), which the page must drop.
+const crcTable = Array.from({ length: 256 }, (_, n) => {
+  for (let k = 0; k < 8; k++) n = n & 1 ? 0xedb88320 ^ (n >>> 1) : n >>> 1;
+  return n >>> 0;
+});
+function crc32(data) {
+  let c = 0xffffffff;
+  for (const x of data) c = crcTable[(c ^ x) & 0xff] ^ (c >>> 8);
+  return (c ^ 0xffffffff) >>> 0;
+}
+function varint(value) { // the KVT format's: 7 bits a byte, the last one marked
+  const out = [];
+  for (; value > 0x7f; value = Math.floor(value / 128) - 1) out.push(value % 128);
+  out.push(value | 0x80);
+  return out;
+}
+const le32 = (value) => [0, 8, 16, 24].map((shift) => (value >>> shift) & 0xff);
+const wrapA = bytes(6 << 20, 21), wrapB = Buffer.from(wrapA);
+const high = (5 << 20) + 12345, low = 777, run = 16;
+for (let i = 0; i < run; i++) {
+  wrapB[high + i] ^= 0x5a;
+  wrapB[low + i] ^= 0xa5;
+}
+const wrapHunks = [
+  ...varint(high), ...Array(run).fill(0x5a), 0,
+  ...varint(2 ** 32 - (high + run + 1) + low), ...Array(run).fill(0xa5), 0,
+];
+const wrapBody = Buffer.from([...Buffer.from("KVT1"), ...varint(wrapA.length), ...varint(wrapB.length), ...wrapHunks, ...le32(crc32(wrapA)), ...le32(crc32(wrapB))]);
+fs.writeFileSync(file("wrap-a.bin"), wrapA);
+fs.writeFileSync(file("wrap-b.bin"), wrapB);
+fs.writeFileSync(file("wrap.kvt"), Buffer.concat([wrapBody, Buffer.from(le32(crc32(wrapBody)))]));
+// The pair dropped on the fields.
+const dropA = bytes(64 << 10, 31), dropB = edited(dropA, 5_000, 2);
+fs.writeFileSync(file("dropped-a.bin"), dropA);
+fs.writeFileSync(file("dropped-b.bin"), dropB);
+
 // kvt in the test folder, so that its lines name the files as the page does.
 function runKvt(...args) {
   const run = spawnSync(kvt, args, { cwd: work, encoding: "utf8" });
@@ -71,19 +111,20 @@ await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
 const address = `http://127.0.0.1:${server.address().port}/`;
 
 const executablePath = process.env.KVT_CHROMIUM || execFileSync("sh", ["-c", "command -v chromium"], { encoding: "utf8" }).trim();
-const browser = await chromium.launch({
-  executablePath,
-  headless: true,
-  args: ["--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking", "--disable-component-update", "--disable-sync"],
-});
+const browserArgs = ["--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking", "--disable-component-update", "--disable-sync"];
+const browser = await chromium.launch({ executablePath, headless: true, args: browserArgs });
 
 // --- Pages ---------------------------------------------------------------------
 const problems = []; // console errors and uncaught exceptions, of every page
 const foreign = []; // requests to anywhere but the page's own address
 
-async function openPage({ stream = false } = {}) {
-  const context = await browser.newContext({ acceptDownloads: true });
-  const page = await context.newPage();
+// A page of a private window, or with `profile` of a profile on the disk (in
+// that folder), whose private storage is on the disk too, not in memory.
+async function openPage({ stream = false, profile = null } = {}) {
+  const context = profile
+    ? await chromium.launchPersistentContext(profile, { executablePath, headless: true, args: browserArgs, acceptDownloads: true })
+    : await browser.newContext({ acceptDownloads: true });
+  const page = context.pages()[0] || (await context.newPage());
   page.on("console", (message) => message.type() === "error" && problems.push(message.text()));
   page.on("pageerror", (error) => problems.push(String(error)));
   page.on("request", (request) => {
@@ -108,6 +149,32 @@ async function openPage({ stream = false } = {}) {
   return page;
 }
 
+// How long an operation on the large pair may take on a slow machine.
+const slow = 600_000;
+
+// The SHA-256 of each 64 MiB of a file of the page's private storage, and
+// of a file here: a file larger than the page's memory is compared all the same.
+const sliceBytes = 64 << 20;
+const storedDigests = (page, name) =>
+  page.evaluate(async ([name, sliceBytes]) => {
+    const root = await navigator.storage.getDirectory();
+    const stored = await (await root.getFileHandle(name)).getFile(), digests = [];
+    for (let at = 0; at < stored.size || at === 0; at += sliceBytes) {
+      const digest = await crypto.subtle.digest("SHA-256", await stored.slice(at, at + sliceBytes).arrayBuffer());
+      digests.push([...new Uint8Array(digest)].map((x) => x.toString(16).padStart(2, "0")).join(""));
+    }
+    return digests;
+  }, [name, sliceBytes]);
+function fileDigests(name) {
+  const fd = fs.openSync(file(name), "r"), size = fs.fstatSync(fd).size, digests = [], buffer = Buffer.alloc(sliceBytes);
+  for (let at = 0; at < size || at === 0; at += sliceBytes) {
+    const n = fs.readSync(fd, buffer, 0, sliceBytes, at);
+    digests.push(crypto.createHash("sha256").update(buffer.subarray(0, n)).digest("hex"));
+  }
+  fs.closeSync(fd);
+  return digests;
+}
+
 const logOf = async (page) => (await page.locator("#log").textContent()).split("\n").slice(0, -1);
 
 async function choose(page, tab, fields) {
@@ -119,7 +186,7 @@ async function choose(page, tab, fields) {
 async function operate(page, start, name) {
   if (name !== undefined) await page.fill(`#${start.replace("start", "name")}`, name);
   await page.click(`#${start}`);
-  await page.waitForFunction(() => document.querySelector("#result").dataset.code !== undefined && !document.querySelector(".start").disabled);
+  await page.waitForFunction(() => document.querySelector("#result").dataset.code !== undefined && !document.querySelector(".start").disabled, null, { timeout: slow });
   const code = Number(await page.locator("#result").getAttribute("data-code"));
   let data = null;
   if (await page.locator("#download").count()) {
@@ -134,7 +201,7 @@ async function operate(page, start, name) {
 
 // Waits for the check's verdict in a box and returns its lines.
 async function verdict(page, box) {
-  await page.waitForFunction((box) => /good|bad/.test(document.querySelector(box).className), `#${box}`);
+  await page.waitForFunction((box) => /good|bad/.test(document.querySelector(box).className), `#${box}`, { timeout: slow });
   return (await page.locator(`#${box}`).textContent()).split("\n");
 }
 
@@ -240,19 +307,43 @@ await test("an empty file, and a name in several scripts, both ways", async () =
   expectLines(check, runKvt("check", `${scripts}.kvt`, "empty.bin").lines.slice(2), "check tab");
 });
 
+await test("files dropped on the fields are taken: the create runs on them", async () => {
+  await page.click("#tab-create");
+  for (const [id, name, data] of [["create-original", "dropped-a.bin", dropA], ["create-modified", "dropped-b.bin", dropB]]) {
+    const dataTransfer = await page.evaluateHandle(([name, base64]) => {
+      const transfer = new DataTransfer();
+      transfer.items.add(new File([Uint8Array.from(atob(base64), (c) => c.charCodeAt(0))], name));
+      return transfer;
+    }, [name, data.toString("base64")]);
+    await page.locator(`[data-drop]:has(#${id})`).dispatchEvent("drop", { dataTransfer });
+    expect((await page.evaluate((id) => document.getElementById(id).files[0]?.name, id)) === name, `${id} did not take ${name}`);
+  }
+  expect((await page.inputValue("#create-name")) === "dropped-b.bin.kvt", "default patch name");
+  const run = await operate(page, "create-start");
+  const kvtRun = runKvt("create", "-f", "dropped-b.bin.kvt", "dropped-a.bin", "dropped-b.bin");
+  expect(run.code === 0 && run.data, "no patch offered");
+  expect(same(run.data.path, file("dropped-b.bin.kvt")), "patch differs from kvt's");
+  expectLines(run.log, kvtRun.lines.slice(0, run.log.length), "create log");
+});
+
+await test("a patch whose positions go back (applied in memory), both ways", async () => {
+  const forward = await applyBoth("wrap.kvt", "wrap-a.bin", { name: "wrapped-forward.bin" });
+  expect(forward.run.code === 0 && same(forward.run.data.path, file("wrap-b.bin")), "forward is not the modified file");
+  const back = await applyBoth("wrap.kvt", "wrap-b.bin", { name: "wrapped-back.bin" });
+  expect(back.run.code === 0 && same(back.run.data.path, file("wrap-a.bin")), "back is not the original");
+});
+
 await test("the stream of the file system: create and apply written through it", async () => {
   const streamed = await openPage({ stream: true });
+  await choose(streamed, "create", { "create-original": "original.bin", "create-modified": "modified.bin" });
+  const made = await operate(streamed, "create-start", "streamed.kvt");
+  expect(made.code === 0 && !made.data, "create through the stream");
+  expect(JSON.stringify(await storedDigests(streamed, "streamed.kvt")) === JSON.stringify(fileDigests("patch.kvt")), "streamed patch is not kvt's");
   await choose(streamed, "apply", { "apply-patch": "patch.kvt", "apply-source": "original.bin" });
   await verdict(streamed, "apply-check");
   const run = await operate(streamed, "apply-start", "streamed.bin");
   expect(run.code === 0 && !run.data, "apply through the stream");
-  const digest = await streamed.evaluate(async () => {
-    const root = await navigator.storage.getDirectory();
-    const data = await (await (await root.getFileHandle("streamed.bin")).getFile()).arrayBuffer();
-    return Array.from(new Uint8Array(await crypto.subtle.digest("SHA-256", data)));
-  });
-  const wanted = [...crypto.createHash("sha256").update(B).digest()];
-  expect(JSON.stringify(digest) === JSON.stringify(wanted), "streamed output is not the modified file");
+  expect(JSON.stringify(await storedDigests(streamed, "streamed.bin")) === JSON.stringify(fileDigests("modified.bin")), "streamed output is not the modified file");
   expect((await streamed.locator("#result").textContent()) === "Written to 'streamed.bin'.", "result line");
   await streamed.context().close();
 });
@@ -271,7 +362,7 @@ await test("keyboard and labels: every control is named, tabs follow the arrow k
 });
 
 if (largeMiB > 0) {
-  await test(`a generated pair of ${largeMiB} MiB, both ways`, async () => {
+  await test(`a generated pair of ${largeMiB} MiB, both ways, the apply also through the stream`, async () => {
     const size = largeMiB << 20;
     const big = fs.openSync(file("big-a.bin"), "w"), bigB = fs.openSync(file("big-b.bin"), "w");
     const piece = bytes(1 << 20, 99);
@@ -292,7 +383,18 @@ if (largeMiB > 0) {
     expect(same(made.data.path, file("big.kvt")), "patch differs from kvt's");
     const { run } = await applyBoth("big.kvt", "big-a.bin", { name: "big-out.bin" });
     expect(spawnSync("cmp", [run.data.path, file("big-b.bin")]).status === 0, "output is not the modified file");
-    console.log(`  (${largeMiB} MiB pair: ${((Date.now() - started) / 1000).toFixed(1)} s through the page and kvt)`);
+    fs.rmSync(run.data.path);
+    // The apply again, through the stream of the file system, into a file
+    // of a profile's private storage on the disk.
+    const streamed = await openPage({ stream: true, profile: file("profile") });
+    await choose(streamed, "apply", { "apply-patch": "big.kvt", "apply-source": "big-a.bin" });
+    await verdict(streamed, "apply-check");
+    const through = await operate(streamed, "apply-start", "big-streamed.bin");
+    expect(through.code === 0 && !through.data, "apply through the stream");
+    expectLines(through.log, run.log.map((line) => line.replace("'big-out.bin'", "'big-streamed.bin'")), "stream apply log");
+    expect(JSON.stringify(await storedDigests(streamed, "big-streamed.bin")) === JSON.stringify(fileDigests("big-b.bin")), "streamed output is not the modified file");
+    await streamed.context().close();
+    console.log(`  (${largeMiB} MiB pair: ${((Date.now() - started) / 1000).toFixed(1)} s through the page, both ways of writing, and kvt)`);
   });
 }
 

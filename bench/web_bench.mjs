@@ -1,0 +1,288 @@
+// The page's create and apply in headless Chromium, for scripts/bench: the
+// pair is made inside the page, into its private storage (the bytes of
+// bench/data.h's "edits" pair, the same as make_data's), so that neither the
+// disk of the harness nor a transfer from it is timed. Each run is timed in
+// the page, from the click on the start button to the output being whole (the
+// download's Blob made, or the stream of the file system closed), after one
+// run that is not counted; the last run's output is compared with kvt's.
+//   node bench/web_bench.mjs SITE_DIR DATA_DIR MEBIBYTES RUNS
+// DATA_DIR holds kvt's files of the same pair, edits.a, edits.b and p.kvt;
+// the browser's profiles and a download are made there and removed. Prints
+// "web WAY CREATE APPLY" for each way of writing (download: from chunks;
+// stream: the file system's, answered with a file of the page's private
+// storage as in tests/web) and "web read CREATE APPLY", the time the page's
+// worker takes only to read the inputs as the engine does (both files; the
+// file to patch), means in seconds. Ends with status 1 when an output is not
+// kvt's.
+import { createRequire } from "node:module";
+import { execFileSync } from "node:child_process";
+import { createServer } from "node:http";
+import crypto from "node:crypto";
+import fs from "node:fs";
+import path from "node:path";
+import { fileURLToPath } from "node:url";
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+// playwright-core as tests/web installs it (npm ci there).
+const { chromium } = createRequire(path.join(here, "../tests/web/package.json"))("playwright-core");
+const [siteArg, dataArg, mibArg, runsArg] = process.argv.slice(2);
+const site = path.resolve(siteArg), data = path.resolve(dataArg);
+const mib = Number(mibArg), runs = Number(runsArg || 3);
+const note = (text) => process.stderr.write(`${text}\n`);
+
+// The "edits" pair of bench/data.h, made a mebibyte at a time: xorshift64*
+// on two 32-bit halves, so that the page makes make_data's bytes quickly.
+// Runs in the page; resolves with the File objects.
+function makePair(size) {
+  const M_HI = 0x2545f491, M_LO = 0x4f6cdd1d;
+  class Random {
+    constructor(seed) {
+      const s = ((BigInt(seed) * 0x9e3779b97f4a7c15n) | 1n) & 0xffffffffffffffffn;
+      this.hi = Number(s >> 32n) >>> 0;
+      this.lo = Number(s & 0xffffffffn) >>> 0;
+    }
+    // The next `words` words into u32 from `from` on, each low half first.
+    fill(u32, from, words) {
+      let hi = this.hi, lo = this.lo;
+      for (let i = from, end = from + 2 * words; i < end; i += 2) {
+        lo = (lo ^ ((lo >>> 12) | (hi << 20))) >>> 0;
+        hi = (hi ^ (hi >>> 12)) >>> 0;
+        hi = (hi ^ ((hi << 25) | (lo >>> 7))) >>> 0;
+        lo = (lo ^ (lo << 25)) >>> 0;
+        lo = (lo ^ ((lo >>> 27) | (hi << 5))) >>> 0;
+        hi = (hi ^ (hi >>> 27)) >>> 0;
+        // The low 64 bits of state * M, in 16-bit pieces where they must be whole.
+        const a0 = lo & 0xffff, a1 = lo >>> 16, b0 = M_LO & 0xffff, b1 = M_LO >>> 16;
+        const p01 = a0 * b1, p10 = a1 * b0;
+        const mid = ((a0 * b0) >>> 16) + (p01 & 0xffff) + (p10 & 0xffff);
+        const carry = a1 * b1 + (p01 >>> 16) + (p10 >>> 16) + (mid >>> 16);
+        u32[i] = Math.imul(lo, M_LO);
+        u32[i + 1] = carry + Math.imul(lo, M_HI) + Math.imul(hi, M_LO);
+      }
+      this.hi = hi;
+      this.lo = lo;
+    }
+    next() {
+      const w = new Uint32Array(2);
+      this.fill(w, 0, 1);
+      return (BigInt(w[1]) << 32n) | BigInt(w[0]);
+    }
+  }
+  const edits = [], r = new Random(2);
+  const region = Math.min(Math.floor(size / 4), 1 << 20);
+  if (region) {
+    const bytes = new Uint8Array(region);
+    r.fill(new Uint32Array(bytes.buffer), 0, region / 8);
+    edits.push({ at: Math.floor(size / 3), bytes });
+  }
+  for (let i = 0; i < 1000 && size; i++) {
+    const at = Number(r.next() % BigInt(size)), length = 1 + Number(r.next() % 16n);
+    const bytes = new Uint8Array(Math.min(size, at + length) - at);
+    for (let j = 0; j < bytes.length; j++) bytes[j] = Number(r.next() & 0xffn);
+    edits.push({ at, bytes });
+  }
+  // Each file goes into the page's private storage a mebibyte at a time, so
+  // that the page holds no more than a piece of it; the File read back from
+  // there is read as a file the user chose is.
+  const file = async (which, name) => {
+    const root = await navigator.storage.getDirectory();
+    const handle = await root.getFileHandle(name, { create: true });
+    const stream = await handle.createWritable();
+    const base = new Random(1), piece = 1 << 20;
+    for (let position = 0; position < size; position += piece) {
+      const n = Math.min(piece, size - position), bytes = new Uint8Array(n);
+      base.fill(new Uint32Array(bytes.buffer, 0, n >> 2), 0, n >> 3);
+      if (which === "b")
+        for (const e of edits) {
+          const from = Math.max(e.at, position), to = Math.min(e.at + e.bytes.length, position + n);
+          if (from < to) bytes.set(e.bytes.subarray(from - e.at, to - e.at), from - position);
+        }
+      await stream.write(bytes);
+    }
+    await stream.close();
+    return handle.getFile();
+  };
+  return Promise.all([file("a", "edits.a"), file("b", "edits.b")]).then(([a, b]) => ({ a, b }));
+}
+
+// The reading alone: a page of the same address (so that it sees the same
+// private storage) whose worker reads the pair's files through FileReaderSync
+// in the slices of the page's worker (readBytes in worker.js), as the engine's
+// reads do; nothing else is done with the bytes.
+const readBytes = Number((fs.readFileSync(path.join(site, "worker.js"), "utf8").match(/const readBytes = (\d+) << 20/) || [0, 32])[1]) << 20;
+const readPage = "<!doctype html><title>reading</title>";
+const readWorker = `onmessage = ({ data: files }) => {
+  const reader = new FileReaderSync(), began = performance.now();
+  for (const file of files)
+    for (let at = 0; at < file.size; at += ${readBytes}) reader.readAsArrayBuffer(file.slice(at, at + ${readBytes}));
+  postMessage(performance.now() - began);
+};`;
+let readTimes = null;
+async function readOnly(context) {
+  const page = await context.newPage();
+  await page.goto(`${address}__read.html`);
+  const times = { create: [], apply: [] };
+  for (let i = 0; i <= runs; i++)
+    for (const [what, names] of [["create", ["edits.a", "edits.b"]], ["apply", ["edits.a"]]]) {
+      const ms = await page.evaluate(async (names) => {
+        const root = await navigator.storage.getDirectory();
+        const files = await Promise.all(names.map(async (name) => (await root.getFileHandle(name)).getFile()));
+        const worker = new Worker("__read.js");
+        const ms = await new Promise((resolve) => { worker.onmessage = (event) => resolve(event.data); worker.postMessage(files); });
+        worker.terminate();
+        return ms;
+      }, names);
+      if (i > 0) times[what].push(ms);
+      note(`web read: ${what} ${ms.toFixed(0)} ms${i ? "" : " (not counted)"}`);
+    }
+  await page.close();
+  return times;
+}
+
+const mean = (list) => list.reduce((sum, x) => sum + x, 0) / list.length / 1000;
+// The SHA-256 of each 64 MiB of a file, so that a file of any size is compared.
+const sliceBytes = 64 << 20;
+function digests(file) {
+  const fd = fs.openSync(file, "r"), size = fs.fstatSync(fd).size, out = [], buffer = Buffer.alloc(sliceBytes);
+  for (let at = 0; at < size || at === 0; at += sliceBytes) {
+    const n = fs.readSync(fd, buffer, 0, sliceBytes, at);
+    out.push(crypto.createHash("sha256").update(buffer.subarray(0, n)).digest("hex"));
+  }
+  fs.closeSync(fd);
+  return out.join(" ");
+}
+
+// --- The site, served on the loopback address ---------------------------------
+const types = { ".html": "text/html", ".js": "text/javascript", ".css": "text/css" };
+const server = createServer((req, res) => {
+  if (req.url === "/__read.html") return res.writeHead(200, { "content-type": "text/html" }).end(readPage);
+  if (req.url === "/__read.js") return res.writeHead(200, { "content-type": "text/javascript" }).end(readWorker);
+  let target = path.join(site, decodeURIComponent(new URL(req.url, "http://x").pathname));
+  if (target.endsWith("/")) target = path.join(target, "index.html");
+  if (!target.startsWith(site) || !fs.existsSync(target)) return res.writeHead(404).end();
+  res.writeHead(200, { "content-type": types[path.extname(target)] || "application/octet-stream" });
+  fs.createReadStream(target).pipe(res);
+});
+await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
+const address = `http://127.0.0.1:${server.address().port}/`;
+const executablePath = process.env.KVT_CHROMIUM || execFileSync("sh", ["-c", "command -v chromium"], { encoding: "utf8" }).trim();
+
+let failed = false;
+
+// One way of writing: "download" (the download from chunks) or "stream" (the
+// stream of the file system, answered with a file of the page's private
+// storage, as tests/web does).
+async function measure(way) {
+  // A profile on the disk, as a user's is: its private storage and its large
+  // Blobs live on the disk, not in memory as in a private window's.
+  const profile = fs.mkdtempSync(path.join(data, "profile-"));
+  const context = await chromium.launchPersistentContext(profile, {
+    executablePath,
+    headless: true,
+    acceptDownloads: true,
+    args: ["--disable-gpu", "--no-first-run", "--disable-background-networking", "--disable-component-update", "--disable-sync"],
+  });
+  const page = context.pages()[0] || (await context.newPage());
+  page.on("pageerror", (error) => note(`page error: ${error}`));
+  await page.addInitScript((stream) => {
+    if (!stream) delete window.showSaveFilePicker;
+    else
+      window.showSaveFilePicker = async ({ suggestedName }) =>
+        (await navigator.storage.getDirectory()).getFileHandle(suggestedName, { create: true });
+  }, way === "stream");
+  await page.goto(address);
+  await page.waitForLoadState("networkidle");
+  note(`web ${way}: making the ${mib} MiB pair in the page`);
+  await page.evaluate(`(${makePair.toString()})(${mib} * 1048576).then((pair) => { window.benchPair = pair; })`);
+  if (!readTimes) readTimes = await readOnly(context);
+  // The files go into the fields as a chosen or dropped file does.
+  const choose = (fields) =>
+    page.evaluate((fields) => {
+      for (const [id, which] of Object.entries(fields)) {
+        const input = document.getElementById(id), one = new DataTransfer();
+        one.items.add(window.benchPair[which]);
+        input.files = one.files;
+        input.dispatchEvent(new Event("change", { bubbles: true }));
+      }
+    }, fields);
+  // Milliseconds from the click to the result line, set once the output is whole.
+  const timed = (start) =>
+    page.evaluate(
+      (start) =>
+        new Promise((resolve) => {
+          const result = document.getElementById("result");
+          delete result.dataset.code;
+          const seen = new MutationObserver(() => {
+            if (result.dataset.code === undefined) return;
+            seen.disconnect();
+            resolve({ ms: performance.now() - began, code: Number(result.dataset.code) });
+          });
+          seen.observe(result, { attributes: true });
+          const began = performance.now();
+          document.getElementById(start).click();
+        }),
+      start,
+    );
+  // The output of the last run: its digests, from the download or the private storage.
+  const outputDigests = async (name) => {
+    if (way === "download") {
+      const [download] = await Promise.all([page.waitForEvent("download"), page.click("#download")]);
+      const saved = path.join(data, `download-${name}`);
+      await download.saveAs(saved);
+      const digest = digests(saved);
+      fs.rmSync(saved);
+      return digest;
+    }
+    return page.evaluate(async ([name, sliceBytes]) => {
+      const root = await navigator.storage.getDirectory();
+      const file = await (await root.getFileHandle(name)).getFile(), out = [];
+      for (let at = 0; at < file.size || at === 0; at += sliceBytes) {
+        const digest = await crypto.subtle.digest("SHA-256", await file.slice(at, at + sliceBytes).arrayBuffer());
+        out.push([...new Uint8Array(digest)].map((x) => x.toString(16).padStart(2, "0")).join(""));
+      }
+      return out.join(" ");
+    }, [name, sliceBytes]);
+  };
+  const times = { create: [], apply: [] };
+  await page.click("#tab-create");
+  await choose({ "create-original": "a", "create-modified": "b" });
+  await page.fill("#create-name", "p.kvt");
+  for (let i = 0; i <= runs; i++) {
+    const run = await timed("create-start");
+    if (run.code !== 0) throw new Error(`create ended ${run.code}: ${await page.locator("#log").textContent()}`);
+    if (i > 0) times.create.push(run.ms);
+    note(`web ${way}: create ${run.ms.toFixed(0)} ms${i ? "" : " (not counted)"}`);
+  }
+  let same = (await outputDigests("p.kvt")) === digests(path.join(data, "p.kvt"));
+  if (!same) note(`web ${way}: the page's patch is not kvt's`);
+  // kvt's patch, the same bytes as the page's (1 MiB: read from the disk's
+  // cache, it weighs nothing), and the page's own original.
+  await page.click("#tab-apply");
+  await page.setInputFiles("#apply-patch", path.join(data, "p.kvt"));
+  await choose({ "apply-source": "a" });
+  await page.waitForFunction(() => /good|bad/.test(document.getElementById("apply-check").className), null, { timeout: 0 });
+  await page.fill("#apply-name", "out.bin");
+  for (let i = 0; i <= runs; i++) {
+    const run = await timed("apply-start");
+    if (run.code !== 0) throw new Error(`apply ended ${run.code}: ${await page.locator("#log").textContent()}`);
+    if (i > 0) times.apply.push(run.ms);
+    note(`web ${way}: apply ${run.ms.toFixed(0)} ms${i ? "" : " (not counted)"}`);
+  }
+  if ((await outputDigests("out.bin")) !== digests(path.join(data, "edits.b"))) {
+    note(`web ${way}: the page's output is not the modified file`);
+    same = false;
+  }
+  await context.close();
+  fs.rmSync(profile, { recursive: true, force: true });
+  // Figures only for outputs that are kvt's.
+  if (same) console.log(`web ${way} ${mean(times.create).toFixed(4)} ${mean(times.apply).toFixed(4)}`);
+  else failed = true;
+}
+
+try {
+  for (const way of ["download", "stream"]) await measure(way);
+  console.log(`web read ${mean(readTimes.create).toFixed(4)} ${mean(readTimes.apply).toFixed(4)}`);
+} finally {
+  server.close();
+}
+process.exit(failed ? 1 : 0);

@@ -133,13 +133,24 @@ async function openPage({ stream = false, profile = null } = {}) {
   });
   // The browser's file picker cannot be answered headless: where a test
   // wants the stream, the picker hands out a file of the page's private storage.
+  // With stream "failing", the file is refused when the stream closes, as a
+  // full disk or a file removed meanwhile would refuse it.
   await page.addInitScript((stream) => {
     if (!stream) delete window.showSaveFilePicker;
     else
       window.showSaveFilePicker = async ({ suggestedName }) => {
         const root = await navigator.storage.getDirectory();
         window.pickedName = suggestedName;
-        return root.getFileHandle(suggestedName, { create: true });
+        const handle = await root.getFileHandle(suggestedName, { create: true });
+        if (stream !== "failing") return handle;
+        return {
+          name: handle.name,
+          async createWritable() {
+            const writable = await handle.createWritable();
+            writable.close = () => Promise.reject(new DOMException("no room", "QuotaExceededError"));
+            return writable;
+          },
+        };
       };
   }, stream);
   loading = true;
@@ -346,6 +357,16 @@ await test("the stream of the file system: create and apply written through it",
   expect(JSON.stringify(await storedDigests(streamed, "streamed.bin")) === JSON.stringify(fileDigests("modified.bin")), "streamed output is not the modified file");
   expect((await streamed.locator("#result").textContent()) === "Written to 'streamed.bin'.", "result line");
   await streamed.context().close();
+  // A stream that refuses the file at its close: the page says the output was
+  // not written and ends as a failure, whatever the engine's verdict.
+  const failing = await openPage({ stream: "failing" });
+  await choose(failing, "apply", { "apply-patch": "patch.kvt", "apply-source": "original.bin" });
+  await verdict(failing, "apply-check");
+  const refused = await operate(failing, "apply-start", "refused.bin");
+  expect(refused.code === 1, `a refused stream ended ${refused.code}`);
+  expect(refused.log.at(-1) === "Failed! Output file could not be written.", refused.log.at(-1));
+  expect((await failing.locator("#result").textContent()) !== "Written to 'refused.bin'.", "result line");
+  await failing.context().close();
 });
 
 await test("keyboard and labels: every control is named, tabs follow the arrow keys", async () => {

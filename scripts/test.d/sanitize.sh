@@ -8,8 +8,12 @@ if [ ! -e "$sanitize_build/build.ninja" ]; then
   cmake -S . -B "$sanitize_build" -G Ninja -DKVT_SANITIZE=ON >/dev/null
 fi
 if cmake --build "$sanitize_build" -j "$(nproc)"; then
-  ASAN_OPTIONS="detect_leaks=1:abort_on_error=0" UBSAN_OPTIONS="print_stacktrace=1" \
-    run_suite sanitize --test-dir "$sanitize_build" -j "$(nproc)" -E '^kill_loop_tests$'
+  # The window tests get a second run, as in the native suite: the sanitizers make the
+  # program slow enough to miss a key now and then.
+  export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0" UBSAN_OPTIONS="print_stacktrace=1"
+  run_suite sanitize --test-dir "$sanitize_build" -j "$(nproc)" -L gui --repeat until-pass:2
+  run_suite sanitize --test-dir "$sanitize_build" -j "$(nproc)" -LE gui -E '^kill_loop_tests$'
+  unset ASAN_OPTIONS UBSAN_OPTIONS
 else
   echo "sanitize: build failed"
   failed=$((failed + 1))

@@ -46,13 +46,27 @@ wait_for() {
 visible_window() { xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -1; }
 has_window() { [ -n "$(visible_window "$1")" ]; }
 
-# Waits for the window titled $1 of client size $2 x $3 and makes it the current one. The
-# display has no window manager: the window is its client area, with nothing around it.
+# Waits for the window titled $1 of client size $2 x $3, drawn, and makes it the current one.
+# The display has no window manager: the window is its client area, with nothing around it. A
+# slow program (built with the sanitizers, on a loaded machine) shows its window before it has
+# laid out its controls: a click or a key that came first would be lost.
 find_window() {
   wait_for 30 has_window "$1" || fail "no window '$1'"
   wid="$(visible_window "$1")"
   eval "$(xdotool getwindowgeometry --shell "$wid")"
   [ "$WIDTH" -eq "$2" ] && [ "$HEIGHT" -eq "$3" ] || fail "'$1' is $WIDTH x $HEIGHT, not $2 x $3"
+  drawn
+}
+
+# drawn: waits until two pictures in a row of the current window are alike, the last kept in
+# $work/shot.png.
+drawn() {
+  import -window "$wid" "$work/shot.png" || fail "picture of the window"
+  for _ in $(seq 1 50); do
+    import -window "$wid" "$work/again.png" || fail "picture of the window"
+    cmp -s "$work/shot.png" "$work/again.png" && return
+    mv "$work/again.png" "$work/shot.png"
+  done
 }
 
 # click X Y: a left click at (X, Y) of the current window's client area.
@@ -72,14 +86,9 @@ type_at() {
   xdotool type --delay "$delay" -- "$3"
 }
 
-# shot NAME: a screenshot of the current window once it is drawn (two pictures in a row alike).
+# shot NAME: a screenshot of the current window once it is drawn.
 shot() {
-  import -window "$wid" "$work/shot.png" || fail "screenshot $1"
-  for _ in $(seq 1 50); do
-    import -window "$wid" "$work/again.png" || fail "screenshot $1"
-    cmp -s "$work/shot.png" "$work/again.png" && break
-    mv "$work/again.png" "$work/shot.png"
-  done
+  drawn
   mv "$work/shot.png" "$out/$1.png"
 }
 

@@ -244,15 +244,19 @@ async function measure(way) {
     }, [name, sliceBytes]);
   };
   const times = { create: [], apply: [] };
+  // Runs the operation once not counted, then `runs` times into times[op].
+  const repeat = async (op) => {
+    for (let i = 0; i <= runs; i++) {
+      const run = await timed(`${op}-start`);
+      if (run.code !== 0) throw new Error(`${op} ended ${run.code}: ${await page.locator("#log").textContent()}`);
+      if (i > 0) times[op].push(run.ms);
+      note(`web ${way}: ${op} ${run.ms.toFixed(0)} ms${i ? "" : " (not counted)"}`);
+    }
+  };
   await page.click("#tab-create");
   await choose({ "create-original": "a", "create-modified": "b" });
   await page.fill("#create-name", "p.kvt");
-  for (let i = 0; i <= runs; i++) {
-    const run = await timed("create-start");
-    if (run.code !== 0) throw new Error(`create ended ${run.code}: ${await page.locator("#log").textContent()}`);
-    if (i > 0) times.create.push(run.ms);
-    note(`web ${way}: create ${run.ms.toFixed(0)} ms${i ? "" : " (not counted)"}`);
-  }
+  await repeat("create");
   let same = (await outputDigests("p.kvt")) === digests(path.join(data, "p.kvt"));
   if (!same) note(`web ${way}: the page's patch is not kvt's`);
   // kvt's patch, the same bytes as the page's (1 MiB: read from the disk's
@@ -262,12 +266,7 @@ async function measure(way) {
   await choose({ "apply-source": "a" });
   await page.waitForFunction(() => /good|bad/.test(document.getElementById("apply-check").className), null, { timeout: 0 });
   await page.fill("#apply-name", "out.bin");
-  for (let i = 0; i <= runs; i++) {
-    const run = await timed("apply-start");
-    if (run.code !== 0) throw new Error(`apply ended ${run.code}: ${await page.locator("#log").textContent()}`);
-    if (i > 0) times.apply.push(run.ms);
-    note(`web ${way}: apply ${run.ms.toFixed(0)} ms${i ? "" : " (not counted)"}`);
-  }
+  await repeat("apply");
   if ((await outputDigests("out.bin")) !== digests(path.join(data, "edits.b"))) {
     note(`web ${way}: the page's output is not the modified file`);
     same = false;

@@ -5,6 +5,9 @@
 # project's version and the commands and options of kvt itself; and the
 # desktop entry and MIME type that wait for the native program.
 # Ends with one line, "package: N passed, N failed".
+# With pipefail, grep -q at the end of a pipeline could end it before the
+# command before it has written everything, which then fails on the closed
+# pipe: the greps of pipelines read to the end.
 set -uo pipefail
 root="$(cd "$(dirname "$0")/../.." && pwd)"
 cd "$root"
@@ -53,8 +56,8 @@ test_windows_zip() {
   for exe in "veltro.exe:PE32 executable (GUI) Intel 80386" "veltro64.exe:PE32+ executable (GUI) x86-64" \
     "kvt.exe:PE32 executable (console) Intel 80386" "kvt64.exe:PE32+ executable (console) x86-64"; do
     kind="${exe#*:}" exe="${exe%%:*}"
-    file -b "$work/zip/$folder/$exe" | grep -qF "$kind" || fail "$exe is no $kind"
-    if x86_64-w64-mingw32-objdump -h "$work/zip/$folder/$exe" | grep -q '\.debug_'; then
+    file -b "$work/zip/$folder/$exe" | grep -F "$kind" >/dev/null || fail "$exe is no $kind"
+    if x86_64-w64-mingw32-objdump -h "$work/zip/$folder/$exe" | grep '\.debug_' >/dev/null; then
       fail "$exe still holds its debugging information"
     fi
   done
@@ -87,11 +90,11 @@ test_debian_package() {
   local depends
   depends="$(dpkg-deb -f "$deb" Depends)"
   [[ $depends == *libc6* && $depends == *libstdc++6* ]] || fail "Depends: [$depends] lacks libc6 or libstdc++6"
-  dpkg-deb -I "$deb" | grep -q "^ Description: makes and applies KVT binary patches" ||
+  dpkg-deb -I "$deb" | grep "^ Description: makes and applies KVT binary patches" >/dev/null ||
     fail "the package's description"
   dpkg-deb -x "$deb" "$work/deb" || { fail "the package does not unpack"; return; }
   same "packaged kvt --version" "kvt $version" "$("$work/deb/usr/bin/kvt" --version)"
-  file -b "$work/deb/usr/bin/kvt" | grep -q ', stripped' || fail "the packaged kvt is not stripped"
+  file -b "$work/deb/usr/bin/kvt" | grep ', stripped' >/dev/null || fail "the packaged kvt is not stripped"
   local copyright="$work/deb/usr/share/doc/veltro/copyright"
   grep -qx "License: MIT" "$copyright" && grep -q "^ Permission is hereby granted" "$copyright" ||
     fail "the package's copyright file holds no MIT licence"
@@ -112,7 +115,7 @@ test_manual_page() {
     grep -qE "^ {7}(-[a-z], )?$option(,|$| )" <<<"$text" || fail "the page does not describe '$option'"
   done
   for status in 0 1 2 3; do
-    sed -n '/^EXIT STATUS/,/^[A-Z]/p' <<<"$text" | grep -qE "^ {7}$status( |$)" ||
+    sed -n '/^EXIT STATUS/,/^[A-Z]/p' <<<"$text" | grep -E "^ {7}$status( |$)" >/dev/null ||
       fail "the page does not describe exit status $status"
   done
 }
@@ -165,7 +168,7 @@ test_bash_completion() {
   for word in $commands $options; do
     grep -qxF -- "$word" <<<"$all" || fail "the completion never offers '$word'"
   done
-  bash --norc --noprofile -c 'source "$1"; complete -p kvt' - "$script" | grep -q -- '-F _kvt kvt$' ||
+  bash --norc --noprofile -c 'source "$1"; complete -p kvt' - "$script" | grep -- '-F _kvt kvt$' >/dev/null ||
     fail "sourcing the completion does not register it for kvt"
 }
 

@@ -14,38 +14,10 @@ row_reader="$2"
 out="$3"
 mode="${4:-full}"
 [ -n "${DISPLAY:-}" ] || { echo "no X display: run under scripts/test's Wine session" >&2; exit 1; }
-mkdir -p "$out"
-rm -f "$out"/*.png
-work="$(mktemp -d)"
-program=""
-
-cleanup() {
-  if [ -n "$program" ] && kill -0 "$program" 2>/dev/null; then kill "$program" 2>/dev/null || true; fi
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-fail() {
-  echo "FAIL: $*" >&2
-  import -window root "$out/failure.png" 2>/dev/null || true
-  exit 1
-}
-
-# wait_for SECONDS COMMAND...: polls until COMMAND succeeds.
-wait_for() {
-  local end=$((SECONDS + $1))
-  shift
-  until "$@"; do
-    [ "$SECONDS" -lt "$end" ] || return 1
-    sleep 0.2
-  done
-}
+. "$(dirname "$0")/../support/window-run.sh"
 
 # The Windows form of a path of this machine.
 winpath() { printf 'Z:%s' "${1//\//\\}"; }
-
-visible_window() { xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -1; }
-has_window() { [ -n "$(visible_window "$1")" ]; }
 
 # Waits for the window titled $1, then sets wid and the offset of its client
 # area inside the X window (zero when no frame is drawn). $2 x $3: client size.
@@ -68,19 +40,6 @@ type_at() {
   xdotool type --delay 2 -- "$3"
 }
 
-# shot NAME: a screenshot of the current window once Wine has drawn what it
-# was sent (two pictures in a row alike); it records, it does not check.
-shot() {
-  local tries
-  import -window "$wid" "$work/shot.png" || fail "screenshot $1"
-  for tries in $(seq 1 50); do
-    import -window "$wid" "$work/again.png" || fail "screenshot $1"
-    cmp -s "$work/shot.png" "$work/again.png" && break
-    mv "$work/again.png" "$work/shot.png"
-  done
-  mv "$work/shot.png" "$out/$1.png"
-}
-
 # start_program [FILE...]: starts the program, with the files on its command
 # line, and waits for the menu.
 start_program() {
@@ -88,8 +47,6 @@ start_program() {
   program=$!
   find_window "Veltro-Menu " 515 95
 }
-
-exited() { ! kill -0 "$program" 2>/dev/null; }
 
 # Presses "Ok" until the program ends (it stays disabled while the operation
 # runs), then expects exit code 0.
@@ -119,8 +76,6 @@ rows_are() {
   want="$(printf '[%s]\n' "$@")"
   [ "$got" = "$want" ] || fail "rows of '$title': expected [$want], got [$got]"
 }
-same() { cmp -s "$1" "$2"; }
-
 # xdotool cannot type letters outside the keyboard map into Wine; names in
 # other scripts are typed in-process, and given here on the command line.
 # Wine reads the names of the command line and of the files in UTF-8.

@@ -16,35 +16,7 @@ out="$3"
 drag_source="$4"
 drag_files="$(cd "$(dirname "$0")/../support" && pwd)/drag-files.sh"
 [ -n "${DISPLAY:-}" ] || { echo "no X display: run it through tests/support/x-session.sh" >&2; exit 1; }
-mkdir -p "$out"
-rm -f "$out"/*.png
-work="$(mktemp -d)"
-program=""
-
-cleanup() {
-  if [ -n "$program" ] && kill -0 "$program" 2>/dev/null; then kill "$program" 2>/dev/null || true; fi
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-fail() {
-  echo "FAIL: $*" >&2
-  import -window root "$out/failure.png" 2>/dev/null || true
-  exit 1
-}
-
-# wait_for SECONDS COMMAND...: polls until COMMAND succeeds.
-wait_for() {
-  local end=$((SECONDS + $1))
-  shift
-  until "$@"; do
-    [ "$SECONDS" -lt "$end" ] || return 1
-    sleep 0.1
-  done
-}
-
-visible_window() { xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -1; }
-has_window() { [ -n "$(visible_window "$1")" ]; }
+. "$(dirname "$0")/../support/window-run.sh"
 
 # Waits for the window titled $1 of client size $2 x $3, drawn, and makes it the current one.
 # The display has no window manager: the window is its client area, with nothing around it. A
@@ -56,17 +28,6 @@ find_window() {
   eval "$(xdotool getwindowgeometry --shell "$wid")"
   [ "$WIDTH" -eq "$2" ] && [ "$HEIGHT" -eq "$3" ] || fail "'$1' is $WIDTH x $HEIGHT, not $2 x $3"
   drawn
-}
-
-# drawn: waits until two pictures in a row of the current window are alike, the last kept in
-# $work/shot.png.
-drawn() {
-  import -window "$wid" "$work/shot.png" || fail "picture of the window"
-  for _ in $(seq 1 50); do
-    import -window "$wid" "$work/again.png" || fail "picture of the window"
-    cmp -s "$work/shot.png" "$work/again.png" && return
-    mv "$work/again.png" "$work/shot.png"
-  done
 }
 
 # click X Y: a left click at (X, Y) of the current window's client area.
@@ -86,12 +47,6 @@ type_at() {
   xdotool type --delay "$delay" -- "$3"
 }
 
-# shot NAME: a screenshot of the current window once it is drawn.
-shot() {
-  drawn
-  mv "$work/shot.png" "$out/$1.png"
-}
-
 # start_program [FILE...]: starts the program, with the files on its command line, and waits
 # for the menu.
 start_program() {
@@ -99,8 +54,6 @@ start_program() {
   program=$!
   find_window "Veltro-Menu " 515 95
 }
-
-exited() { ! kill -0 "$program" 2>/dev/null; }
 
 # Presses "Ok" of the status window titled $1 until the program ends (it stays disabled while
 # the operation runs), then expects exit code 0.
@@ -116,8 +69,6 @@ press_ok_and_expect_exit() {
   program=""
   [ "$code" -eq 0 ] || fail "exit code $code: $(cat "$work/stderr")"
 }
-
-same() { cmp -s "$1" "$2"; }
 
 original="$work/original.bin"
 modified="$work/modified.bin"

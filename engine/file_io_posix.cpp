@@ -1,5 +1,6 @@
 // Input and output files on POSIX systems: pread, write and statvfs.
 #include "engine/file_io.h"
+#include "engine/file_system.h"
 #include "engine/system_fault.h"
 
 #include <cerrno>
@@ -90,9 +91,8 @@ bool OutputFile::close() {
 }
 
 bool free_space_for(const char *path, uint64 *free_bytes) {
-  std::string folder(path);
-  size_t slash = folder.find_last_of('/');
-  folder = slash == std::string::npos ? "." : folder.substr(0, slash + 1);
+  std::string folder = folder_of(path);
+  if (folder.empty()) folder = ".";
   struct statvfs info;
   if (statvfs(folder.c_str(), &info) != 0) return false;
   *free_bytes = uint64(info.f_bavail) * uint64(info.f_frsize);

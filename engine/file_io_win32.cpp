@@ -1,6 +1,7 @@
 // Input and output files on Windows: CreateFileA, ReadFile at offsets,
 // WriteFile and GetDiskFreeSpaceExA.
 #include "engine/file_io.h"
+#include "engine/file_system.h"
 #include "engine/system_fault.h"
 
 #include <string>
@@ -92,9 +93,8 @@ bool OutputFile::close() {
 }
 
 bool free_space_for(const char *path, uint64 *free_bytes) {
-  std::string folder(path);
-  size_t separator = folder.find_last_of("\\/:");
-  folder = separator == std::string::npos ? "." : folder.substr(0, separator + 1);
+  std::string folder = folder_of(path);
+  if (folder.empty()) folder = ".";
   ULARGE_INTEGER available;
   if (!GetDiskFreeSpaceExA(folder.c_str(), &available, nullptr, nullptr)) return false;
   *free_bytes = available.QuadPart;

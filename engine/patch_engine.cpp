@@ -2,12 +2,12 @@
 #include "engine/patch_engine.h"
 #include "engine/crc32_fold.h"
 #include "engine/file_io.h"
+#include "engine/file_system.h"
 #include "engine/stream_apply.h"
 
 #include <algorithm>
 #include <condition_variable>
 #include <cstring>
-#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -176,11 +176,8 @@ struct Slab {
 
 namespace {
 
-// Only a file of our making is removed: a patch path may name a device.
-void remove_if_regular_file(const char *path) {
-  std::error_code ec;
-  if (std::filesystem::is_regular_file(std::filesystem::symlink_status(path, ec)))
-    std::filesystem::remove(path, ec);
+uint32 le32(const uint8 *bytes) {
+  return uint32(bytes[0]) | uint32(bytes[1]) << 8 | uint32(bytes[2]) << 16 | uint32(bytes[3]) << 24;
 }
 
 void write_le32(PatchEngine &engine, uint32 value) {
@@ -670,7 +667,7 @@ PatchResult PatchEngine::end_patch(const char *patch_path, uint32 crc_a, uint32 
   bool closed = fclose(output) == 0 && flushed;
   output = nullptr;
   if (failed || !closed) {
-    remove_if_regular_file(patch_path);
+    remove_file(patch_path); // a regular file only: a patch path may name a device
     return PatchResult::patch_unwritable;
   }
   return PatchResult::ok;
@@ -726,10 +723,7 @@ PatchResult PatchEngine::create(const char *patch_path, InputFile &a_file, Input
 
 bool patch_checksum_holds(const uint8 *patch, uint32 patch_size) {
   if (patch_size < minimum_patch_size) return false;
-  const uint8 *stored = patch + patch_size - 4;
-  uint32 value = uint32(stored[0]) | uint32(stored[1]) << 8 | uint32(stored[2]) << 16 |
-                 uint32(stored[3]) << 24;
-  return crc32(patch, patch_size - 4) == value;
+  return crc32(patch, patch_size - 4) == le32(patch + patch_size - 4);
 }
 
 bool read_patch_sizes(const uint8 *patch, uint32 patch_size, uint32 *size_a, uint32 *size_b) {
@@ -840,10 +834,6 @@ struct PatchCursor {
     return data[at++];
   }
 };
-
-uint32 le32(const uint8 *bytes) {
-  return uint32(bytes[0]) | uint32(bytes[1]) << 8 | uint32(bytes[2]) << 16 | uint32(bytes[3]) << 24;
-}
 
 } // namespace
 

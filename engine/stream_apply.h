@@ -9,7 +9,7 @@
 class StreamApply {
 public:
   // The patch and the input are read in chunks of this many bytes.
-  size_t chunk_size = size_t(1) << 20;
+  size_t chunk_size = ChunkReader::default_chunk_size;
 
   // Reads the patch's magic and sizes and picks the direction from the
   // input's size: ok, patch_invalid or input_invalid, as apply decides them.

@@ -234,12 +234,19 @@ FlowOutcome run_apply(FlowSink &sink, const char *patch_path, const char *source
     sink.log_line(output_unwritten);
     return FlowOutcome::failure;
   }
-  if (!output_fits(sink, target_path, output_size)) return FlowOutcome::failure;
-  if (replaced)
+  // The space is that of the folder the output is written in: a device
+  // takes what it is sent, whatever the disk that holds its name. The
+  // temporary file of an in-place apply is taken only once the output fits.
+  if (replaced) {
+    if (!output_fits(sink, target_path, output_size)) return FlowOutcome::failure;
     output.adopt(target_path, replaced);
-  else if (!output.reserve(target_path)) {
-    sink.log_line(output_unwritten);
-    return FlowOutcome::failure;
+  } else {
+    if (!output.reserve(target_path)) {
+      sink.log_line(output_unwritten);
+      return FlowOutcome::failure;
+    }
+    if (!output.writes_directly() && !output_fits(sink, output.path(), output_size))
+      return FlowOutcome::failure;
   }
 
   OutputFile out;

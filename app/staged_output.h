@@ -27,6 +27,8 @@ public:
 
   // The temporary file, to be written and closed by the caller.
   const char *path() const { return temporary_; }
+  // True when the destination is written in place, not through a temporary file.
+  bool writes_directly() const { return direct_; }
   // Flushes the temporary file to disk and moves it over the destination in
   // one step. A file it replaces passes on its permission bits and owner
   // (natively) or its hidden, system and archive attributes (Windows). False,

@@ -16,6 +16,7 @@
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 #endif
 
@@ -480,6 +481,24 @@ TEST_F(SmallDisk, FillsUpWhileOutputOrPatchIsWritten) {
   EXPECT_FALSE(fs::exists(made));
   EXPECT_TRUE(fs::is_empty(disk)) << "a partial file was left behind";
 }
+
+#ifndef _WIN32
+// A device named as the output takes an output larger than the disk that
+// holds its name (the small disk here; /dev is often a small one): the device
+// is written, and the free space of that disk is not asked.
+TEST_F(SmallDisk, ADeviceOnItTakesAnOutputLargerThanTheDisk) {
+  Bytes large = content(40000, 4);
+  std::string source = scratch / "source", null_device = on_disk("null");
+  write_bytes(source, old_content);
+  ASSERT_TRUE(make_patch(patch, old_content, large));
+  ASSERT_EQ(mknod(null_device.c_str(), S_IFCHR | 0666, makedev(1, 3)), 0);
+  StrikingSink sink;
+  EXPECT_EQ(apply_patch(sink, patch.c_str(), source.c_str(), null_device.c_str(), false),
+            FlowOutcome::success)
+      << sink.lines.back();
+  EXPECT_TRUE(fs::is_character_file(null_device));
+}
+#endif
 
 // Only the last, buffered block of a small output meets the full disk: the
 // system's stream may report that only when asked to flush it.

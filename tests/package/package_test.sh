@@ -125,6 +125,8 @@ test_bash_completion() {
   [ -s "$script" ] || { fail "no bash completion in the package"; return; }
   mkdir -p "$work/files/sub folder"
   touch "$work/files/a patch.kvt" "$work/files/B.KVT" "$work/files/data.bin"
+  # A name that is also a pattern, beside a name it would match.
+  touch "$work/files/sub folder/g[1].kvt" "$work/files/sub folder/g1.kvt"
   local commands options
   commands="$(kvt_commands | sort)"
   options="$(kvt_options)"
@@ -144,6 +146,7 @@ test_bash_completion() {
     "kvt apply 'a patch.kvt' -|"
     "kvt create ''|$(printf '%s\n' 'B.KVT' 'a patch.kvt' data.bin 'sub folder')"
     "kvt info d|data.bin"
+    "kvt apply 'sub folder/g'|$(printf '%s\n' 'sub folder/g1.kvt' 'sub folder/g[1].kvt')"
     "kvt info B.KVT ''|"
     "kvt apply-in-place B.KVT d|data.bin"
     "kvt help a|$(printf '%s\n' apply apply-in-place)"

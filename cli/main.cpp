@@ -2,6 +2,7 @@
 // same flows and with the same log lines as the status window.
 #include "app/flows.h"
 #include "cli/check.h"
+#include "cli/exit_status.h"
 #include "cli/patch_info.h"
 #include "cli/progress.h"
 #include "engine/file_system.h"
@@ -16,8 +17,6 @@
 #endif
 
 namespace {
-
-enum ExitStatus { exit_success = 0, exit_failure = 1, exit_usage = 2, exit_warning = 3 };
 
 struct Command {
   const char *name;
@@ -185,14 +184,6 @@ public:
 private:
   ProgressLine &progress_line;
 };
-
-int exit_status(FlowOutcome outcome) {
-  switch (outcome) {
-  case FlowOutcome::success: return exit_success;
-  case FlowOutcome::warning: return exit_warning;
-  default: return exit_failure;
-  }
-}
 
 // The patch's size and its share of the larger input; a large share most
 // often means that data moved, which a patch of changes in place cannot follow.

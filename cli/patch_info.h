@@ -26,8 +26,6 @@ struct PatchInfo {
   uint64 changed_bytes = 0;
 
   bool checksum_holds() const { return has_checksums && crc_patch == crc_patch_computed; }
-  // Well-formed and its own checksum holds: the patch is the one that was written.
-  bool is_whole() const { return is_patch && !fault && checksum_holds(); }
 };
 
 // Reads the patch's fields and walks its hunks, never past patch + size.

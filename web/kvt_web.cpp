@@ -5,6 +5,7 @@
 // resolves the names (see engine/file_io_web.cpp).
 #include "app/flows.h"
 #include "cli/check.h"
+#include "cli/exit_status.h"
 #include "cli/progress.h"
 
 #include <cstdio>
@@ -45,14 +46,6 @@ public:
   void applied(bool source_was_original) override { kvt_sink_applied(source_was_original); }
 };
 
-int outcome_code(FlowOutcome outcome) {
-  switch (outcome) {
-  case FlowOutcome::success: return 0;
-  case FlowOutcome::warning: return 3;
-  default: return 1;
-  }
-}
-
 } // namespace
 
 // The codes are kvt's exit statuses: 0 written and verified, 1 nothing
@@ -62,13 +55,13 @@ extern "C" {
 EMSCRIPTEN_KEEPALIVE int kvt_web_create(const char *patch, const char *original,
                                         const char *modified) {
   PageSink sink;
-  return outcome_code(create_patch(sink, patch, original, modified));
+  return exit_status(create_patch(sink, patch, original, modified));
 }
 
 EMSCRIPTEN_KEEPALIVE int kvt_web_apply(const char *patch, const char *source, const char *target,
                                        int bypass) {
   PageSink sink;
-  return outcome_code(apply_patch(sink, patch, source, target, bypass != 0));
+  return exit_status(apply_patch(sink, patch, source, target, bypass != 0));
 }
 
 // kvt check's lines come on standard output, one at a time; 0 when the

@@ -41,8 +41,9 @@ function runNow(request, handlers) {
 function inputsOf(files) {
   const used = new Set();
   return files.map((file) => {
-    let name = file.name || "file";
-    for (let n = 2; used.has(name); ++n) name = `${file.name} (${n})`;
+    const base = file.name || "file";
+    let name = base;
+    for (let n = 2; used.has(name); ++n) name = `${base} (${n})`;
     used.add(name);
     return { name, file };
   });
@@ -142,12 +143,11 @@ async function openOutput(name) {
 }
 
 // Runs create or apply: the log, the progress bar and the output.
-async function runFlow(op, names, files, output, bypass = false) {
+async function runFlow(op, names, files, sink, bypass = false) {
   setBusy(true);
   log.textContent = "";
   result.textContent = "";
   progress.value = 0;
-  const sink = output;
   const inputNames = op === "create" ? names.slice(1) : names.slice(0, 2);
   let code = 1, offered = null;
   try {
@@ -305,7 +305,7 @@ createName.addEventListener("input", () => {
 $("create-modified").addEventListener("change", () => {
   createNameEdited = false;
   const modified = fileOf("create-modified");
-  if (modified && !createNameEdited) createName.value = modified.name + ".kvt";
+  if (modified) createName.value = modified.name + ".kvt";
 });
 $("create-start").addEventListener("click", async () => {
   const original = fileOf("create-original"), modified = fileOf("create-modified");

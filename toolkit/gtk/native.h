@@ -2,3 +2,10 @@
 #pragma once
 
 #include <gtk/gtk.h>
+
+namespace libtavo {
+
+// The monitor windows are placed on: the primary one, or the first when the display names none.
+GdkMonitor *primary_monitor();
+
+} // namespace libtavo

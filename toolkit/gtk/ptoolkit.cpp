@@ -24,11 +24,8 @@ window.tavo scale { min-height: 0; min-width: 0; padding: 0; }
 )";
 
 GdkRectangle primary_geometry() {
-  GdkDisplay *display = gdk_display_get_default();
-  GdkMonitor *monitor = gdk_display_get_primary_monitor(display);
-  if (!monitor) monitor = gdk_display_get_monitor(display, 0);
   GdkRectangle geometry{0, 0, 0, 0};
-  if (monitor) gdk_monitor_get_geometry(monitor, &geometry);
+  if (GdkMonitor *monitor = primary_monitor()) gdk_monitor_get_geometry(monitor, &geometry);
   return geometry;
 }
 
@@ -191,6 +188,12 @@ uint16_t pToolkitNative::translate_key(unsigned key) {
   case GDK_KEY_space: return 95;
   }
   return 0;
+}
+
+GdkMonitor *primary_monitor() {
+  GdkDisplay *display = gdk_display_get_default();
+  GdkMonitor *monitor = gdk_display_get_primary_monitor(display);
+  return monitor ? monitor : gdk_display_get_monitor(display, 0);
 }
 
 } // namespace libtavo

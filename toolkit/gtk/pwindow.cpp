@@ -70,11 +70,8 @@ void on_drag_data(GtkWidget *native, GdkDragContext *, gint x, gint y, GtkSelect
 }
 
 GdkRectangle primary_workarea() {
-  GdkDisplay *display = gdk_display_get_default();
-  GdkMonitor *monitor = gdk_display_get_primary_monitor(display);
-  if (!monitor) monitor = gdk_display_get_monitor(display, 0);
   GdkRectangle area{0, 0, 0, 0};
-  if (monitor) gdk_monitor_get_workarea(monitor, &area);
+  if (GdkMonitor *monitor = primary_monitor()) gdk_monitor_get_workarea(monitor, &area);
   return area;
 }
 

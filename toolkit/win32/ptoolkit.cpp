@@ -59,8 +59,6 @@ pToolkitNative::pToolkitNative() {
 }
 
 void pToolkit::init() {
-  memset(&os_version, 0, sizeof os_version);
-  os_version.dwOSVersionInfoSize = sizeof os_version;
   GetVersionExA(&os_version);
 
   HINSTANCE module = GetModuleHandleA(nullptr);

@@ -70,24 +70,32 @@ TEST(Manifest, BringsCommonControlsVersion6ForThisProcessor) {
   EXPECT_NE(std::string::npos, loaded.find("_6.0.")) << path;
 }
 
+// Other messages may come in at any moment (the display's own events reach the
+// thread's windows while the machine is busy), so the test counts only its own:
+// no call dispatches more than one, and while the second close still waits, the
+// call that dispatched the first says that more is pending.
 TEST(RuntimeRun, DispatchesExactlyOneMessagePerCall) {
   Window window;
   window.create(0, 100, 100, "Pump");
   rig::Recorder closed;
   window.on_close = closed.slot();
   rig::pump();
-  EXPECT_FALSE(toolkit().pending());
-  EXPECT_FALSE(toolkit().run()); // empty queue: nothing dispatched
+  toolkit().run(); // an empty queue, or a message of the display's: no close either way
   EXPECT_EQ(0, closed.calls);
 
   PostMessageA(window.p.hwnd, WM_CLOSE, 0, 0);
   PostMessageA(window.p.hwnd, WM_CLOSE, 0, 0);
   EXPECT_TRUE(toolkit().pending());
-  EXPECT_TRUE(toolkit().run());
-  EXPECT_EQ(1, closed.calls);
-  EXPECT_FALSE(toolkit().run());
+  for (int call = 0; call < 10000 && closed.calls < 2; ++call) {
+    int before = closed.calls;
+    bool more = toolkit().run();
+    ASSERT_LE(closed.calls - before, 1) << "one call dispatched two messages";
+    if (closed.calls == 1) {
+      EXPECT_TRUE(more) << "the second close was waiting";
+    }
+  }
   EXPECT_EQ(2, closed.calls);
-  EXPECT_FALSE(toolkit().run());
+  rig::pump();
   EXPECT_EQ(2, closed.calls);
 }
 

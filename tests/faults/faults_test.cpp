@@ -170,7 +170,10 @@ TEST_F(Faults, TemporaryFilesOfEndedRunsAreRemoved) {
     for (const char *name : kept) EXPECT_TRUE(fs::exists(scratch / name)) << name;
     EXPECT_TRUE(fs::exists(live));
   }
+  // Under Windows a removal that was let through happens once the last
+  // handle is closed.
   unlock_file(lock);
+  EXPECT_TRUE(fs::exists(live)) << "a live writer's file was removed";
   fs::remove(live);
 }
 

@@ -74,17 +74,18 @@ bool move_over(const char *from, const char *to, FileLock &lock);
 // Removes a regular file only: a name may belong to a folder or a device.
 void remove_file(const char *path);
 
-// Holds back the interrupts (SIGINT, SIGTERM and SIGHUP natively) for a step
-// that must not be cut in two: one that arrives meanwhile, on any thread, acts
-// when the last hold is let go. Holds nest.
+// Holds back the interrupts (SIGINT, SIGTERM and SIGHUP natively; Ctrl-C,
+// Ctrl-Break and the console's end under Windows) for a step that must not be
+// cut in two: one that arrives meanwhile, on any thread, acts when the last
+// hold is let go. Holds nest; all of a process's holds come from one thread.
 void hold_interrupts();
 void let_interrupts_through();
 
 // Makes an interrupt remove the file armed, if any, and end the process with
 // exit status 1; with `tell`, it first erases the line drawn in place and
-// writes the line set, both on standard error. Under Windows an interrupt ends
-// the process at once, so nothing is armed there and nothing is told: the
-// next run that writes in the folder removes the file left.
+// writes the line set, both on standard error. Under Windows (Ctrl-C,
+// Ctrl-Break, the console closed) only with `tell`, and the file is left: it
+// is still open there. The next run that writes in its folder removes it.
 void remove_armed_file_on_interrupt(bool tell);
 // The file to remove; the path is copied. Arm and disarm with interrupts held
 // or at moments when removing the file does no harm.

@@ -1,6 +1,7 @@
 // The file system's helpers under Windows.
 #include "engine/file_system.h"
 
+#include <cstring>
 #include <process.h>
 #include <sys/stat.h>
 #include <windows.h>
@@ -125,15 +126,74 @@ void remove_file(const char *path) {
   if (_stat64(path, &info) == 0 && (info.st_mode & _S_IFMT) == _S_IFREG) remove(path);
 }
 
-// Ctrl-C and the end of the console end the process without a handler of
-// ours: an unfinished output is left under its temporary name, never under
-// the real one, and the next run that writes in its folder removes it. A
-// handler would run on a thread of its own while the output is still open,
-// so it could not remove the file.
-void hold_interrupts() {}
-void let_interrupts_through() {}
-void remove_armed_file_on_interrupt(bool) {}
+namespace {
+
+// Holds are a section that the console's handler enters too: it waits for a
+// step that must not be cut in two, and once in, it never leaves.
+struct HoldSection {
+  CRITICAL_SECTION section;
+  HoldSection() { InitializeCriticalSection(&section); }
+} holds;
+
+char interrupt_line[512];
+volatile LONG erase_width = 0;
+
+void write_all(HANDLE to, const char *text, DWORD size) {
+  DWORD put = 0;
+  while (size > 0 && WriteFile(to, text, size, &put, nullptr) && put > 0) {
+    text += put;
+    size -= put;
+  }
+}
+
+// Ctrl-C, Ctrl-Break and the end of the console run this on a thread of its
+// own while the output is still open, so the temporary file cannot be removed
+// here: the next run that writes in its folder removes it.
+BOOL WINAPI on_console_event(DWORD) {
+  EnterCriticalSection(&holds.section);
+  HANDLE error = GetStdHandle(STD_ERROR_HANDLE);
+  LONG width = erase_width;
+  if (width > 0) {
+    char erase[258];
+    if (width > 256) width = 256;
+    erase[0] = '\r';
+    memset(erase + 1, ' ', size_t(width));
+    erase[width + 1] = '\r';
+    write_all(error, erase, DWORD(width) + 2);
+  }
+  if (interrupt_line[0]) {
+    write_all(error, interrupt_line, DWORD(strlen(interrupt_line)));
+    write_all(error, "\r\n", 2);
+  }
+  TerminateProcess(GetCurrentProcess(), 1);
+  return TRUE;
+}
+
+} // namespace
+
+void hold_interrupts() {
+  EnterCriticalSection(&holds.section);
+}
+
+void let_interrupts_through() {
+  LeaveCriticalSection(&holds.section);
+}
+
+// Only where something is told: without that the system's own ending leaves
+// the same files behind.
+void remove_armed_file_on_interrupt(bool tell) {
+  if (tell) SetConsoleCtrlHandler(on_console_event, TRUE);
+}
+
 void arm_interrupt(const char *) {}
 void disarm_interrupt() {}
-void set_interrupt_line(const char *) {}
-void set_interrupt_erase_width(int) {}
+
+void set_interrupt_line(const char *text) {
+  hold_interrupts();
+  snprintf(interrupt_line, sizeof interrupt_line, "%s", text);
+  let_interrupts_through();
+}
+
+void set_interrupt_erase_width(int width) {
+  InterlockedExchange(&erase_width, LONG(width));
+}

@@ -20,10 +20,10 @@ public:
   // so that it never belongs to the user and never makes a path longer than
   // the destination's own when that file's name has 10 or more characters.
   // False when the folder takes no new file. Temporary files of this kind in
-  // the folder that no running process writes any more are removed first. The
-  // temporary file is locked while it lives (see FileLock). A destination that exists and
-  // is not a regular file (a device) is never replaced: it is then written
-  // directly, and path() is the destination itself.
+  // the folder that no running process writes any more are removed first; the
+  // new one is locked while it lives (see FileLock). A destination that
+  // exists and is not a regular file (a device) is never replaced: it is then
+  // written directly, and path() is the destination itself.
   bool reserve(const char *destination);
   // Takes `temporary` as the temporary file for `destination`, making it when
   // there is none; a file left there before is overwritten by whoever writes

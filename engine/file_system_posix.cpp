@@ -258,12 +258,14 @@ void let_interrupts_through() {
 }
 
 // The three interrupts are held back while the handler runs, so that one
-// never cuts another short.
+// never cuts another short. The handler returns only during a hold, and the
+// call it cut short (a line being logged, say) then goes on.
 void remove_armed_file_on_interrupt(bool tell) {
   tell_on_interrupt = tell;
   struct sigaction action;
   memset(&action, 0, sizeof action);
   action.sa_handler = on_interrupt;
+  action.sa_flags = SA_RESTART;
   sigemptyset(&action.sa_mask);
   sigaddset(&action.sa_mask, SIGINT);
   sigaddset(&action.sa_mask, SIGTERM);

@@ -239,7 +239,10 @@ FlowOutcome run_apply(FlowSink &sink, const char *patch_path, const char *source
   // temporary file of an in-place apply is taken only once the output fits.
   if (replaced) {
     if (!output_fits(sink, target_path, output_size)) return FlowOutcome::failure;
-    output.adopt(target_path, replaced);
+    if (!output.adopt(target_path, replaced)) {
+      sink.log_line(output_unwritten);
+      return FlowOutcome::failure;
+    }
   } else {
     if (!output.reserve(target_path)) {
       sink.log_line(output_unwritten);
@@ -278,8 +281,11 @@ FlowOutcome run_apply(FlowSink &sink, const char *patch_path, const char *source
        applied.result == PatchResult::output_crc32_invalid) &&
       !applied.patch_checksum_held)
     verdict = apply_verdict(PatchResult::patch_crc32_invalid, bypass);
+  // In place, the temporary file is on the disk before the verdict is logged,
+  // and from then on an interrupt waits for the move: the lines that follow
+  // never announce a replacement that does not happen.
   if (verdict.outcome != FlowOutcome::failure) {
-    if (written && (replaced || output.commit()))
+    if (written && (replaced ? output.flush_and_hold() : output.commit()))
       sink.applied(applied.input_was_a);
     else
       verdict = {output_unwritten, FlowOutcome::failure};
@@ -310,7 +316,8 @@ FlowOutcome run_apply_in_place(FlowSink &sink, const char *patch_path, const cha
   sink.log_line("");
   sink.log_line("Replacing output file with temporary file ...");
   // The temporary file replaces the target in one step, so that the target is
-  // at every moment either its old or its new content.
+  // at every moment either its old or its new content. Interrupts are held
+  // until `output` goes: one that comes now ends the run after "Success!".
   if (!output.commit()) {
     sink.log_line("Failed! Target file could not be replaced.");
     return FlowOutcome::failure;

@@ -2,8 +2,11 @@
 // Files named on the command line ("Open with", a patch dropped on the
 // program's icon) fill the task windows' rows; the user still picks the task.
 #include "app/patcher_windows.h"
+#include "engine/file_system.h"
 
 int main() {
+  // An interrupt from a terminal leaves no temporary file behind.
+  remove_armed_file_on_interrupt(false);
   setup_program();
   orva::lstring arguments;
   libtavo::toolkit().arguments(arguments);

@@ -3,6 +3,8 @@
 
 #include "engine/file_system.h"
 
+#include <cctype>
+#include <cstring>
 #include <ctime>
 #include <string>
 
@@ -28,14 +30,30 @@ uint64_t next_name_seed() {
   return x ^ (x >> 31);
 }
 
+// The names reserve gives: ".kvt" and six letters or digits.
+bool is_temporary_name(const char *name) {
+  if (strncmp(name, ".kvt", 4) != 0 || strlen(name) != 10) return false;
+  for (int i = 4; i < 10; ++i)
+    if (!isdigit(static_cast<unsigned char>(name[i])) && !(name[i] >= 'a' && name[i] <= 'z'))
+      return false;
+  return true;
+}
+
 } // namespace
 
 // Removed before the interrupt is disarmed: an interrupt in between removes
 // a file that is gone already, which does no harm.
 StagedOutput::~StagedOutput() {
-  if (!armed_) return;
+  if (armed_) discard();
+  if (holding_) let_interrupts_through();
+}
+
+// The lock goes first: under Windows it keeps the file from being removed.
+void StagedOutput::discard() {
+  unlock_file(lock_);
   remove_file(temporary_);
   disarm_interrupt();
+  armed_ = false;
 }
 
 bool StagedOutput::reserve(const char *destination) {
@@ -43,9 +61,12 @@ bool StagedOutput::reserve(const char *destination) {
   if (exists_as_other_than_file(destination_)) {
     temporary_ = destination_;
     direct_ = true;
+    set_interrupt_line("Interrupted: the device may hold part of the output.");
     return true;
   }
+  kept_line_ = "Interrupted: the output was already written whole.";
   std::string folder = folder_of(destination_);
+  remove_abandoned_files(folder, is_temporary_name);
   // Ten characters: a dot keeps the file out of plain listings natively.
   static const char digits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
   for (int attempt = 0; attempt < 100; ++attempt) {
@@ -55,7 +76,7 @@ bool StagedOutput::reserve(const char *destination) {
     temporary_ = (folder + name).c_str();
     InterruptsHeld held;
     bool name_taken = false;
-    if (create_new_file(temporary_, &name_taken)) {
+    if (create_locked_file(temporary_, lock_, &name_taken)) {
       armed_ = true;
       arm_interrupt(temporary_);
       return true;
@@ -65,27 +86,43 @@ bool StagedOutput::reserve(const char *destination) {
   return false;
 }
 
-void StagedOutput::adopt(const char *temporary, const char *destination) {
+bool StagedOutput::adopt(const char *temporary, const char *destination) {
   temporary_ = temporary;
   destination_ = destination;
+  kept_line_ = "Interrupted: the target was already replaced.";
+  InterruptsHeld held;
+  if (!lock_file(temporary_, lock_)) return false;
   armed_ = true;
   arm_interrupt(temporary_);
+  return true;
+}
+
+bool StagedOutput::flush_and_hold() {
+  if (!armed_ || !flush_to_disk(temporary_)) {
+    if (armed_) discard();
+    return false;
+  }
+  flushed_ = true;
+  hold_interrupts();
+  holding_ = true;
+  return true;
 }
 
 bool StagedOutput::commit() {
   if (direct_) return true;
   if (!armed_) return false;
+  if (!flushed_ && !flush_to_disk(temporary_)) {
+    discard();
+    return false;
+  }
+  take_on_attributes(temporary_, destination_);
+  InterruptsHeld held;
+  if (!move_over(temporary_, destination_, lock_)) {
+    discard();
+    return false;
+  }
   armed_ = false;
-  bool moved = false;
-  if (flush_to_disk(temporary_)) {
-    take_on_attributes(temporary_, destination_);
-    InterruptsHeld held;
-    moved = move_over(temporary_, destination_);
-    if (moved) disarm_interrupt();
-  }
-  if (!moved) {
-    remove_file(temporary_);
-    disarm_interrupt();
-  }
-  return moved;
+  disarm_interrupt();
+  set_interrupt_line(kept_line_);
+  return true;
 }

@@ -3,12 +3,14 @@
 // over the real name in one step.
 #pragma once
 
+#include "engine/file_system.h"
 #include "foundation/orva.h"
 
 class StagedOutput {
 public:
   StagedOutput() = default;
-  // Removes the temporary file unless it was moved into place.
+  // Removes the temporary file unless it was moved into place, and lets
+  // interrupts through again if they are held.
   ~StagedOutput();
   StagedOutput(const StagedOutput &) = delete;
   StagedOutput &operator=(const StagedOutput &) = delete;
@@ -17,13 +19,16 @@ public:
   // `destination` (the folder of the file a symbolic link names, natively),
   // so that it never belongs to the user and never makes a path longer than
   // the destination's own when that file's name has 10 or more characters.
-  // False when the folder takes no new file. A destination that exists and
-  // is not a regular file (a device) is never replaced: it is then written
-  // directly, and path() is the destination itself.
+  // False when the folder takes no new file. Temporary files of this kind in
+  // the folder that no running process writes any more are removed first; the
+  // new one is locked while it lives (see FileLock). A destination that
+  // exists and is not a regular file (a device) is never replaced: it is then
+  // written directly, and path() is the destination itself.
   bool reserve(const char *destination);
-  // Takes `temporary` as the temporary file for `destination`; it is
-  // overwritten by whoever writes it.
-  void adopt(const char *temporary, const char *destination);
+  // Takes `temporary` as the temporary file for `destination`, making it when
+  // there is none; a file left there before is overwritten by whoever writes
+  // it. False when it cannot be locked: another run still writes it.
+  bool adopt(const char *temporary, const char *destination);
 
   // The temporary file, to be written and closed by the caller.
   const char *path() const { return temporary_; }
@@ -35,9 +40,21 @@ public:
   // with the temporary file removed and the destination as it was, when that
   // cannot be done.
   bool commit();
+  // Flushes the temporary file to disk now, ahead of commit, and holds back
+  // interrupts from then until the object is gone: what is logged in between
+  // is never cut off from the move it announces. False, with the temporary
+  // file removed and nothing held, when the flush fails.
+  bool flush_and_hold();
 
 private:
+  // Removes the temporary file and lets its lock go.
+  void discard();
+
   orva::string temporary_, destination_;
-  bool armed_ = false;  // a temporary file of ours exists
-  bool direct_ = false; // the destination is written in place (a device)
+  const char *kept_line_ = ""; // what an interrupt says once the output is in place
+  FileLock lock_;
+  bool armed_ = false;   // a temporary file of ours exists
+  bool direct_ = false;  // the destination is written in place (a device)
+  bool flushed_ = false; // the temporary file is on the disk already
+  bool holding_ = false; // interrupts are held until the object goes
 };

@@ -1,6 +1,8 @@
 // Draws and erases the progress line.
 #include "cli/progress.h"
 
+#include "engine/file_system.h"
+
 #include <chrono>
 #ifdef _WIN32
 #include <windows.h>
@@ -31,11 +33,14 @@ void ProgressLine::update(uint64 done, uint64 total) {
   int width = snprintf(text, sizeof text, "%3u %% done, %.1f MiB/s", percent, rate);
   // What the log printed so far comes first; the line then ends where it began.
   fflush(stdout);
+  // An interrupt while the line is drawn erases all that it may show.
+  set_interrupt_erase_width(width > width_ ? width : width_);
   fprintf(to_, "\r%s%*s", text, width_ > width ? width_ - width : 0, "");
   if (width_ > width) fprintf(to_, "\r%s", text);
   fflush(to_);
   width_ = width;
   drawn_at_ = now;
+  set_interrupt_erase_width(width);
 }
 
 void ProgressLine::clear() {
@@ -43,6 +48,7 @@ void ProgressLine::clear() {
   fprintf(to_, "\r%*s\r", width_, "");
   fflush(to_);
   width_ = 0;
+  set_interrupt_erase_width(0);
 }
 
 uint64 ProgressLine::steady_milliseconds() {

@@ -30,9 +30,32 @@ std::string final_path(const char *path);
 // A number that tells this process from the others running now.
 uint64_t process_number();
 
-// Creates an empty file only when nothing of that name exists. False when it
-// cannot; `name_taken` then says whether the name was the reason.
-bool create_new_file(const char *path, bool *name_taken);
+// A lock that a run holds on a file of its own for as long as it writes it,
+// so that a later run tells it from a file whose writer has ended without
+// removing it: natively a lock on the open file, which the system drops when
+// the process ends however it ends (a kill -9 as well); under Windows a handle
+// that keeps every other process from deleting the file.
+struct FileLock {
+  intptr_t handle = -1;
+};
+
+// Creates an empty file only when nothing of that name exists, and locks it.
+// False when it cannot; `name_taken` then says whether the name was the
+// reason (another run, too, may be about to remove a file of that name).
+bool create_locked_file(const char *path, FileLock &lock, bool *name_taken);
+// Opens the file, making it when there is none, and locks it. False when it
+// cannot, when it is not a regular file, or when a run still running holds it.
+bool lock_file(const char *path, FileLock &lock);
+// Lets the lock go; nothing when none is held.
+void unlock_file(FileLock &lock);
+
+// Removes a regular file of this user that no running process holds locked:
+// one that its writer left when it was ended without a chance to remove it.
+// A file that cannot be locked (a file system without locks) is left alone.
+void remove_if_abandoned(const char *path);
+// The same for each file of `folder` (empty for the current one) whose name
+// `ours` accepts.
+void remove_abandoned_files(const std::string &folder, bool (*ours)(const char *name));
 
 // Flushes the file's content to the disk.
 bool flush_to_disk(const char *path);
@@ -43,23 +66,34 @@ bool flush_to_disk(const char *path);
 // as any change is).
 void take_on_attributes(const char *from, const char *to);
 
-// Moves `from` over `to` in one step and makes the move durable.
-bool move_over(const char *from, const char *to);
+// Moves `from` over `to` in one step and makes the move durable. `lock`, the
+// lock on `from`, is let go once the file is moved (under Windows just before,
+// since the lock keeps the file from moving as well).
+bool move_over(const char *from, const char *to, FileLock &lock);
 
 // Removes a regular file only: a name may belong to a folder or a device.
 void remove_file(const char *path);
 
-// Holds back the interrupts (SIGINT, SIGTERM and SIGHUP natively) of this
-// thread for a step that must not be cut in two; a signal held back arrives
-// when they are let through again. Holds do not nest.
+// Holds back the interrupts (SIGINT, SIGTERM and SIGHUP natively; Ctrl-C,
+// Ctrl-Break and the console's end under Windows) for a step that must not be
+// cut in two: one that arrives meanwhile, on any thread, acts when the last
+// hold is let go. Holds nest; all of a process's holds come from one thread.
 void hold_interrupts();
 void let_interrupts_through();
 
 // Makes an interrupt remove the file armed, if any, and end the process with
-// exit status 1. Under Windows an interrupt ends the process at once, so
-// nothing is armed there.
-void remove_armed_file_on_interrupt();
+// exit status 1; with `tell`, it first erases the line drawn in place and
+// writes the line set, both on standard error. Under Windows (Ctrl-C,
+// Ctrl-Break, the console closed) only with `tell`, and the file is left: it
+// is still open there. The next run that writes in its folder removes it.
+void remove_armed_file_on_interrupt(bool tell);
 // The file to remove; the path is copied. Arm and disarm with interrupts held
 // or at moments when removing the file does no harm.
 void arm_interrupt(const char *path);
 void disarm_interrupt();
+// The line an interrupt writes: what the run leaves behind. Copied; set it at
+// any moment.
+void set_interrupt_line(const char *text);
+// The width of the line drawn in place on standard error now (kvt's
+// progress), which an interrupt erases; 0 when there is none.
+void set_interrupt_erase_width(int width);

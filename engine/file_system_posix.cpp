@@ -1,13 +1,16 @@
 // The file system's helpers on POSIX systems.
 #include "engine/file_system.h"
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <pthread.h>
 #include <string>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -19,12 +22,95 @@ namespace {
 char interrupt_path[4096];
 volatile sig_atomic_t interrupt_armed = 0;
 
-// The signal mask to go back to when the interrupts are let through.
-thread_local sigset_t mask_before_hold;
+// The line an interrupt writes, in two buffers: the one in use is never
+// written over, so that the handler reads a whole line whenever it comes.
+char interrupt_lines[2][512];
+std::atomic<int> interrupt_line_in_use{-1};
+std::atomic<int> erase_width{0};
+bool tell_on_interrupt = false;
+
+// Holds of the interrupts; an interrupt that came meanwhile; and whether one
+// thread has begun to end the process, which happens once.
+std::atomic<int> holds{0};
+std::atomic<bool> interrupt_pending{false};
+std::atomic<bool> ending{false};
+
+void write_all(const char *text, size_t size) {
+  while (size > 0) {
+    ssize_t put = write(STDERR_FILENO, text, size);
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) return;
+    text += put;
+    size -= size_t(put);
+  }
+}
+
+// Only calls that are safe in a signal handler: unlink, write and _exit.
+void end_interrupted() {
+  if (ending.exchange(true)) {
+    // Another thread ends the process now.
+    for (;;) pause();
+  }
+  if (interrupt_armed) unlink(interrupt_path);
+  if (tell_on_interrupt) {
+    char erase[258];
+    int width = erase_width.load();
+    if (width > 0) {
+      if (width > 256) width = 256;
+      erase[0] = '\r';
+      memset(erase + 1, ' ', size_t(width));
+      erase[width + 1] = '\r';
+      write_all(erase, size_t(width) + 2);
+    }
+    int in_use = interrupt_line_in_use.load();
+    if (in_use >= 0) {
+      const char *line = interrupt_lines[in_use];
+      write_all(line, strlen(line));
+      write_all("\n", 1);
+    }
+  }
+  _exit(1);
+}
 
 void on_interrupt(int) {
-  if (interrupt_armed) unlink(interrupt_path);
-  _exit(1);
+  interrupt_pending = true;
+  if (holds.load() == 0) end_interrupted();
+}
+
+void block_interrupts() {
+  sigset_t blocked;
+  sigemptyset(&blocked);
+  sigaddset(&blocked, SIGINT);
+  sigaddset(&blocked, SIGTERM);
+  sigaddset(&blocked, SIGHUP);
+  pthread_sigmask(SIG_BLOCK, &blocked, nullptr);
+}
+
+// What a lock attempt found.
+enum class Locking { locked, held, unsupported };
+
+// A lock on the open file, not the process's: the program opens and closes
+// the same file through other descriptors while it writes, which would let a
+// per-process lock go. Never waits.
+Locking lock_descriptor(int fd, bool exclusive) {
+#ifdef F_OFD_SETLK
+  struct flock lock;
+  memset(&lock, 0, sizeof lock);
+  lock.l_type = short(exclusive ? F_WRLCK : F_RDLCK);
+  lock.l_whence = SEEK_SET;
+  if (fcntl(fd, F_OFD_SETLK, &lock) == 0) return Locking::locked;
+#else
+  if (flock(fd, (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) == 0) return Locking::locked;
+#endif
+  return errno == EAGAIN || errno == EACCES || errno == EWOULDBLOCK ? Locking::held
+                                                                    : Locking::unsupported;
+}
+
+// True when the path names the file open on `fd` still.
+bool names_file(const char *path, int fd) {
+  struct stat named, opened;
+  return lstat(path, &named) == 0 && fstat(fd, &opened) == 0 && named.st_dev == opened.st_dev &&
+         named.st_ino == opened.st_ino;
 }
 
 } // namespace
@@ -64,12 +150,60 @@ uint64_t process_number() {
   return uint64_t(getpid());
 }
 
-bool create_new_file(const char *path, bool *name_taken) {
+// Between the file's making and its lock, another run may take the file for
+// one left behind and remove it: the name is then taken afresh.
+bool create_locked_file(const char *path, FileLock &lock, bool *name_taken) {
   int fd = open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
   *name_taken = fd < 0 && errno == EEXIST;
   if (fd < 0) return false;
-  close(fd);
+  if (lock_descriptor(fd, true) == Locking::held || !names_file(path, fd)) {
+    close(fd);
+    *name_taken = true;
+    return false;
+  }
+  lock.handle = fd;
   return true;
+}
+
+// A file system without locks still takes the file: a later run leaves it
+// alone there, as it cannot lock it either.
+bool lock_file(const char *path, FileLock &lock) {
+  int fd = open(path, O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
+  if (fd < 0) return false;
+  struct stat info;
+  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) ||
+      lock_descriptor(fd, true) == Locking::held) {
+    close(fd);
+    return false;
+  }
+  lock.handle = fd;
+  return true;
+}
+
+void unlock_file(FileLock &lock) {
+  if (lock.handle >= 0) close(int(lock.handle));
+  lock.handle = -1;
+}
+
+// A shared lock is enough to learn that no writer holds the file. Two runs
+// may both take it; the name is checked again just before the removal, so
+// that a new file made under the same name in between is not removed.
+void remove_if_abandoned(const char *path) {
+  struct stat info;
+  if (lstat(path, &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != geteuid()) return;
+  int fd = open(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return;
+  if (names_file(path, fd) && lock_descriptor(fd, false) == Locking::locked && names_file(path, fd))
+    unlink(path);
+  close(fd);
+}
+
+void remove_abandoned_files(const std::string &folder, bool (*ours)(const char *name)) {
+  DIR *listing = opendir(folder.empty() ? "." : folder.c_str());
+  if (!listing) return;
+  while (const dirent *entry = readdir(listing))
+    if (ours(entry->d_name)) remove_if_abandoned((folder + entry->d_name).c_str());
+  closedir(listing);
 }
 
 bool flush_to_disk(const char *path) {
@@ -94,8 +228,9 @@ void take_on_attributes(const char *from, const char *to) {
 }
 
 // The rename is made durable by flushing the folder that holds it.
-bool move_over(const char *from, const char *to) {
+bool move_over(const char *from, const char *to, FileLock &lock) {
   if (rename(from, to) != 0) return false;
+  unlock_file(lock);
   std::string folder = folder_of(to);
   int fd = open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd >= 0) {
@@ -111,23 +246,30 @@ void remove_file(const char *path) {
 }
 
 void hold_interrupts() {
-  sigset_t held;
-  sigemptyset(&held);
-  sigaddset(&held, SIGINT);
-  sigaddset(&held, SIGTERM);
-  sigaddset(&held, SIGHUP);
-  pthread_sigmask(SIG_BLOCK, &held, &mask_before_hold);
+  ++holds;
 }
 
+// The thread that ends the process here takes no other interrupt meanwhile.
 void let_interrupts_through() {
-  pthread_sigmask(SIG_SETMASK, &mask_before_hold, nullptr);
+  if (--holds == 0 && interrupt_pending) {
+    block_interrupts();
+    end_interrupted();
+  }
 }
 
-void remove_armed_file_on_interrupt() {
+// The three interrupts are held back while the handler runs, so that one
+// never cuts another short. The handler returns only during a hold, and the
+// call it cut short (a line being logged, say) then goes on.
+void remove_armed_file_on_interrupt(bool tell) {
+  tell_on_interrupt = tell;
   struct sigaction action;
   memset(&action, 0, sizeof action);
   action.sa_handler = on_interrupt;
+  action.sa_flags = SA_RESTART;
   sigemptyset(&action.sa_mask);
+  sigaddset(&action.sa_mask, SIGINT);
+  sigaddset(&action.sa_mask, SIGTERM);
+  sigaddset(&action.sa_mask, SIGHUP);
   sigaction(SIGINT, &action, nullptr);
   sigaction(SIGTERM, &action, nullptr);
   sigaction(SIGHUP, &action, nullptr);
@@ -142,4 +284,15 @@ void arm_interrupt(const char *path) {
 
 void disarm_interrupt() {
   interrupt_armed = 0;
+}
+
+// A line too long for the buffer is cut at its end.
+void set_interrupt_line(const char *text) {
+  int next = interrupt_line_in_use.load() == 0 ? 1 : 0;
+  snprintf(interrupt_lines[next], sizeof interrupt_lines[next], "%s", text);
+  interrupt_line_in_use = next;
+}
+
+void set_interrupt_erase_width(int width) {
+  erase_width = width;
 }

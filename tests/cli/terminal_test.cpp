@@ -32,11 +32,14 @@ struct StalledRun {
 
 // Starts kvt with standard output and error on one pseudo-terminal, or each on
 // a pipe. Once `cue` has appeared on standard output, it is stopped for 1.5 s,
-// so that its operation runs longer than a second on any machine, and
-// `meanwhile` runs; then all it prints is collected until it ends.
+// so that its operation runs longer than a second on any machine, `meanwhile`
+// runs and `signal_when_cued`, unless 0, is sent (it arrives once kvt goes
+// on); `signal_once_drawn`, unless 0, is sent when the progress line appears.
+// Then all it prints is collected until it ends.
 StalledRun run_stalled(
     const std::vector<std::string> &args, const std::string &cue, bool terminal,
-    const std::function<void()> &meanwhile = [] {}) {
+    const std::function<void()> &meanwhile = [] {}, int signal_when_cued = 0,
+    int signal_once_drawn = 0) {
   StalledRun run;
   int out[2], err[2] = {-1, -1};
   if (terminal) {
@@ -84,8 +87,13 @@ StalledRun run_stalled(
         run.cued = true;
         kill(child, SIGSTOP);
         meanwhile();
+        if (signal_when_cued) kill(child, signal_when_cued);
         std::this_thread::sleep_for(std::chrono::milliseconds(1500));
         kill(child, SIGCONT);
+      }
+      if (run.cued && signal_once_drawn && run.out.find('\r') != std::string::npos) {
+        kill(child, signal_once_drawn);
+        signal_once_drawn = 0;
       }
     }
     int status;
@@ -273,6 +281,84 @@ TEST_F(KvtTerminalTest, TheFlowsShowProgressOnATerminal) {
   EXPECT_TRUE(piped.cued);
   EXPECT_EQ(piped.err, "");
   EXPECT_EQ(piped.status, 0);
+}
+
+// The temporary files of outputs in the folder.
+std::vector<std::string> temporary_files() {
+  std::vector<std::string> found;
+  for (const auto &entry : fs::directory_iterator("."))
+    if (entry.path().filename().string().rfind(".kvt", 0) == 0)
+      found.push_back(entry.path().filename().string());
+  return found;
+}
+
+// Ctrl-C while the progress line is drawn: the line is erased, one line says
+// that nothing was written, and no temporary file stays.
+TEST_F(KvtTerminalTest, InterruptErasesTheProgressLineAndSaysWhatIsLeft) {
+  sparse("a", 16 * gib);
+  sparse("b", 16 * gib);
+  std::ofstream("p.kvt", std::ios::binary) << patch_of_sizes(16 * gib, 3, {{0, "ABC"}}, 0, 0);
+  const std::string estimate = " will take approximately ";
+  struct Case {
+    std::vector<std::string> args;
+    std::string cue, log, output;
+  } cases[] = {
+      {{"create", "new.kvt", "a", "b"},
+       "Reading file 'b' ...\n",
+       "Creating patch file 'new.kvt' ...\nReading file 'a' ...\nReading file 'b' ...\n",
+       "new.kvt"},
+      {{"apply", "p.kvt", "a", "out"},
+       "Target file is 'out' ...\n",
+       "Applying patch file 'p.kvt' ...\nReading file 'a' ...\nTarget file is 'out' ...\n",
+       "out"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.args[0]);
+    StalledRun run = run_stalled(
+        c.args, c.cue, true, [] {}, 0, SIGINT);
+    ASSERT_TRUE(run.cued) << run.out;
+    EXPECT_EQ(run.status, 1);
+    std::string log, progress;
+    split(run.out, log, progress);
+    ASSERT_EQ(log.rfind(c.log, 0), 0u) << log;
+    // The estimate, then the line of the interrupt where the verdict would be.
+    std::string rest = log.substr(c.log.size());
+    EXPECT_NE(rest.find(estimate), std::string::npos) << rest;
+    const std::string said = "\n\nInterrupted: nothing was written.\n";
+    EXPECT_EQ(rest.substr(rest.find(" second(s).") + 11), said);
+    EXPECT_TRUE(drawn_then_erased(progress)) << progress;
+    EXPECT_FALSE(fs::exists(c.output));
+    EXPECT_TRUE(temporary_files().empty());
+  }
+}
+
+// An interrupt that comes while an in-place apply logs its verdict: the lines
+// that announce the replacement are all true, or none of them is printed.
+// Once the verdict is out the replacement goes through, and the line of the
+// interrupt says so.
+TEST_F(KvtTerminalTest, InPlaceInterruptedAtItsVerdictTellsTheTruth) {
+  // Large enough that flushing the temporary file takes a while.
+  std::string a(64 << 20, '\0'), b;
+  for (size_t i = 0; i < a.size(); ++i) a[i] = char((i * 2654435761u) >> 13);
+  b = a;
+  b.replace(b.size() / 2, 7, "changed");
+  std::ofstream("a", std::ios::binary) << a;
+  std::ofstream("b", std::ios::binary) << b;
+  ASSERT_EQ(run_stalled({"create", "-q", "p.kvt", "a", "b"}, "\x01", false).status, 0);
+  std::ofstream("target", std::ios::binary) << a;
+  StalledRun run = run_stalled(
+      {"apply-in-place", "p.kvt", "target"}, "Patch applied successfully.\n", false, [] {}, SIGINT);
+  ASSERT_TRUE(run.cued) << run.out;
+  EXPECT_EQ(run.status, 1);
+  std::ifstream in("target", std::ios::binary);
+  std::string now((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_TRUE(now == b) << "the target was not replaced";
+  const std::string end = "Patch applied successfully.\n\n"
+                          "Replacing output file with temporary file ...\nSuccess!\n";
+  ASSERT_GE(run.out.size(), end.size());
+  EXPECT_EQ(run.out.substr(run.out.size() - end.size()), end);
+  EXPECT_EQ(run.err, "Interrupted: the target was already replaced.\n");
+  EXPECT_FALSE(fs::exists("target.ktm"));
 }
 
 } // namespace

@@ -4,6 +4,8 @@
 // every file is whole: a target holds its old or its new content.
 #include "fault_files.h"
 
+#include "engine/file_system.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -127,6 +129,70 @@ TEST_F(Faults, StaleTemporaryFileIsReplaced) {
   EXPECT_EQ(apply_patch_in_place(sink, patch.c_str(), target.c_str()), FlowOutcome::success);
   expect_truthful(FlowOutcome::success, sink, target, old_content, new_content);
   EXPECT_EQ(sink.lines.back(), "Success!");
+}
+
+// A temporary file whose writer ended without removing it (killed, or the
+// machine went down) is removed by the next run that writes in its folder;
+// one that a running writer holds, and a user's files of near names, stay.
+TEST_F(Faults, TemporaryFilesOfEndedRunsAreRemoved) {
+  write_bytes(scratch / "old", old_content);
+  ASSERT_TRUE(make_patch(patch, old_content, new_content));
+  const char *left[] = {".kvt0a1b2c", ".kvtzzzzzz"};
+  const char *kept[] = {".kvt0a1b2", ".kvt0a1b2cd", ".kvtABCDEF", "x.kvt0a1b2c", ".kvt0a-b2c"};
+  for (const char *name : left) write_bytes(scratch / name, content(1000, 3));
+  for (const char *name : kept) write_bytes(scratch / name, content(1000, 4));
+  std::string live = scratch / ".kvtlive00";
+  FileLock lock;
+  bool name_taken = false;
+  ASSERT_TRUE(create_locked_file(live.c_str(), lock, &name_taken));
+
+  struct Case {
+    const char *what;
+    std::function<FlowOutcome(StrikingSink &)> run;
+  } cases[] = {
+      {"apply",
+       [&](StrikingSink &sink) {
+         return apply_patch(sink, patch.c_str(), (scratch / "old").c_str(),
+                            (scratch / "out").c_str(), false);
+       }},
+      {"create",
+       [&](StrikingSink &sink) {
+         return create_patch(sink, (scratch / "made.kvt").c_str(), (scratch / "old").c_str(),
+                             (scratch / "old").c_str());
+       }},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const char *name : left) write_bytes(scratch / name, content(1000, 3));
+    StrikingSink sink;
+    EXPECT_EQ(c.run(sink), FlowOutcome::success);
+    for (const char *name : left) EXPECT_FALSE(fs::exists(scratch / name)) << name;
+    for (const char *name : kept) EXPECT_TRUE(fs::exists(scratch / name)) << name;
+    EXPECT_TRUE(fs::exists(live));
+  }
+  // Under Windows a removal that was let through happens once the last
+  // handle is closed.
+  unlock_file(lock);
+  EXPECT_TRUE(fs::exists(live)) << "a live writer's file was removed";
+  fs::remove(live);
+}
+
+// The ".ktm" file of a target that another run is writing now is left to it:
+// the apply fails, and neither file is touched.
+TEST_F(Faults, InPlaceTemporaryFileOfARunningApplyIsLeftAlone) {
+  std::string target = scratch / "target", temporary = target + ".ktm";
+  write_bytes(target, old_content);
+  ASSERT_TRUE(make_patch(patch, old_content, new_content));
+  write_bytes(temporary, content(1000, 3));
+  FileLock lock;
+  ASSERT_TRUE(lock_file(temporary.c_str(), lock));
+  StrikingSink sink;
+  EXPECT_EQ(apply_patch_in_place(sink, patch.c_str(), target.c_str()), FlowOutcome::failure);
+  EXPECT_EQ(sink.lines.back(), "Failed! Output file could not be written.");
+  EXPECT_TRUE(read_bytes(target) == old_content);
+  EXPECT_TRUE(read_bytes(temporary) == content(1000, 3));
+  unlock_file(lock);
+  fs::remove(temporary);
 }
 
 // Empty files are files: a patch is made from one and applied to one, both

@@ -31,10 +31,12 @@ const int hard_kill = 9;
 const int hard_kill = SIGKILL;
 #endif
 
-// kvt with its output thrown away; after `delay`, unless null, sent `signal`
-// (under Windows every signal is a hard kill).
+// kvt with its output thrown away, or natively kept in `log` (standard output)
+// and `log` + ".err"; after `delay`, unless null, sent `signal` (under Windows
+// every signal is a hard kill).
 int run_kvt(const std::vector<std::string> &args, const Clock::duration *delay,
-            int signal = hard_kill, uint64 *peak_memory = nullptr) {
+            int signal = hard_kill, uint64 *peak_memory = nullptr,
+            const std::string *log = nullptr) {
 #ifdef _WIN32
   char self[MAX_PATH];
   std::string path(self, GetModuleFileNameA(nullptr, self, MAX_PATH));
@@ -59,6 +61,7 @@ int run_kvt(const std::vector<std::string> &args, const Clock::duration *delay,
   if (started) {
     if (delay) {
       (void)signal;
+      (void)log;
       std::this_thread::sleep_for(*delay);
       TerminateProcess(process.hProcess, 137);
     }
@@ -86,8 +89,11 @@ int run_kvt(const std::vector<std::string> &args, const Clock::duration *delay,
   argv.push_back(nullptr);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  std::string err_log = log ? *log + ".err" : "/dev/null";
+  posix_spawn_file_actions_addopen(&actions, 1, log ? log->c_str() : "/dev/null",
+                                   O_WRONLY | O_CREAT | O_TRUNC, 0666);
+  posix_spawn_file_actions_addopen(&actions, 2, err_log.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                   0666);
   pid_t child;
   int status = 255;
   if (posix_spawn(&child, tool.c_str(), &actions, nullptr, argv.data(), nullptr) == 0) {
@@ -148,6 +154,57 @@ TEST(KillLoop, InPlaceApplyKilledAtRandomMoments) {
   // The kills must have struck while the temporary file was being made.
   EXPECT_GT(left_temporary, 0);
 }
+
+#ifndef _WIN32
+// Interrupted at random moments, an in-place apply logs the lines of the
+// replacement only when it happens, leaves its target whole, and its last
+// line tells what it left.
+TEST(KillLoop, InPlaceApplyInterruptedAtRandomMoments) {
+  ScratchFolder scratch;
+  std::string patch = scratch / "p.kvt", target = scratch / "target", log = scratch / "log";
+  const Bytes a = content(8 << 20, 1), b = content(8 << 20, 2);
+  ASSERT_TRUE(make_patch(patch, a, b));
+  write_bytes(target, a);
+  Clock::time_point start = Clock::now();
+  ASSERT_EQ(run_kvt({"apply-in-place", patch, target}, nullptr), 0);
+  Clock::duration whole = Clock::now() - start;
+
+  std::mt19937 random(20270102);
+  std::uniform_int_distribution<long long> moment(0, whole.count());
+  int replaced = 0, kept = 0;
+  for (int run = 0; run < 40; ++run) {
+    SCOPED_TRACE("run " + std::to_string(run));
+    Bytes before = *read_bytes(target);
+    Clock::duration delay(moment(random));
+    int status = run_kvt({"apply-in-place", patch, target}, &delay, SIGINT, nullptr, &log);
+    std::optional<Bytes> after = read_bytes(target);
+    ASSERT_TRUE(after && (*after == a || *after == b)) << "the target is not whole";
+    bool flipped = *after != before;
+    std::string out = *read_bytes(log), err = *read_bytes(log + ".err");
+    bool announced = out.find("Patch applied successfully.") != std::string::npos;
+    EXPECT_EQ(announced, flipped) << out;
+    EXPECT_EQ(out.find("Success!") != std::string::npos, flipped) << out;
+    EXPECT_FALSE(fs::exists(target + ".ktm"));
+    if (status == 0) {
+      EXPECT_TRUE(flipped);
+      continue;
+    }
+    flipped ? ++replaced : ++kept;
+    // 128 + the signal: it came before kvt had begun, and it said nothing.
+    if (status == 128 + SIGINT) {
+      EXPECT_FALSE(flipped);
+      EXPECT_EQ(out, "");
+      continue;
+    }
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(err, flipped ? "Interrupted: the target was already replaced.\n"
+                           : "Interrupted: nothing was written.\n");
+  }
+  std::printf("40 runs: %d interrupted with the target as it was, %d after its replacement\n", kept,
+              replaced);
+  EXPECT_GT(kept, 0);
+}
+#endif
 
 // The temporary files of outputs in a folder; removed when `clear`.
 int temporary_files(const fs::path &folder, bool clear) {
@@ -227,6 +284,71 @@ TEST(KillLoop, NewOutputsStoppedAtRandomMoments) {
       }
     }
   }
+}
+
+// A writer killed hard leaves its temporary file, which the next run that
+// writes in the folder removes. Natively a run stopped while it writes (so
+// still alive) keeps its temporary file, and finishes its output when it goes on.
+TEST(KillLoop, TheNextRunRemovesTheTemporaryFileOfAKilledOne) {
+  ScratchFolder scratch;
+  std::string patch = scratch / "p.kvt", a_path = scratch / "a", b_path = scratch / "b";
+  std::string output = scratch / "out";
+  const Bytes a = content(8 << 20, 1), b = content(8 << 20, 2);
+  write_bytes(a_path, a);
+  write_bytes(b_path, b);
+  ASSERT_TRUE(make_patch(patch, a, b));
+  std::vector<std::string> create = {"create", output, a_path, b_path};
+  Clock::time_point start = Clock::now();
+  ASSERT_EQ(run_kvt(create, nullptr), 0);
+  Clock::duration whole = Clock::now() - start;
+  std::mt19937 random(20270102);
+  std::uniform_int_distribution<long long> moment(whole.count() / 4, whole.count());
+  for (int run = 0; run < 40 && temporary_files(scratch.path(), false) == 0; ++run) {
+    fs::remove(output);
+    Clock::duration delay(moment(random));
+    run_kvt(create, &delay);
+  }
+  ASSERT_EQ(temporary_files(scratch.path(), false), 1) << "no kill left a temporary file";
+  std::string stale;
+  for (const auto &entry : fs::directory_iterator(scratch.path()))
+    if (entry.path().filename().string().rfind(".kvt", 0) == 0) stale = entry.path().string();
+
+#ifndef _WIN32
+  // A create of two large files, stopped once its temporary file is there.
+  std::string big_a = scratch / "big_a", big_b = scratch / "big_b", live_patch = scratch / "l.kvt";
+  ASSERT_TRUE(make_sparse(big_a, 4ull << 30) && make_sparse(big_b, 4ull << 30));
+  std::string tool = KVT_TOOL, command = "create";
+  std::vector<char *> argv{&tool[0], &command[0], &live_patch[0], &big_a[0], &big_b[0], nullptr};
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  pid_t live;
+  ASSERT_EQ(posix_spawn(&live, tool.c_str(), &actions, nullptr, argv.data(), nullptr), 0);
+  posix_spawn_file_actions_destroy(&actions);
+  // Its reserve removes the stale file first: that is the next run here.
+  Clock::time_point waited = Clock::now();
+  while (fs::exists(stale) || temporary_files(scratch.path(), false) == 0) {
+    ASSERT_LT(Clock::now() - waited, std::chrono::seconds(20));
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  kill(live, SIGSTOP);
+  EXPECT_EQ(temporary_files(scratch.path(), false), 1);
+  // The next run passes over the live one's file.
+  fs::remove(output);
+  EXPECT_EQ(run_kvt({"apply", patch, a_path, output}, nullptr), 0);
+  EXPECT_EQ(temporary_files(scratch.path(), false), 1) << "a live writer's file was removed";
+  kill(live, SIGCONT);
+  int status = -1;
+  waitpid(live, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_TRUE(fs::exists(live_patch));
+#else
+  fs::remove(output);
+  EXPECT_EQ(run_kvt({"apply", patch, a_path, output}, nullptr), 0);
+  EXPECT_FALSE(fs::exists(stale));
+#endif
+  EXPECT_EQ(temporary_files(scratch.path(), false), 0);
+  EXPECT_TRUE(read_bytes(output) == b);
 }
 
 // Create and apply (both ways) of files of 16 MiB and of 5 GiB (sparse) take the same

@@ -55,13 +55,14 @@ bool StagedOutput::reserve(const char *destination) {
     temporary_ = (folder + name).c_str();
     InterruptsHeld held;
     bool name_taken = false;
-    if (create_new_file(temporary_, &name_taken)) {
+    if (create_new_file(temporary_, &name_taken, &fault_)) {
       armed_ = true;
       arm_interrupt(temporary_);
       return true;
     }
-    if (!name_taken) break;
+    if (!name_taken) return false;
   }
+  fault_ = write_fault::other;
   return false;
 }
 
@@ -74,13 +75,16 @@ void StagedOutput::adopt(const char *temporary, const char *destination) {
 
 bool StagedOutput::commit() {
   if (direct_) return true;
-  if (!armed_) return false;
+  if (!armed_) {
+    fault_ = write_fault::other;
+    return false;
+  }
   armed_ = false;
   bool moved = false;
-  if (flush_to_disk(temporary_)) {
+  if (flush_to_disk(temporary_, &fault_)) {
     take_on_attributes(temporary_, destination_);
     InterruptsHeld held;
-    moved = move_over(temporary_, destination_);
+    moved = move_over(temporary_, destination_, &fault_);
     if (moved) disarm_interrupt();
   }
   if (!moved) {

@@ -3,6 +3,7 @@
 // over the real name in one step.
 #pragma once
 
+#include "engine/file_system.h"
 #include "foundation/orva.h"
 
 class StagedOutput {
@@ -35,9 +36,12 @@ public:
   // with the temporary file removed and the destination as it was, when that
   // cannot be done.
   bool commit();
+  // Why reserve or commit returned false.
+  write_fault fault() const { return fault_; }
 
 private:
   orva::string temporary_, destination_;
   bool armed_ = false;  // a temporary file of ours exists
   bool direct_ = false; // the destination is written in place (a device)
+  write_fault fault_ = write_fault::none;
 };

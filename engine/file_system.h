@@ -8,6 +8,28 @@
 #include <cstdio>
 #include <string>
 
+// Why an output could not be written, so that a user can be told what to change.
+enum class write_fault {
+  none,
+  no_folder,      // the folder to write in does not exist
+  folder_denied,  // no permission to make or replace a file in the folder
+  read_only,      // the file exists and may not be written or replaced
+  in_use,         // another program holds the file open against writers
+  disk_full,      // no space left on the disk, or the user's quota is used up
+  read_only_disk, // the disk is mounted or set read-only
+  too_large,      // larger than the disk's file system allows
+  folder,         // the name is a folder's
+  other,          // any other refusal of the system
+};
+
+// The cause of a failed write. `error` is errno natively and GetLastError()
+// under Windows; `path` is the file that was opened for writing, or null when
+// the system refused a change to a folder (a new name in it, a move).
+write_fault write_fault_of_error(unsigned long error, const char *path);
+// The cause of the C library's last failed call on this thread to open,
+// write, flush or close the file at `path` (null as above).
+write_fault c_library_write_fault(const char *path);
+
 // True when the stream is open on a regular file (not a device or a pipe).
 bool is_regular_file(FILE *stream);
 
@@ -15,9 +37,8 @@ bool is_regular_file(FILE *stream);
 // a folder or a device, which an output never replaces.
 bool exists_as_other_than_file(const char *path);
 
-// True when both paths name one existing file under any names. Under Windows
-// always false: an input is open with read sharing only there, so the system
-// itself refuses to replace it.
+// True when both paths name one existing file under any names (links, or
+// another spelling of the name).
 bool same_file(const char *path, const char *other);
 
 // The folder part of a path, its last separator included; empty for a bare name.
@@ -31,11 +52,12 @@ std::string final_path(const char *path);
 uint64_t process_number();
 
 // Creates an empty file only when nothing of that name exists. False when it
-// cannot; `name_taken` then says whether the name was the reason.
-bool create_new_file(const char *path, bool *name_taken);
+// cannot; `name_taken` then says whether the name was the reason, and
+// `fault` why the system refused.
+bool create_new_file(const char *path, bool *name_taken, write_fault *fault);
 
-// Flushes the file's content to the disk.
-bool flush_to_disk(const char *path);
+// Flushes the file's content to the disk; false, with the cause, when it cannot.
+bool flush_to_disk(const char *path, write_fault *fault);
 
 // Gives `from` what the user set on `to`, the file it is about to replace:
 // natively the owner and the permission bits, under Windows the hidden,
@@ -43,8 +65,9 @@ bool flush_to_disk(const char *path);
 // as any change is).
 void take_on_attributes(const char *from, const char *to);
 
-// Moves `from` over `to` in one step and makes the move durable.
-bool move_over(const char *from, const char *to);
+// Moves `from` over `to` in one step and makes the move durable; false, with
+// the cause, when it cannot.
+bool move_over(const char *from, const char *to, write_fault *fault);
 
 // Removes a regular file only: a name may belong to a folder or a device.
 void remove_file(const char *path);

@@ -29,6 +29,36 @@ void on_interrupt(int) {
 
 } // namespace
 
+write_fault write_fault_of_error(unsigned long error, const char *path) {
+  switch (int(error)) {
+  case ENOENT:
+  case ENOTDIR: return write_fault::no_folder;
+  case EISDIR: return write_fault::folder;
+  case EACCES:
+  case EPERM: {
+    // Opening a file that exists is refused for the file itself, anything
+    // else for its folder.
+    struct stat info;
+    if (path && stat(path, &info) == 0)
+      return S_ISDIR(info.st_mode) ? write_fault::folder : write_fault::read_only;
+    return write_fault::folder_denied;
+  }
+  case ETXTBSY: return write_fault::in_use;
+  case ENOSPC:
+#ifdef EDQUOT
+  case EDQUOT:
+#endif
+    return write_fault::disk_full;
+  case EROFS: return write_fault::read_only_disk;
+  case EFBIG: return write_fault::too_large;
+  default: return write_fault::other;
+  }
+}
+
+write_fault c_library_write_fault(const char *path) {
+  return write_fault_of_error(static_cast<unsigned long>(errno), path);
+}
+
 bool is_regular_file(FILE *stream) {
   struct stat info;
   return fstat(fileno(stream), &info) == 0 && S_ISREG(info.st_mode);
@@ -64,19 +94,22 @@ uint64_t process_number() {
   return uint64_t(getpid());
 }
 
-bool create_new_file(const char *path, bool *name_taken) {
+bool create_new_file(const char *path, bool *name_taken, write_fault *fault) {
   int fd = open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
   *name_taken = fd < 0 && errno == EEXIST;
-  if (fd < 0) return false;
+  if (fd < 0) {
+    *fault = write_fault_of_error(static_cast<unsigned long>(errno), nullptr);
+    return false;
+  }
   close(fd);
   return true;
 }
 
-bool flush_to_disk(const char *path) {
+bool flush_to_disk(const char *path, write_fault *fault) {
   int fd = open(path, O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  bool flushed = fsync(fd) == 0;
-  close(fd);
+  bool flushed = fd >= 0 && fsync(fd) == 0;
+  if (!flushed) *fault = write_fault_of_error(static_cast<unsigned long>(errno), path);
+  if (fd >= 0) close(fd);
   return flushed;
 }
 
@@ -94,8 +127,11 @@ void take_on_attributes(const char *from, const char *to) {
 }
 
 // The rename is made durable by flushing the folder that holds it.
-bool move_over(const char *from, const char *to) {
-  if (rename(from, to) != 0) return false;
+bool move_over(const char *from, const char *to, write_fault *fault) {
+  if (rename(from, to) != 0) {
+    *fault = write_fault_of_error(static_cast<unsigned long>(errno), nullptr);
+    return false;
+  }
   std::string folder = folder_of(to);
   int fd = open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd >= 0) {

@@ -22,6 +22,7 @@ const char target_unreplaced[] = "Failed! Target file could not be replaced.";
 // bounded pieces: some system libraries fail a single write of 2 GiB or more.
 // False, with the cause, when it cannot.
 bool write_file(const char *path, const uint8 *data, uint32 size, write_fault *fault) {
+  clear_c_library_error();
   FILE *out = fopen(path, "wb");
   if (!out) {
     *fault = c_library_write_fault(path);
@@ -31,14 +32,19 @@ bool write_file(const char *path, const uint8 *data, uint32 size, write_fault *f
   bool written = true;
   for (uint64 done = 0; written && done < size; done += piece) {
     size_t length = size_t(size - done < piece ? size - done : piece);
+    clear_c_library_error();
     written = fwrite(data + done, 1, length, out) == length;
   }
   // The last block's failure shows only in fflush: fclose of some system
   // libraries drops it.
-  if (written) written = fflush(out) == 0;
+  if (written) {
+    clear_c_library_error();
+    written = fflush(out) == 0;
+  }
   if (!written) *fault = c_library_write_fault(nullptr);
   // A device such as /dev/full is never removed, only files this flow made.
   bool regular = is_regular_file(out);
+  clear_c_library_error();
   if (fclose(out) != 0 && written) {
     *fault = c_library_write_fault(nullptr);
     written = false;

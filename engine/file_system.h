@@ -27,8 +27,11 @@ enum class write_fault {
 // the system refused a change to a folder (a new name in it, a move).
 write_fault write_fault_of_error(unsigned long error, const char *path);
 // The cause of the C library's last failed call on this thread to open,
-// write, flush or close the file at `path` (null as above).
+// write, flush or close the file at `path` (null as above). The caller
+// clears the error before the call: a write that fails with none set took
+// only part of the bytes, which a disk does at its end.
 write_fault c_library_write_fault(const char *path);
+void clear_c_library_error();
 
 // True when the stream is open on a regular file (not a device or a pipe).
 bool is_regular_file(FILE *stream);

@@ -56,7 +56,12 @@ write_fault write_fault_of_error(unsigned long error, const char *path) {
 }
 
 write_fault c_library_write_fault(const char *path) {
+  if (errno == 0) return write_fault::disk_full;
   return write_fault_of_error(static_cast<unsigned long>(errno), path);
+}
+
+void clear_c_library_error() {
+  errno = 0;
 }
 
 bool is_regular_file(FILE *stream) {

@@ -43,11 +43,13 @@ write_fault write_fault_of_error(unsigned long error, const char *path) {
 }
 
 // errno names the kind of refusal; the system's own error, which the C
-// library keeps in _doserrno, tells the refusals of one kind apart. It may be
-// left from an earlier call, so it refines errno and never overrides it.
+// library keeps in _doserrno, tells the refusals of one kind apart. Some C
+// libraries fail a write that the disk has no room for with EINVAL and no
+// system error at all.
 write_fault c_library_write_fault(const char *path) {
   unsigned long system_error = _doserrno;
   switch (errno) {
+  case 0:
   case ENOSPC: return write_fault::disk_full;
   case ENOENT: return write_fault::no_folder;
   case EFBIG: return write_fault::too_large;
@@ -59,12 +61,18 @@ write_fault c_library_write_fault(const char *path) {
     default: return write_fault_of_error(ERROR_ACCESS_DENIED, path);
     }
   default: {
+    if (errno == EINVAL && system_error == 0) return write_fault::disk_full;
     // The system errors the C library has no errno of its own for.
     write_fault fault = write_fault_of_error(system_error, path);
     return fault == write_fault::disk_full || fault == write_fault::too_large ? fault
                                                                               : write_fault::other;
   }
   }
+}
+
+void clear_c_library_error() {
+  errno = 0;
+  _doserrno = 0;
 }
 
 // The 64-bit forms: the others fail on files of 2 GiB or more.
@@ -113,6 +121,7 @@ uint64_t process_number() {
 }
 
 bool create_new_file(const char *path, bool *name_taken, write_fault *fault) {
+  clear_c_library_error();
   int fd = _open(path, _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
   *name_taken = fd < 0 && errno == EEXIST;
   if (fd < 0) {
@@ -141,10 +150,30 @@ void take_on_attributes(const char *from, const char *to) {
   if (kept) SetFileAttributesA(from, fresh | kept | FILE_ATTRIBUTE_ARCHIVE);
 }
 
-// The file replaced is the one refused when it is read-only or a folder.
+namespace {
+
+// True when another program holds the file open without letting it be
+// deleted, which keeps it from being replaced too.
+bool held_against_deletion(const char *path) {
+  HANDLE file = CreateFileA(path, DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                            nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (file != INVALID_HANDLE_VALUE) {
+    CloseHandle(file);
+    return false;
+  }
+  return GetLastError() == ERROR_SHARING_VIOLATION;
+}
+
+} // namespace
+
+// The file replaced is the one refused when it is read-only or a folder. A
+// file held open is refused as access denied, as a folder without write
+// permission is; the two are told apart by asking for the file itself.
 bool move_over(const char *from, const char *to, write_fault *fault) {
   if (MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return true;
   *fault = write_fault_of_error(GetLastError(), to);
+  if (*fault == write_fault::folder_denied && held_against_deletion(to))
+    *fault = write_fault::in_use;
   return false;
 }
 

@@ -282,6 +282,7 @@ struct PatchWriter {
       size_t size = used[written % slots];
       bool skip = failed;
       lock.unlock();
+      clear_c_library_error();
       bool ok = skip || fwrite(bytes, 1, size, file) == size;
       write_fault cause = ok ? write_fault::none : c_library_write_fault(nullptr);
       lock.lock();
@@ -510,6 +511,7 @@ void PatchEngine::write_byte(uint8 byte) {
     *block_next++ = byte;
     return;
   }
+  clear_c_library_error();
   if (fputc(byte, output) == EOF) note_write_failure(nullptr);
   crc = crc32_update(crc, byte);
 }
@@ -526,8 +528,9 @@ void PatchEngine::flush_block() {
   if (writer) {
     block_start = writer->hand_over(used, &failed);
     block_end = block_start + PatchWriter::slot_size;
-  } else if (used && fwrite(block_start, 1, used, output) != used) {
-    note_write_failure(nullptr);
+  } else if (used) {
+    clear_c_library_error();
+    if (fwrite(block_start, 1, used, output) != used) note_write_failure(nullptr);
   }
   block_next = block_start;
 }
@@ -631,6 +634,7 @@ void PatchEngine::scan_slab(const Slab &slab) {
 bool PatchEngine::begin_patch(const char *patch_path, uint64 a_size, uint64 b_size,
                               uint8 *stack_block, size_t stack_block_size) {
   patch_fault = write_fault::none;
+  clear_c_library_error();
   output = fopen(patch_path, "wb");
   if (!output) {
     patch_fault = c_library_write_fault(patch_path);
@@ -677,8 +681,10 @@ PatchResult PatchEngine::end_patch(const char *patch_path, uint32 crc_a, uint32 
   block_start = block_next = block_end = nullptr;
   // A full disk shows up in a write or only when the stream is flushed; an
   // explicit fflush, since fclose of some system libraries drops the error.
+  clear_c_library_error();
   bool flushed = fflush(output) == 0;
   if (!flushed) note_write_failure(nullptr);
+  clear_c_library_error();
   bool closed = fclose(output) == 0 && flushed;
   if (!closed && !failed) note_write_failure(nullptr);
   output = nullptr;

@@ -16,24 +16,39 @@ namespace {
 const char cannot_read[] = "Failed! File cannot be read.";
 const char patch_unwritable[] = "Failed! Patch file could not be opened for writing.";
 const char output_unwritten[] = "Failed! Output file could not be written.";
+const char target_unreplaced[] = "Failed! Target file could not be replaced.";
 
 // Writes the whole buffer to path, replacing its content. The writes go in
 // bounded pieces: some system libraries fail a single write of 2 GiB or more.
-bool write_file(const char *path, const uint8 *data, uint32 size) {
+// False, with the cause, when it cannot.
+bool write_file(const char *path, const uint8 *data, uint32 size, write_fault *fault) {
+  clear_c_library_error();
   FILE *out = fopen(path, "wb");
-  if (!out) return false;
+  if (!out) {
+    *fault = c_library_write_fault(path);
+    return false;
+  }
   const uint32 piece = 16u << 20;
   bool written = true;
   for (uint64 done = 0; written && done < size; done += piece) {
     size_t length = size_t(size - done < piece ? size - done : piece);
+    clear_c_library_error();
     written = fwrite(data + done, 1, length, out) == length;
   }
   // The last block's failure shows only in fflush: fclose of some system
   // libraries drops it.
-  if (written) written = fflush(out) == 0;
+  if (written) {
+    clear_c_library_error();
+    written = fflush(out) == 0;
+  }
+  if (!written) *fault = c_library_write_fault(nullptr);
   // A device such as /dev/full is never removed, only files this flow made.
   bool regular = is_regular_file(out);
-  written = fclose(out) == 0 && written;
+  clear_c_library_error();
+  if (fclose(out) != 0 && written) {
+    *fault = c_library_write_fault(nullptr);
+    written = false;
+  }
   if (!written && regular) remove(path);
   return written;
 }
@@ -72,6 +87,12 @@ bool open_input(FlowSink &sink, InputFile &file, const char *path) {
   return false;
 }
 
+// A failure line and the line that says why the system refused the write.
+void log_write_failure(FlowSink &sink, const char *failure, write_fault fault) {
+  sink.log_line(failure);
+  sink.log_line(write_fault_text(fault));
+}
+
 // An input ended before its end as the system first gave it.
 void log_input_changed(FlowSink &sink) {
   sink.log_line(cannot_read);
@@ -96,16 +117,25 @@ FlowOutcome run_create(FlowSink &sink, const char *patch_path, const char *origi
 
   if (same_file(patch_path, original_path) || same_file(patch_path, modified_path)) {
     sink.log_line(patch_unwritable);
+    sink.log_line("The patch file names one of the inputs (the original or the modified file): "
+                  "choose another name.");
     return FlowOutcome::failure;
   }
   // The patch appears under its name only when whole.
   StagedOutput staged;
   PatchResult result = PatchResult::patch_unwritable;
+  write_fault fault = write_fault::other;
   bool read_failed = false;
-  if (staged.reserve(patch_path)) {
+  if (!staged.reserve(patch_path)) {
+    fault = staged.fault();
+  } else {
     PatchEngine engine;
     result = engine.create(staged.path(), original, modified, progress_to(sink), &read_failed);
-    if (result == PatchResult::ok && !staged.commit()) result = PatchResult::patch_unwritable;
+    fault = engine.patch_fault;
+    if (result == PatchResult::ok && !staged.commit()) {
+      result = PatchResult::patch_unwritable;
+      fault = staged.fault();
+    }
   }
   if (read_failed) {
     log_input_changed(sink);
@@ -113,7 +143,7 @@ FlowOutcome run_create(FlowSink &sink, const char *patch_path, const char *origi
   }
   switch (result) {
   case PatchResult::ok: sink.log_line("Patch created successfully."); return FlowOutcome::success;
-  case PatchResult::patch_unwritable: sink.log_line(patch_unwritable); break;
+  case PatchResult::patch_unwritable: log_write_failure(sink, patch_unwritable, fault); break;
   default: log_unknown_error(sink, result);
   }
   return FlowOutcome::failure;
@@ -151,14 +181,6 @@ Verdict apply_verdict(PatchResult result, bool bypass) {
   }
 }
 
-// A size in bytes with its value in GiB, for the lines about disk space.
-orva::string bytes_text(uint64 bytes) {
-  char text[64];
-  snprintf(text, sizeof text, "%llu bytes (%.1f GiB)", static_cast<unsigned long long>(bytes),
-           double(bytes) / double(1ull << 30));
-  return orva::string(text);
-}
-
 // True when the output fits in the free space of its folder's file system;
 // otherwise the failure line and one line with the space needed and free.
 bool output_fits(FlowSink &sink, const char *path, uint64 size) {
@@ -166,9 +188,9 @@ bool output_fits(FlowSink &sink, const char *path, uint64 size) {
   if (!free_space_for(path, &free_bytes) || size <= free_bytes) return true;
   sink.log_line(output_unwritten);
   orva::string line("The output needs ");
-  sink.log_line(line.append(bytes_text(size))
+  sink.log_line(line.append(size_text(size))
                     .append(", but the disk has only ")
-                    .append(bytes_text(free_bytes))
+                    .append(unit_size_text(free_bytes))
                     .append(" free."));
   return false;
 }
@@ -184,7 +206,7 @@ struct Applied {
 // apply builds such an output, so both files are mapped and the output is
 // made whole in memory; where it does not fit, the output is invalid.
 Applied apply_in_memory(const char *patch_path, const char *source_path, const char *output_path,
-                        bool *written) {
+                        bool *written, write_fault *fault) {
   filemap patch, source;
   *written = false;
   if (!patch.open(patch_path, filemap::mode_read) || !source.open(source_path, filemap::mode_read))
@@ -194,7 +216,7 @@ Applied apply_in_memory(const char *patch_path, const char *source_path, const c
   uint32 buffer_size = 0;
   PatchResult result =
       engine.apply(patch.data(), patch.size(), source.data(), source.size(), &buffer, &buffer_size);
-  if (buffer) *written = write_file(output_path, buffer, buffer_size);
+  if (buffer) *written = write_file(output_path, buffer, buffer_size, fault);
   delete[] buffer;
   return {result, patch_checksum_holds(patch.data(), patch.size()), engine.input_was_a};
 }
@@ -232,6 +254,8 @@ FlowOutcome run_apply(FlowSink &sink, const char *patch_path, const char *source
   }
   if (same_file(target_path, source_path) || same_file(target_path, patch_path)) {
     sink.log_line(output_unwritten);
+    sink.log_line(
+        "The output file names one of the inputs (the source or the patch): choose another name.");
     return FlowOutcome::failure;
   }
   // The space is that of the folder the output is written in: a device
@@ -240,12 +264,12 @@ FlowOutcome run_apply(FlowSink &sink, const char *patch_path, const char *source
   if (replaced) {
     if (!output_fits(sink, target_path, output_size)) return FlowOutcome::failure;
     if (!output.adopt(target_path, replaced)) {
-      sink.log_line(output_unwritten);
+      log_write_failure(sink, output_unwritten, output.fault());
       return FlowOutcome::failure;
     }
   } else {
     if (!output.reserve(target_path)) {
-      sink.log_line(output_unwritten);
+      log_write_failure(sink, output_unwritten, output.fault());
       return FlowOutcome::failure;
     }
     if (!output.writes_directly() && !output_fits(sink, output.path(), output_size))
@@ -261,6 +285,7 @@ FlowOutcome run_apply(FlowSink &sink, const char *patch_path, const char *source
     applied.input_was_a = stream.input_was_a();
     written = out.close();
   }
+  write_fault fault = out.last_fault();
   if (stream.read_failed()) {
     log_input_changed(sink);
     return FlowOutcome::failure;
@@ -268,10 +293,10 @@ FlowOutcome run_apply(FlowSink &sink, const char *patch_path, const char *source
   if (stream.needs_memory()) {
     patch.close();
     source.close();
-    applied = apply_in_memory(patch_path, source_path, output.path(), &written);
+    applied = apply_in_memory(patch_path, source_path, output.path(), &written, &fault);
   } else if (!written) {
     // The disk filled up or went away: whatever the verdict, no output.
-    sink.log_line(output_unwritten);
+    log_write_failure(sink, output_unwritten, fault);
     return FlowOutcome::failure;
   }
   Verdict verdict = apply_verdict(applied.result, bypass);
@@ -285,10 +310,12 @@ FlowOutcome run_apply(FlowSink &sink, const char *patch_path, const char *source
   // and from then on an interrupt waits for the move: the lines that follow
   // never announce a replacement that does not happen.
   if (verdict.outcome != FlowOutcome::failure) {
-    if (written && (replaced ? output.flush_and_hold() : output.commit()))
+    if (written && (replaced ? output.flush_and_hold() : output.commit())) {
       sink.applied(applied.input_was_a);
-    else
-      verdict = {output_unwritten, FlowOutcome::failure};
+    } else {
+      log_write_failure(sink, output_unwritten, written ? output.fault() : fault);
+      return FlowOutcome::failure;
+    }
   }
   if (verdict.line)
     sink.log_line(verdict.line);
@@ -319,7 +346,7 @@ FlowOutcome run_apply_in_place(FlowSink &sink, const char *patch_path, const cha
   // at every moment either its old or its new content. Interrupts are held
   // until `output` goes: one that comes now ends the run after "Success!".
   if (!output.commit()) {
-    sink.log_line("Failed! Target file could not be replaced.");
+    log_write_failure(sink, target_unreplaced, output.fault());
     return FlowOutcome::failure;
   }
   sink.log_line("Success!");
@@ -346,6 +373,56 @@ const char *open_fault_text(filemap::fault fault) {
     return "The file is too large for the memory this program can have.";
   default: return "The system refused to read the file.";
   }
+}
+
+const char *write_fault_text(write_fault fault) {
+  switch (fault) {
+  case write_fault::no_folder: return "The folder to write in does not exist.";
+  case write_fault::folder_denied: return "Permission to write in the folder is denied.";
+  case write_fault::read_only: return "The file is read-only: permission to write it is denied.";
+  case write_fault::in_use:
+    return "Another program holds the file open and keeps it from being written.";
+  case write_fault::disk_full: return "The disk is full, or the disk quota is used up.";
+  case write_fault::read_only_disk: return "The disk is read-only.";
+  case write_fault::too_large: return "The file is larger than the disk's file system allows.";
+  case write_fault::folder: return "That is the name of a folder, not of a file.";
+  default: return "The system refused to write the file.";
+  }
+}
+
+orva::string unit_size_text(uint64 bytes) {
+  static const char *const units[] = {"KiB", "MiB", "GiB", "TiB", "PiB", "EiB"};
+  char text[32];
+  if (bytes < 1024) {
+    snprintf(text, sizeof text, "%u bytes", unsigned(bytes));
+    return orva::string(text);
+  }
+  // The largest unit the size reaches, or the next one when the rounded
+  // value would read 1024.
+  size_t unit = 0;
+  double value = double(bytes) / 1024;
+  while (unit + 1 < sizeof units / sizeof *units && value >= 1023.5) {
+    value /= 1024;
+    ++unit;
+  }
+  if (value < 99.95)
+    snprintf(text, sizeof text, "%.1f %s", value, units[unit]);
+  else
+    snprintf(text, sizeof text, "%.0f %s", value, units[unit]);
+  return orva::string(text);
+}
+
+orva::string size_text(uint64 bytes) {
+  char digits[32];
+  int length = snprintf(digits, sizeof digits, "%llu", static_cast<unsigned long long>(bytes));
+  orva::string text;
+  for (int i = 0; i < length; ++i) {
+    if (i > 0 && (length - i) % 3 == 0) text.append(",");
+    char digit[2] = {digits[i], '\0'};
+    text.append(digit);
+  }
+  if (bytes < 1024) return text.append(" bytes");
+  return text.append(" bytes (").append(unit_size_text(bytes)).append(")");
 }
 
 Estimate estimate_time(uint64 size) {

@@ -2,8 +2,10 @@
 // written once for both front ends: the status window and the kvt tool.
 #pragma once
 
+#include "engine/file_system.h"
 #include "engine/filemap.h"
 #include "engine/patch_engine.h"
+#include "foundation/orva.h"
 
 // Where a flow reports. The status window implements it with its title, its
 // log and its "Ok" button; the kvt tool prints the lines on standard output.
@@ -57,6 +59,17 @@ constexpr uint64 estimate_rate = 256u << 20;
 
 // The line that follows "Failed! File cannot be read.": why the file could not be read.
 const char *open_fault_text(filemap::fault fault);
+// The line that follows a failure to write the output, the patch or the
+// temporary file, or to replace the target: why the system refused.
+const char *write_fault_text(write_fault fault);
+
+// A size for a line: "512 bytes" below a kibibyte, otherwise the bytes in
+// groups of three with the size in the largest unit that fits, "1,265,648
+// bytes (1.2 MiB)".
+orva::string size_text(uint64 bytes);
+// A size in the largest binary unit that fits, with one decimal below 100:
+// "384 KiB", "1.2 MiB", "512 bytes".
+orva::string unit_size_text(uint64 bytes);
 
 // Paths are NUL-terminated texts of any length; a flow never shortens one.
 

@@ -76,13 +76,14 @@ bool StagedOutput::reserve(const char *destination) {
     temporary_ = (folder + name).c_str();
     InterruptsHeld held;
     bool name_taken = false;
-    if (create_locked_file(temporary_, lock_, &name_taken)) {
+    if (create_locked_file(temporary_, lock_, &name_taken, &fault_)) {
       armed_ = true;
       arm_interrupt(temporary_);
       return true;
     }
-    if (!name_taken) break;
+    if (!name_taken) return false;
   }
+  fault_ = write_fault::other;
   return false;
 }
 
@@ -91,14 +92,15 @@ bool StagedOutput::adopt(const char *temporary, const char *destination) {
   destination_ = destination;
   kept_line_ = "Interrupted: the target was already replaced.";
   InterruptsHeld held;
-  if (!lock_file(temporary_, lock_)) return false;
+  if (!lock_file(temporary_, lock_, &fault_)) return false;
   armed_ = true;
   arm_interrupt(temporary_);
   return true;
 }
 
 bool StagedOutput::flush_and_hold() {
-  if (!armed_ || !flush_to_disk(temporary_)) {
+  if (!armed_) fault_ = write_fault::other;
+  if (!armed_ || !flush_to_disk(temporary_, &fault_)) {
     if (armed_) discard();
     return false;
   }
@@ -110,14 +112,17 @@ bool StagedOutput::flush_and_hold() {
 
 bool StagedOutput::commit() {
   if (direct_) return true;
-  if (!armed_) return false;
-  if (!flushed_ && !flush_to_disk(temporary_)) {
+  if (!armed_) {
+    fault_ = write_fault::other;
+    return false;
+  }
+  if (!flushed_ && !flush_to_disk(temporary_, &fault_)) {
     discard();
     return false;
   }
   take_on_attributes(temporary_, destination_);
   InterruptsHeld held;
-  if (!move_over(temporary_, destination_, lock_)) {
+  if (!move_over(temporary_, destination_, lock_, &fault_)) {
     discard();
     return false;
   }

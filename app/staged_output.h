@@ -45,6 +45,8 @@ public:
   // is never cut off from the move it announces. False, with the temporary
   // file removed and nothing held, when the flush fails.
   bool flush_and_hold();
+  // Why reserve, adopt, flush_and_hold or commit returned false.
+  write_fault fault() const { return fault_; }
 
 private:
   // Removes the temporary file and lets its lock go.
@@ -57,4 +59,5 @@ private:
   bool direct_ = false;  // the destination is written in place (a device)
   bool flushed_ = false; // the temporary file is on the disk already
   bool holding_ = false; // interrupts are held until the object goes
+  write_fault fault_ = write_fault::none;
 };

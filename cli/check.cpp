@@ -52,13 +52,6 @@ bool read_digest(InputFile &file, Digest &digest, ProgressLine &progress) {
   return true;
 }
 
-// Why a patch does not apply to any file; null when it is whole.
-const char *patch_fault(const PatchInfo &info) {
-  if (info.fault) return info.fault;
-  if (!info.checksum_holds()) return "its checksum does not hold";
-  return nullptr;
-}
-
 } // namespace
 
 bool check_file(const char *patch_path, const char *file_path, ProgressLine &progress) {
@@ -76,7 +69,17 @@ bool check_file(const char *patch_path, const char *file_path, ProgressLine &pro
     printf("'%s' is not a KVT patch (%s).\n", patch_path, info.fault);
     return false;
   }
-  const char *fault = patch_fault(info);
+  // A patch whose own checksum does not hold was damaged after it was
+  // written (cut short, a byte changed): its sizes and checksums may be
+  // anything, so the file is not judged by them.
+  if (!info.checksum_holds()) {
+    puts("Failed! Patch checksum is invalid.");
+    puts("The patch is damaged: its own checksum does not hold, so what it records of its "
+         "files cannot be trusted.");
+    return false;
+  }
+  // Why the patch, sound as written, applies to no file; null when it is whole.
+  const char *fault = info.fault;
   if (!info.has_sizes) {
     printf("The patch cannot be applied: %s.\n", fault);
     return false;

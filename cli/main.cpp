@@ -38,7 +38,8 @@ const Command commands[] = {
      "apply: applies PATCH to SOURCE, writes the result to TARGET and tells which\n"
      "  way the patch went. An existing TARGET is replaced only with -f (--force).\n"
      "  --bypass writes the result even when the input or output checksum\n"
-     "  disagrees (not recommended); a damaged patch is never applied.\n"},
+     "  disagrees (not recommended); a damaged patch is never applied, and a\n"
+     "  SOURCE of neither of the patch's two sizes gives no result at all.\n"},
     {"apply-in-place", "[-q] ", "PATCH TARGET", 2, false, false, true,
      "apply-in-place: applies PATCH to TARGET itself; TARGET is replaced only when\n"
      "  the patch applied cleanly. A patch works both ways, so applying it in place\n"
@@ -147,6 +148,17 @@ bool exists(const char *path) {
   return look_up(path, size);
 }
 
+// True when the path names a folder, or a link to one.
+bool is_folder(const char *path) {
+#ifdef _WIN32
+  DWORD attributes = GetFileAttributesA(path);
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+#else
+  struct stat info;
+  return stat(path, &info) == 0 && S_ISDIR(info.st_mode);
+#endif
+}
+
 uint64 size_of(const char *path) {
   uint64 size;
   look_up(path, size);
@@ -242,13 +254,15 @@ int show_info(const char *patch_path) {
     printf("'%s' is not a KVT patch (%s).\n", patch_path, info.fault);
     return exit_failure;
   }
+  bool holds = info.checksum_holds();
+  if (!holds)
+    puts("The patch is damaged: its own checksum does not hold; the fields below may be wrong.");
   printf("Patch file:       %s, %llu bytes\n", patch_path,
          static_cast<unsigned long long>(patch.size()));
   if (info.has_sizes) {
     printf("Size of A:        %llu bytes\n", static_cast<unsigned long long>(info.size_a));
     printf("Size of B:        %llu bytes\n", static_cast<unsigned long long>(info.size_b));
   }
-  bool holds = info.checksum_holds();
   printf("Checksum of A:    %08lX\n", static_cast<unsigned long>(info.crc_a));
   printf("Checksum of B:    %08lX\n", static_cast<unsigned long>(info.crc_b));
   if (holds)
@@ -354,16 +368,29 @@ int main(int argc, char **argv) {
     return show_command_usage(command);
   }
 
-  // The output that create or apply would replace is kept unless forced. A
-  // target spelled like its source is left to the apply flow, which refuses it
-  // and points to applying in place.
+  // A target spelled like its source asks for the file to be patched itself,
+  // which is the other command's work.
   bool creating = !strcmp(command.name, "create");
+  if (!strcmp(command.name, "apply") && !strcmp(files[1], files[2])) {
+    fprintf(stderr,
+            "kvt: the source and the target are both '%s'; to patch that file itself, use "
+            "'kvt apply-in-place PATCH TARGET'\n",
+            files[1]);
+    print_usage_line(stderr, "usage: ", *find_command("apply-in-place"));
+    return exit_usage;
+  }
+  // The output that create or apply would replace is kept unless forced; a
+  // folder is never replaced, and forced, the flow says so.
   if (command.takes_force && !force) {
     const char *output = creating ? files[0] : files[2];
-    bool same_name = !creating && !strcmp(files[1], files[2]);
-    if (!same_name && exists(output)) {
-      fprintf(stderr, "kvt: the %s '%s' exists already; -f replaces it\n",
-              creating ? "patch" : "target", output);
+    const char *what = creating ? "patch" : "target";
+    if (is_folder(output)) {
+      fprintf(stderr, "kvt: the %s '%s' is a folder; name a file to write\n", what, output);
+      print_usage_line(stderr, "usage: ", command);
+      return exit_usage;
+    }
+    if (exists(output)) {
+      fprintf(stderr, "kvt: the %s '%s' exists already; -f replaces it\n", what, output);
       print_usage_line(stderr, "usage: ", command);
       return exit_usage;
     }

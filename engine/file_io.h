@@ -2,6 +2,7 @@
 // size: what the streaming create and apply work on.
 #pragma once
 
+#include "engine/file_system.h"
 #include "engine/filemap.h"
 #include "engine/patch_engine.h"
 
@@ -55,13 +56,18 @@ public:
   // True when every byte was written and the file closed cleanly.
   bool close();
   bool failed() const { return failed_; }
+  // Why the first failure happened; none while nothing failed.
+  write_fault last_fault() const { return fault_; }
 
 private:
   bool write_bytes(const uint8 *data, size_t n);
   // Moves the file position n bytes on; the size is set at close.
   bool pass_over(uint64 n);
+  // Marks the file failed, with the cause of the system call that just failed.
+  void note_failure();
 
   bool failed_ = false;
+  write_fault fault_ = write_fault::none;
   bool hole_at_end_ = false; // the last piece was passed over
   uint64 position_ = 0;
 #ifdef _WIN32

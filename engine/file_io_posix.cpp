@@ -60,9 +60,11 @@ bool InputFile::read_at(uint64 offset, uint8 *into, size_t n) {
 bool OutputFile::open(const char *path) {
   close();
   failed_ = hole_at_end_ = false;
+  fault_ = write_fault::none;
   position_ = 0;
   fd_ = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   failed_ = fd_ < 0;
+  if (failed_) fault_ = write_fault_of_error(static_cast<unsigned long>(errno), path);
   return !failed_;
 }
 
@@ -70,7 +72,12 @@ bool OutputFile::write_bytes(const uint8 *data, size_t n) {
   while (n > 0) {
     ssize_t put = ::write(fd_, data, n);
     if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) return false;
+    if (put <= 0) {
+      // A write that takes nothing without an error has met the disk's end.
+      fault_ = put < 0 ? write_fault_of_error(static_cast<unsigned long>(errno), nullptr)
+                       : write_fault::disk_full;
+      return false;
+    }
     data += put;
     n -= size_t(put);
   }
@@ -78,14 +85,21 @@ bool OutputFile::write_bytes(const uint8 *data, size_t n) {
 }
 
 bool OutputFile::pass_over(uint64 n) {
-  return lseek(fd_, off_t(n), SEEK_CUR) != off_t(-1);
+  if (lseek(fd_, off_t(n), SEEK_CUR) != off_t(-1)) return true;
+  fault_ = write_fault_of_error(static_cast<unsigned long>(errno), nullptr);
+  return false;
+}
+
+void OutputFile::note_failure() {
+  failed_ = true;
+  fault_ = write_fault_of_error(static_cast<unsigned long>(errno), nullptr);
 }
 
 bool OutputFile::close() {
   if (fd_ < 0) return false;
   // A hole at the end is no part of the file until its size says so.
-  if (!failed_ && hole_at_end_ && ftruncate(fd_, off_t(position_)) != 0) failed_ = true;
-  if (::close(fd_) != 0) failed_ = true;
+  if (!failed_ && hole_at_end_ && ftruncate(fd_, off_t(position_)) != 0) note_failure();
+  if (::close(fd_) != 0 && !failed_) note_failure();
   fd_ = -1;
   return !failed_;
 }

@@ -84,21 +84,32 @@ bool OutputFile::open(const char *path) {
   position_ = 0;
   fd_ = kvt_output_open(path) ? 0 : closed;
   failed_ = fd_ < 0;
+  // The browser does not say why it refuses a download.
+  fault_ = failed_ ? write_fault::other : write_fault::none;
   return !failed_;
 }
 
 bool OutputFile::write_bytes(const uint8 *data, size_t n) {
-  return fd_ >= 0 && kvt_output_write(data, n) != 0;
+  if (fd_ >= 0 && kvt_output_write(data, n)) return true;
+  fault_ = write_fault::other;
+  return false;
 }
 
 // The page's outputs keep no holes: the zeros are written.
 bool OutputFile::pass_over(uint64 n) {
-  return fd_ >= 0 && kvt_output_zeros(double(n)) != 0;
+  if (fd_ >= 0 && kvt_output_zeros(double(n))) return true;
+  fault_ = write_fault::other;
+  return false;
+}
+
+void OutputFile::note_failure() {
+  failed_ = true;
+  fault_ = write_fault::other;
 }
 
 bool OutputFile::close() {
   if (fd_ < 0) return false;
-  if (!kvt_output_close()) failed_ = true;
+  if (!kvt_output_close() && !failed_) note_failure();
   fd_ = closed;
   return !failed_;
 }

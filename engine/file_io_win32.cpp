@@ -59,18 +59,30 @@ bool InputFile::read_at(uint64 offset, uint8 *into, size_t n) {
 bool OutputFile::open(const char *path) {
   close();
   failed_ = hole_at_end_ = false;
+  fault_ = write_fault::none;
   position_ = 0;
   HANDLE file = CreateFileA(path, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
                             FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
   failed_ = file == INVALID_HANDLE_VALUE;
-  if (!failed_) handle_ = file;
+  if (failed_)
+    fault_ = write_fault_of_error(GetLastError(), path);
+  else
+    handle_ = file;
   return !failed_;
 }
 
 bool OutputFile::write_bytes(const uint8 *data, size_t n) {
   while (n > 0) {
     DWORD want = n < piece ? DWORD(n) : piece, put = 0;
-    if (!WriteFile(handle_, data, want, &put, nullptr) || put == 0) return false;
+    if (!WriteFile(handle_, data, want, &put, nullptr)) {
+      fault_ = write_fault_of_error(GetLastError(), nullptr);
+      return false;
+    }
+    // A write that takes nothing without an error has met the disk's end.
+    if (put == 0) {
+      fault_ = write_fault::disk_full;
+      return false;
+    }
     data += put;
     n -= put;
   }
@@ -80,14 +92,21 @@ bool OutputFile::write_bytes(const uint8 *data, size_t n) {
 bool OutputFile::pass_over(uint64 n) {
   LARGE_INTEGER distance;
   distance.QuadPart = LONGLONG(n);
-  return SetFilePointerEx(handle_, distance, nullptr, FILE_CURRENT) != 0;
+  if (SetFilePointerEx(handle_, distance, nullptr, FILE_CURRENT)) return true;
+  fault_ = write_fault_of_error(GetLastError(), nullptr);
+  return false;
+}
+
+void OutputFile::note_failure() {
+  failed_ = true;
+  fault_ = write_fault_of_error(GetLastError(), nullptr);
 }
 
 bool OutputFile::close() {
   if (handle_ == INVALID_HANDLE_VALUE) return false;
   // A hole at the end is no part of the file until its end is set there.
-  if (!failed_ && hole_at_end_ && !SetEndOfFile(handle_)) failed_ = true;
-  if (!CloseHandle(handle_)) failed_ = true;
+  if (!failed_ && hole_at_end_ && !SetEndOfFile(handle_)) note_failure();
+  if (!CloseHandle(handle_) && !failed_) note_failure();
   handle_ = INVALID_HANDLE_VALUE;
   return !failed_;
 }

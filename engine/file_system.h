@@ -8,6 +8,31 @@
 #include <cstdio>
 #include <string>
 
+// Why an output could not be written, so that a user can be told what to change.
+enum class write_fault {
+  none,
+  no_folder,      // the folder to write in does not exist
+  folder_denied,  // no permission to make or replace a file in the folder
+  read_only,      // the file exists and may not be written or replaced
+  in_use,         // another program holds the file open against writers
+  disk_full,      // no space left on the disk, or the user's quota is used up
+  read_only_disk, // the disk is mounted or set read-only
+  too_large,      // larger than the disk's file system allows
+  folder,         // the name is a folder's
+  other,          // any other refusal of the system
+};
+
+// The cause of a failed write. `error` is errno natively and GetLastError()
+// under Windows; `path` is the file that was opened for writing, or null when
+// the system refused a change to a folder (a new name in it, a move).
+write_fault write_fault_of_error(unsigned long error, const char *path);
+// The cause of the C library's last failed call on this thread to open,
+// write, flush or close the file at `path` (null as above). The caller
+// clears the error before the call: a write that fails with none set took
+// only part of the bytes, which a disk does at its end.
+write_fault c_library_write_fault(const char *path);
+void clear_c_library_error();
+
 // True when the stream is open on a regular file (not a device or a pipe).
 bool is_regular_file(FILE *stream);
 
@@ -15,9 +40,8 @@ bool is_regular_file(FILE *stream);
 // a folder or a device, which an output never replaces.
 bool exists_as_other_than_file(const char *path);
 
-// True when both paths name one existing file under any names. Under Windows
-// always false: an input is open with read sharing only there, so the system
-// itself refuses to replace it.
+// True when both paths name one existing file under any names (links, or
+// another spelling of the name).
 bool same_file(const char *path, const char *other);
 
 // The folder part of a path, its last separator included; empty for a bare name.
@@ -41,11 +65,13 @@ struct FileLock {
 
 // Creates an empty file only when nothing of that name exists, and locks it.
 // False when it cannot; `name_taken` then says whether the name was the
-// reason (another run, too, may be about to remove a file of that name).
-bool create_locked_file(const char *path, FileLock &lock, bool *name_taken);
+// reason (another run, too, may be about to remove a file of that name), and
+// `fault` why the system refused.
+bool create_locked_file(const char *path, FileLock &lock, bool *name_taken, write_fault *fault);
 // Opens the file, making it when there is none, and locks it. False when it
-// cannot, when it is not a regular file, or when a run still running holds it.
-bool lock_file(const char *path, FileLock &lock);
+// cannot (with the cause), when it is not a regular file, or when a run still
+// running holds it.
+bool lock_file(const char *path, FileLock &lock, write_fault *fault);
 // Lets the lock go; nothing when none is held.
 void unlock_file(FileLock &lock);
 
@@ -57,8 +83,8 @@ void remove_if_abandoned(const char *path);
 // `ours` accepts.
 void remove_abandoned_files(const std::string &folder, bool (*ours)(const char *name));
 
-// Flushes the file's content to the disk.
-bool flush_to_disk(const char *path);
+// Flushes the file's content to the disk; false, with the cause, when it cannot.
+bool flush_to_disk(const char *path, write_fault *fault);
 
 // Gives `from` what the user set on `to`, the file it is about to replace:
 // natively the owner and the permission bits, under Windows the hidden,
@@ -69,7 +95,8 @@ void take_on_attributes(const char *from, const char *to);
 // Moves `from` over `to` in one step and makes the move durable. `lock`, the
 // lock on `from`, is let go once the file is moved (under Windows just before,
 // since the lock keeps the file from moving as well).
-bool move_over(const char *from, const char *to, FileLock &lock);
+// False, with the cause, when it cannot.
+bool move_over(const char *from, const char *to, FileLock &lock, write_fault *fault);
 
 // Removes a regular file only: a name may belong to a folder or a device.
 void remove_file(const char *path);

@@ -115,6 +115,41 @@ bool names_file(const char *path, int fd) {
 
 } // namespace
 
+write_fault write_fault_of_error(unsigned long error, const char *path) {
+  switch (int(error)) {
+  case ENOENT:
+  case ENOTDIR: return write_fault::no_folder;
+  case EISDIR: return write_fault::folder;
+  case EACCES:
+  case EPERM: {
+    // Opening a file that exists is refused for the file itself, anything
+    // else for its folder.
+    struct stat info;
+    if (path && stat(path, &info) == 0)
+      return S_ISDIR(info.st_mode) ? write_fault::folder : write_fault::read_only;
+    return write_fault::folder_denied;
+  }
+  case ETXTBSY: return write_fault::in_use;
+  case ENOSPC:
+#ifdef EDQUOT
+  case EDQUOT:
+#endif
+    return write_fault::disk_full;
+  case EROFS: return write_fault::read_only_disk;
+  case EFBIG: return write_fault::too_large;
+  default: return write_fault::other;
+  }
+}
+
+write_fault c_library_write_fault(const char *path) {
+  if (errno == 0) return write_fault::disk_full;
+  return write_fault_of_error(static_cast<unsigned long>(errno), path);
+}
+
+void clear_c_library_error() {
+  errno = 0;
+}
+
 bool is_regular_file(FILE *stream) {
   struct stat info;
   return fstat(fileno(stream), &info) == 0 && S_ISREG(info.st_mode);
@@ -152,10 +187,13 @@ uint64_t process_number() {
 
 // Between the file's making and its lock, another run may take the file for
 // one left behind and remove it: the name is then taken afresh.
-bool create_locked_file(const char *path, FileLock &lock, bool *name_taken) {
+bool create_locked_file(const char *path, FileLock &lock, bool *name_taken, write_fault *fault) {
   int fd = open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
   *name_taken = fd < 0 && errno == EEXIST;
-  if (fd < 0) return false;
+  if (fd < 0) {
+    *fault = write_fault_of_error(static_cast<unsigned long>(errno), nullptr);
+    return false;
+  }
   if (lock_descriptor(fd, true) == Locking::held || !names_file(path, fd)) {
     close(fd);
     *name_taken = true;
@@ -167,12 +205,16 @@ bool create_locked_file(const char *path, FileLock &lock, bool *name_taken) {
 
 // A file system without locks still takes the file: a later run leaves it
 // alone there, as it cannot lock it either.
-bool lock_file(const char *path, FileLock &lock) {
+bool lock_file(const char *path, FileLock &lock, write_fault *fault) {
   int fd = open(path, O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
-  if (fd < 0) return false;
+  if (fd < 0) {
+    *fault = write_fault_of_error(static_cast<unsigned long>(errno), path);
+    return false;
+  }
   struct stat info;
-  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) ||
-      lock_descriptor(fd, true) == Locking::held) {
+  bool regular = fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+  if (!regular || lock_descriptor(fd, true) == Locking::held) {
+    *fault = regular ? write_fault::in_use : write_fault::other;
     close(fd);
     return false;
   }
@@ -206,11 +248,11 @@ void remove_abandoned_files(const std::string &folder, bool (*ours)(const char *
   closedir(listing);
 }
 
-bool flush_to_disk(const char *path) {
+bool flush_to_disk(const char *path, write_fault *fault) {
   int fd = open(path, O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  bool flushed = fsync(fd) == 0;
-  close(fd);
+  bool flushed = fd >= 0 && fsync(fd) == 0;
+  if (!flushed) *fault = write_fault_of_error(static_cast<unsigned long>(errno), path);
+  if (fd >= 0) close(fd);
   return flushed;
 }
 
@@ -228,8 +270,11 @@ void take_on_attributes(const char *from, const char *to) {
 }
 
 // The rename is made durable by flushing the folder that holds it.
-bool move_over(const char *from, const char *to, FileLock &lock) {
-  if (rename(from, to) != 0) return false;
+bool move_over(const char *from, const char *to, FileLock &lock, write_fault *fault) {
+  if (rename(from, to) != 0) {
+    *fault = write_fault_of_error(static_cast<unsigned long>(errno), nullptr);
+    return false;
+  }
   unlock_file(lock);
   std::string folder = folder_of(to);
   int fd = open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

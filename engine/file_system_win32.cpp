@@ -6,6 +6,73 @@
 #include <sys/stat.h>
 #include <windows.h>
 
+namespace {
+// Errors that some of the system's headers leave out.
+constexpr DWORD disk_quota_exceeded = 1295;   // ERROR_DISK_QUOTA_EXCEEDED
+constexpr DWORD file_system_limitation = 665; // ERROR_FILE_SYSTEM_LIMITATION
+} // namespace
+
+write_fault write_fault_of_error(unsigned long error, const char *path) {
+  switch (error) {
+  case ERROR_FILE_NOT_FOUND:
+  case ERROR_PATH_NOT_FOUND:
+  case ERROR_BAD_NETPATH: return write_fault::no_folder;
+  case ERROR_ACCESS_DENIED: {
+    // A folder, and a file marked read-only, are refused as themselves
+    // whatever was asked; anything else for the folder.
+    DWORD attributes = path ? GetFileAttributesA(path) : INVALID_FILE_ATTRIBUTES;
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
+      return write_fault::folder;
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY))
+      return write_fault::read_only;
+    return write_fault::folder_denied;
+  }
+  case ERROR_SHARING_VIOLATION:
+  case ERROR_LOCK_VIOLATION:
+  case ERROR_USER_MAPPED_FILE: return write_fault::in_use;
+  case ERROR_DISK_FULL:
+  case ERROR_HANDLE_DISK_FULL:
+  case disk_quota_exceeded: return write_fault::disk_full;
+  case ERROR_WRITE_PROTECT: return write_fault::read_only_disk;
+  case ERROR_FILE_TOO_LARGE:
+  case file_system_limitation: return write_fault::too_large;
+  default: return write_fault::other;
+  }
+}
+
+// errno names the kind of refusal; the system's own error, which the C
+// library keeps in _doserrno, tells the refusals of one kind apart. Some C
+// libraries fail a write that the disk has no room for with EINVAL and no
+// system error at all.
+write_fault c_library_write_fault(const char *path) {
+  unsigned long system_error = _doserrno;
+  switch (errno) {
+  case 0:
+  case ENOSPC: return write_fault::disk_full;
+  case ENOENT: return write_fault::no_folder;
+  case EFBIG: return write_fault::too_large;
+  case EACCES:
+    switch (system_error) {
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+    case ERROR_WRITE_PROTECT: return write_fault_of_error(system_error, path);
+    default: return write_fault_of_error(ERROR_ACCESS_DENIED, path);
+    }
+  default: {
+    if (errno == EINVAL && system_error == 0) return write_fault::disk_full;
+    // The system errors the C library has no errno of its own for.
+    write_fault fault = write_fault_of_error(system_error, path);
+    return fault == write_fault::disk_full || fault == write_fault::too_large ? fault
+                                                                              : write_fault::other;
+  }
+  }
+}
+
+void clear_c_library_error() {
+  errno = 0;
+  _doserrno = 0;
+}
+
 // The 64-bit forms: the others fail on files of 2 GiB or more.
 bool is_regular_file(FILE *stream) {
   struct _stat64 info;
@@ -17,8 +84,30 @@ bool exists_as_other_than_file(const char *path) {
   return _stat64(path, &info) == 0 && (info.st_mode & _S_IFMT) != _S_IFREG;
 }
 
-bool same_file(const char *, const char *) {
-  return false;
+namespace {
+
+// The volume and the file's number on it, which tell a file whatever its
+// name; false when the file cannot be opened. Opened for no access at all,
+// which no other program's sharing mode refuses.
+bool file_identity(const char *path, BY_HANDLE_FILE_INFORMATION *info) {
+  HANDLE file = CreateFileA(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                            nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  bool known = GetFileInformationByHandle(file, info) != 0;
+  CloseHandle(file);
+  return known;
+}
+
+} // namespace
+
+// Another spelling of an input's name (its letters in another case, its short
+// name, a link) would be refused by the system only once the output is
+// written, for the input held open: such an output is told apart before.
+bool same_file(const char *path, const char *other) {
+  BY_HANDLE_FILE_INFORMATION a, b;
+  return file_identity(path, &a) && file_identity(other, &b) &&
+         a.dwVolumeSerialNumber == b.dwVolumeSerialNumber && a.nFileIndexHigh == b.nFileIndexHigh &&
+         a.nFileIndexLow == b.nFileIndexLow;
 }
 
 std::string final_path(const char *path) {
@@ -41,30 +130,39 @@ HANDLE open_locking(const char *path, DWORD disposition) {
 
 } // namespace
 
-bool create_locked_file(const char *path, FileLock &lock, bool *name_taken) {
+bool create_locked_file(const char *path, FileLock &lock, bool *name_taken, write_fault *fault) {
   HANDLE file = open_locking(path, CREATE_NEW);
   DWORD error = GetLastError();
   *name_taken =
       file == INVALID_HANDLE_VALUE && (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS);
-  if (file == INVALID_HANDLE_VALUE) return false;
+  if (file == INVALID_HANDLE_VALUE) {
+    *fault = write_fault_of_error(error, nullptr);
+    return false;
+  }
   lock.handle = intptr_t(file);
   return true;
 }
 
 // A run that still writes the file holds it without sharing deleting, so an
 // open that asks to delete it fails.
-bool lock_file(const char *path, FileLock &lock) {
+bool lock_file(const char *path, FileLock &lock, write_fault *fault) {
   HANDLE probe = CreateFileA(path, DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                              nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-  if (probe != INVALID_HANDLE_VALUE)
+  if (probe != INVALID_HANDLE_VALUE) {
     CloseHandle(probe);
-  else if (GetLastError() == ERROR_SHARING_VIOLATION)
+  } else if (GetLastError() == ERROR_SHARING_VIOLATION) {
+    *fault = write_fault::in_use;
     return false;
+  }
   HANDLE file = open_locking(path, OPEN_ALWAYS);
-  if (file == INVALID_HANDLE_VALUE) return false;
+  if (file == INVALID_HANDLE_VALUE) {
+    *fault = write_fault_of_error(GetLastError(), path);
+    return false;
+  }
   BY_HANDLE_FILE_INFORMATION info;
   if (GetFileType(file) != FILE_TYPE_DISK || !GetFileInformationByHandle(file, &info) ||
       (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+    *fault = write_fault::folder;
     CloseHandle(file);
     return false;
   }
@@ -98,12 +196,12 @@ void remove_abandoned_files(const std::string &folder, bool (*ours)(const char *
   FindClose(listing);
 }
 
-bool flush_to_disk(const char *path) {
+bool flush_to_disk(const char *path, write_fault *fault) {
   HANDLE file = CreateFileA(path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return false;
-  bool flushed = FlushFileBuffers(file) != 0;
-  CloseHandle(file);
+  bool flushed = file != INVALID_HANDLE_VALUE && FlushFileBuffers(file) != 0;
+  if (!flushed) *fault = write_fault_of_error(GetLastError(), path);
+  if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
   return flushed;
 }
 
@@ -116,9 +214,32 @@ void take_on_attributes(const char *from, const char *to) {
   if (kept) SetFileAttributesA(from, fresh | kept | FILE_ATTRIBUTE_ARCHIVE);
 }
 
-bool move_over(const char *from, const char *to, FileLock &lock) {
+namespace {
+
+// True when another program holds the file open without letting it be
+// deleted, which keeps it from being replaced too.
+bool held_against_deletion(const char *path) {
+  HANDLE file = CreateFileA(path, DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                            nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (file != INVALID_HANDLE_VALUE) {
+    CloseHandle(file);
+    return false;
+  }
+  return GetLastError() == ERROR_SHARING_VIOLATION;
+}
+
+} // namespace
+
+// The file replaced is the one refused when it is read-only or a folder. A
+// file held open is refused as access denied, as a folder without write
+// permission is; the two are told apart by asking for the file itself.
+bool move_over(const char *from, const char *to, FileLock &lock, write_fault *fault) {
   unlock_file(lock);
-  return MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+  if (MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return true;
+  *fault = write_fault_of_error(GetLastError(), to);
+  if (*fault == write_fault::folder_denied && held_against_deletion(to))
+    *fault = write_fault::in_use;
+  return false;
 }
 
 void remove_file(const char *path) {

@@ -255,6 +255,7 @@ struct PatchWriter {
   std::condition_variable changed;
   size_t handed = 0, written = 0; // slots handed over and slots written
   bool finishing = false, failed = false;
+  write_fault fault = write_fault::none; // why the first failed write failed
   std::thread thread;
 
   explicit PatchWriter(FILE *f) : file(f), memory(new (std::nothrow) uint8[slots * slot_size]) {}
@@ -281,8 +282,11 @@ struct PatchWriter {
       size_t size = used[written % slots];
       bool skip = failed;
       lock.unlock();
+      clear_c_library_error();
       bool ok = skip || fwrite(bytes, 1, size, file) == size;
+      write_fault cause = ok ? write_fault::none : c_library_write_fault(nullptr);
       lock.lock();
+      if (!ok && !failed) fault = cause;
       failed = failed || !ok;
       ++written;
       changed.notify_all();
@@ -507,8 +511,14 @@ void PatchEngine::write_byte(uint8 byte) {
     *block_next++ = byte;
     return;
   }
-  if (fputc(byte, output) == EOF) failed = true;
+  clear_c_library_error();
+  if (fputc(byte, output) == EOF) note_write_failure(nullptr);
   crc = crc32_update(crc, byte);
+}
+
+void PatchEngine::note_write_failure(const char *patch_path) {
+  if (patch_fault == write_fault::none) patch_fault = c_library_write_fault(patch_path);
+  failed = true;
 }
 
 void PatchEngine::flush_block() {
@@ -518,8 +528,9 @@ void PatchEngine::flush_block() {
   if (writer) {
     block_start = writer->hand_over(used, &failed);
     block_end = block_start + PatchWriter::slot_size;
-  } else if (used && fwrite(block_start, 1, used, output) != used) {
-    failed = true;
+  } else if (used) {
+    clear_c_library_error();
+    if (fwrite(block_start, 1, used, output) != used) note_write_failure(nullptr);
   }
   block_next = block_start;
 }
@@ -622,8 +633,13 @@ void PatchEngine::scan_slab(const Slab &slab) {
 
 bool PatchEngine::begin_patch(const char *patch_path, uint64 a_size, uint64 b_size,
                               uint8 *stack_block, size_t stack_block_size) {
+  patch_fault = write_fault::none;
+  clear_c_library_error();
   output = fopen(patch_path, "wb");
-  if (!output) return false;
+  if (!output) {
+    patch_fault = c_library_write_fault(patch_path);
+    return false;
+  }
   // The patch goes through the writer's slots; when the memory for them is
   // not to be had, through a block on the stack, written on this thread.
   ring = new (std::nothrow) PatchWriter(output);
@@ -657,14 +673,20 @@ PatchResult PatchEngine::end_patch(const char *patch_path, uint32 crc_a, uint32 
   write_le32(*this, ~crc);
   flush_block();
   if (writer && !writer->finish()) failed = true;
+  if (ring && ring->fault != write_fault::none && patch_fault == write_fault::none)
+    patch_fault = ring->fault;
   writer = nullptr;
   delete ring;
   ring = nullptr;
   block_start = block_next = block_end = nullptr;
   // A full disk shows up in a write or only when the stream is flushed; an
   // explicit fflush, since fclose of some system libraries drops the error.
+  clear_c_library_error();
   bool flushed = fflush(output) == 0;
+  if (!flushed) note_write_failure(nullptr);
+  clear_c_library_error();
   bool closed = fclose(output) == 0 && flushed;
+  if (!closed && !failed) note_write_failure(nullptr);
   output = nullptr;
   if (failed || !closed) {
     remove_file(patch_path); // a regular file only: a patch path may name a device

@@ -2,6 +2,8 @@
 // working on plain byte buffers. It depends on nothing but the C++ library.
 #pragma once
 
+#include "engine/file_system.h"
+
 #include <cstdint>
 #include <cstdio>
 #include <functional>
@@ -59,6 +61,9 @@ struct PatchEngine {
   // Set by apply once the output is built: true when the input was A and the
   // output is B, false when the patch went from B to A.
   bool input_was_a = false;
+  // Set by create when it returns patch_unwritable for a refusal of the
+  // system: why the patch could not be written (none for any other reason).
+  write_fault patch_fault = write_fault::none;
 
   // Writes the byte to output and folds it into crc. Within create the bytes
   // reach output through the engine's block and are folded into crc as the
@@ -120,6 +125,9 @@ private:
   static void scan_chunk(ChunkScan &chunk);
   // Writes a chunk's hunks as the scan of the chunks before it goes on.
   void join_chunk(const ChunkScan &chunk);
+  // Within create: marks the patch failed, keeping the cause of the first
+  // failure, from the C library's call that just failed.
+  void note_write_failure(const char *patch_path);
   // Within create: appends n bytes to the block, flushing it when full.
   void write_bytes(const uint8 *data, size_t n);
   // Folds the block into crc and writes it to output, or hands it to the

@@ -68,11 +68,11 @@ std::string last_log_line() {
   return lines.empty() ? "" : lines.back();
 }
 
-// The flow's verdict: the last line, or the line before it when that one says
-// a file cannot be read and the last one gives the cause.
+// The flow's verdict: the last line, or the line before it when that one is a
+// failure and the last one gives its cause.
 std::string verdict_line() {
   std::vector<std::string> lines = log_lines();
-  if (lines.size() >= 2 && lines[lines.size() - 2] == "Failed! File cannot be read.")
+  if (lines.size() >= 2 && lines[lines.size() - 2].rfind("Failed! ", 0) == 0)
     return lines[lines.size() - 2];
   return lines.empty() ? "" : lines.back();
 }

@@ -64,6 +64,16 @@ const char shift_note[] =
     "removed data shifts everything after it, and a KVT patch stores changes in\n"
     "place only.\n";
 
+// The lines after a failed write: the failure and its cause.
+const char no_folder[] = "The folder to write in does not exist.";
+const char is_folder[] = "That is the name of a folder, not of a file.";
+const char disk_full[] = "The disk is full, or the disk quota is used up.";
+const char patch_names_an_input[] =
+    "The patch file names one of the inputs (the original or the modified file): choose another "
+    "name.";
+const char target_names_an_input[] =
+    "The output file names one of the inputs (the source or the patch): choose another name.";
+
 const Lines in_place_opening = {
     "To directly patch source file, a temporary file is being made.",
     "Upon successful patching, the target file will be replaced with this.", ""};
@@ -158,17 +168,17 @@ TEST_F(KvtTest, CreateFailsWithoutWriting) {
         "Failed! File cannot be read.", "There is no file of that name."},
        "p.kvt"},
       {{"create", "nowhere/p.kvt", "a", "b"},
-       create_lines("nowhere/p.kvt", "a", "b") + Lines{unwritable},
+       create_lines("nowhere/p.kvt", "a", "b") + Lines{unwritable, no_folder},
        "nowhere"},
       // The patch named like an input under another spelling, replacing allowed:
       // the input stays as it was.
       {{"create", "-f", "./a", "a", "b"},
-       create_lines("./a", "a", "b") + Lines{unwritable},
+       create_lines("./a", "a", "b") + Lines{unwritable, patch_names_an_input},
        "p.kvt"},
 #ifndef _WIN32
       // Every write fails, as on a full disk; the device itself stays.
       {{"create", "-f", "/dev/full", "a", "b"},
-       create_lines("/dev/full", "a", "b") + Lines{unwritable},
+       create_lines("/dev/full", "a", "b") + Lines{unwritable, disk_full},
        "p.kvt"},
 #endif
   };
@@ -254,18 +264,24 @@ TEST_F(KvtTest, ApplyRefusesBeforeReading) {
   struct Case {
     Lines args;
     Lines log;
+    int status;
+    std::string err;
   } cases[] = {
+      // A source named as its target asks for kvt's other command.
       {{"apply", "p.kvt", "a", "a"},
-       {"Error! File 'a' used for both source and target files!",
-        "Both filenames must be unique. If you wish to patch the source file directly,",
-        "please use 'Apply patch to an existing file' instead."}},
+       {},
+       2,
+       "kvt: the source and the target are both 'a'; to patch that file itself, use 'kvt "
+       "apply-in-place PATCH TARGET'\nusage: kvt apply-in-place [-q] PATCH TARGET\n"},
       {{"apply", "missing", "a", "out"},
        {"Applying patch file 'missing' ...", "Failed! File cannot be read.",
-        "There is no file of that name."}},
+        "There is no file of that name."},
+       1,
+       ""},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.args[2] + " " + c.args[3]);
-    expect_run(c.args, c.log, 1);
+    expect_run(c.args, c.log, c.status, c.err);
     EXPECT_FALSE(fs::exists("out"));
     EXPECT_EQ(read("a"), "ABC");
   }
@@ -275,15 +291,18 @@ TEST_F(KvtTest, ApplyRefusesBeforeReading) {
 // costs no input its content.
 TEST_F(KvtTest, ApplyReportsAnOutputThatCannotBeWritten) {
   write("p.kvt", abc_to_abd);
-  Lines targets = {"nowhere/out", "./a", "./p.kvt"};
+  std::vector<std::pair<std::string, const char *>> targets = {{"nowhere/out", no_folder},
+                                                               {"./a", target_names_an_input},
+                                                               {"./p.kvt", target_names_an_input}};
 #ifndef _WIN32
-  targets.push_back("/dev/full"); // every write fails: the disk is full
+  targets.push_back({"/dev/full", disk_full}); // every write fails: the disk is full
 #endif
-  for (const std::string &target : targets) {
+  for (const auto &[target, cause] : targets) {
     SCOPED_TRACE(target);
-    expect_run(
-        {"apply", "--force", "p.kvt", "a", target},
-        apply_lines("p.kvt", "a", target) + Lines{"Failed! Output file could not be written."}, 1);
+    expect_run({"apply", "--force", "p.kvt", "a", target},
+               apply_lines("p.kvt", "a", target) +
+                   Lines{"Failed! Output file could not be written.", cause},
+               1);
     EXPECT_EQ(read("a"), "ABC");
     EXPECT_EQ(read("p.kvt"), abc_to_abd);
   }
@@ -332,7 +351,7 @@ TEST_F(KvtTest, ApplyInPlaceLeavesTheTargetOnFailure) {
   fs::create_directory("a.ktm"); // the temporary file cannot be made
   expect_run({"apply-in-place", "p.kvt", "a"},
              in_place_opening + apply_lines("p.kvt", "a", "a.ktm") +
-                 Lines{"Failed! Output file could not be written."},
+                 Lines{"Failed! Output file could not be written.", is_folder},
              1);
   EXPECT_EQ(read("a"), "ABC");
   EXPECT_TRUE(fs::is_directory("a.ktm"));
@@ -349,7 +368,8 @@ TEST_F(KvtTest, ApplyInPlaceKeepsATargetThatCannotBeReplaced) {
              in_place_opening + apply_lines("p.kvt", "a", "a.ktm") +
                  Lines{"Patch applied successfully.", "",
                        "Replacing output file with temporary file ...",
-                       "Failed! Target file could not be replaced."},
+                       "Failed! Target file could not be replaced.",
+                       "Another program holds the file open and keeps it from being written."},
              1);
   CloseHandle(holder);
   EXPECT_EQ(read("a"), "ABC");
@@ -499,6 +519,21 @@ TEST_F(KvtTest, AnExistingOutputIsReplacedOnlyWhenForced) {
     EXPECT_EQ(read("out"), "kept");
     EXPECT_EQ(read("p.kvt"), abc_to_abd);
   }
+  // A folder is never replaced: kvt says it is one, and forced, the flow does.
+  fs::create_directory("adir");
+  expect_run({"apply", "p.kvt", "a", "adir"}, {}, 2,
+             "kvt: the target 'adir' is a folder; name a file to write\n" + apply);
+  expect_run({"create", "adir", "a", "b"}, {}, 2,
+             "kvt: the patch 'adir' is a folder; name a file to write\n" + create);
+  expect_run({"apply", "-f", "p.kvt", "a", "adir"},
+             apply_lines("p.kvt", "a", "adir") +
+                 Lines{"Failed! Output file could not be written.", is_folder},
+             1);
+  expect_run({"create", "-f", "adir", "a", "b"},
+             create_lines("adir", "a", "b") +
+                 Lines{"Failed! Patch file could not be opened for writing.", is_folder},
+             1);
+  EXPECT_TRUE(fs::is_empty("adir"));
 #ifndef _WIN32
   // A link that leads nowhere: writing through it would make the file it names.
   fs::create_symlink("nowhere", "link");
@@ -720,15 +755,6 @@ TEST_F(KvtTest, CheckTellsWhatAFileIs) {
        "empty",
        {"'empty' is the original: applying the patch gives the modified file."},
        0},
-      {damaged(abc_to_abd, 20, 0x00),
-       "a",
-       {"'a' is the original, but the patch cannot be applied: its checksum does not hold."},
-       1},
-      {damaged(abc_to_abd, 20, 0x00),
-       "abcd",
-       {"'abcd' is neither file of this patch: its size (4 bytes) matches neither side.",
-        "The patch itself cannot be applied: its checksum does not hold."},
-       1},
       {patch_of_sizes(3, 3, {{2, "\x07"}, {9, "\x07"}}, crc_abc, crc_abd),
        "b",
        {"'b' is the modified file, but the patch cannot be applied: a hunk lies past the end of "
@@ -771,7 +797,8 @@ TEST_F(KvtTest, CheckWhenAFileTellsNothing) {
        "a",
        {"Reading patch file 'p.kvt' ...",
         "'p.kvt' is not a KVT patch (does not begin with \"KVT1\")."}},
-      {std::string("KVT1\x03\x03\x03\x03\x03\x03", 10) + trailer,
+      // Sound as written, by its own checksum, but of damaged sizes.
+      {patch_bytes("\x03\x03\x03\x03\x03\x03", "", {}),
        "a",
        {"Reading patch file 'p.kvt' ...",
         "The patch cannot be applied: the file sizes are damaged."}},
@@ -801,6 +828,39 @@ TEST_F(KvtTest, CheckWhenAFileTellsNothing) {
              {"Reading patch file 'folder' ...", "Failed! File cannot be read.",
               "That is the name of a folder, not of a file."},
              1);
+}
+
+// A patch damaged after it was written (cut short, a bit flipped): check says
+// so before anything of the file, whose verdict would rest on damaged
+// fields, and info marks the fields it shows.
+TEST_F(KvtTest, CheckAndInfoOnADamagedPatch) {
+  const char check_line[] = "Failed! Patch checksum is invalid.";
+  const char check_cause[] = "The patch is damaged: its own checksum does not hold, so what it "
+                             "records of its files cannot be trusted.";
+  const char info_mark[] =
+      "The patch is damaged: its own checksum does not hold; the fields below may be wrong.\n";
+  struct Case {
+    const char *what;
+    std::string patch;
+  } cases[] = {
+      {"cut short by two bytes", abc_to_abd.substr(0, 19)},
+      {"cut short to its header and sizes", abc_to_abd.substr(0, 18)},
+      {"a bit flipped in the hunk", damaged(abc_to_abd, 7, 0x06)},
+      {"a bit flipped in the checksum of A", damaged(abc_to_abd, 9, 0x49)},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    write("p.kvt", c.patch);
+    for (const char *file : {"a", "b"})
+      expect_run({"check", "p.kvt", file},
+                 {"Reading patch file 'p.kvt' ...", check_line, check_cause}, 1);
+    ToolRun info = run_kvt({"info", "p.kvt"});
+    EXPECT_EQ(info.status, 1);
+    EXPECT_EQ(info.out.rfind(info_mark, 0), 0u) << info.out;
+  }
+  // A sound patch carries no mark.
+  write("p.kvt", abc_to_abd);
+  EXPECT_EQ(run_kvt({"info", "p.kvt"}).out.find("damaged"), std::string::npos);
 }
 
 // A file of 5 GiB, sparse, is read whole and judged by its full size: the

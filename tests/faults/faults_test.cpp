@@ -8,9 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #ifdef _WIN32
 #include <windows.h>
@@ -32,6 +34,9 @@ extern "C" const char *__asan_default_options() {
 namespace {
 
 const char failed_prefix[] = "Failed!";
+const char output_unwritten[] = "Failed! Output file could not be written.";
+const char patch_unwritable[] = "Failed! Patch file could not be opened for writing.";
+const char disk_full[] = "The disk is full, or the disk quota is used up.";
 
 bool starts_with(const std::string &text, const char *prefix) {
   return text.rfind(prefix, 0) == 0;
@@ -119,6 +124,125 @@ TEST_F(Faults, OutputFolderVanishesBeforeTheOutputIsWritten) {
   }
 }
 
+// The line after a failed write says why, for each flow's output: the patch
+// of create, the target of apply, the temporary file of an in-place apply.
+TEST_F(Faults, AFailedWriteNamesItsCause) {
+  std::string old_file = scratch / "old", new_file = scratch / "new";
+  write_bytes(old_file, old_content);
+  write_bytes(new_file, new_content);
+  ASSERT_TRUE(make_patch(patch, old_content, new_content));
+  fs::create_directory(scratch.path() / "folder");
+  const char no_folder[] = "The folder to write in does not exist.";
+  const char is_folder[] = "That is the name of a folder, not of a file.";
+  struct Case {
+    const char *what;
+    std::string output;
+    const char *cause;
+  } cases[] = {
+      {"missing folder", scratch / "missing/out", no_folder},
+      {"a folder", scratch / "folder", is_folder},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    StrikingSink apply, create;
+    EXPECT_EQ(apply_patch(apply, patch.c_str(), old_file.c_str(), c.output.c_str(), false),
+              FlowOutcome::failure);
+    EXPECT_EQ(create_patch(create, c.output.c_str(), old_file.c_str(), new_file.c_str()),
+              FlowOutcome::failure);
+    for (const auto &[sink, failure] :
+         {std::pair(&apply, output_unwritten), std::pair(&create, patch_unwritable)}) {
+      ASSERT_GE(sink->lines.size(), 2u);
+      EXPECT_EQ(sink->lines.end()[-2], failure);
+      EXPECT_EQ(sink->lines.back(), c.cause);
+    }
+  }
+  EXPECT_FALSE(fs::exists(scratch.path() / "missing"));
+  EXPECT_TRUE(fs::is_empty(scratch.path() / "folder"));
+
+  // The temporary file of an in-place apply cannot be made: a folder has its name.
+  fs::create_directory(old_file + ".ktm");
+  StrikingSink in_place;
+  EXPECT_EQ(apply_patch_in_place(in_place, patch.c_str(), old_file.c_str()), FlowOutcome::failure);
+  ASSERT_GE(in_place.lines.size(), 2u);
+  EXPECT_EQ(in_place.lines.end()[-2], output_unwritten);
+  EXPECT_EQ(in_place.lines.back(), is_folder);
+  EXPECT_TRUE(read_bytes(old_file) == old_content);
+}
+
+#ifndef _WIN32
+// The effective user of the process for the life of the object: a user that
+// is not the superuser, for whom permissions hold. Only the superuser can
+// take another user on and back.
+class AsAnotherUser {
+public:
+  AsAnotherUser() {
+    if (geteuid() == 0) switched_ = setegid(65534) == 0 && seteuid(65534) == 0;
+  }
+  ~AsAnotherUser() {
+    if (switched_ && seteuid(0) == 0) setegid(0);
+  }
+  // False when the superuser could not switch: permissions would not hold.
+  bool in_effect() const { return geteuid() != 0; }
+
+private:
+  bool switched_ = false;
+};
+
+// A folder that the user may not write in: nothing can be made there, the
+// line says why. A temporary file of an in-place apply left read-only by
+// another user cannot be overwritten: the line names the file.
+TEST_F(Faults, PermissionDeniedIsNamed) {
+  std::string old_file = scratch / "old", new_file = scratch / "new";
+  write_bytes(old_file, old_content);
+  write_bytes(new_file, new_content);
+  ASSERT_TRUE(make_patch(patch, old_content, new_content));
+  fs::path locked = scratch.path() / "locked", open = scratch.path() / "open";
+  fs::create_directory(locked);
+  fs::create_directory(open);
+  std::string locked_target = (locked / "target").string(),
+              open_target = (open / "target").string();
+  write_bytes(locked_target, old_content);
+  write_bytes(open_target, old_content);
+  write_bytes(open_target + ".ktm", "stale");
+  chmod(scratch.path().c_str(), 0755);
+  chmod(locked.c_str(), 0555);
+  chmod(open.c_str(), 0777);
+  chmod(locked_target.c_str(), 0666);
+  chmod(open_target.c_str(), 0666);
+  chmod((open_target + ".ktm").c_str(), 0444);
+  const char folder_denied[] = "Permission to write in the folder is denied.";
+  const char file_read_only[] = "The file is read-only: permission to write it is denied.";
+  StrikingSink apply, create, in_place, stale;
+  {
+    AsAnotherUser user;
+    if (!user.in_effect()) GTEST_SKIP() << "the superuser could not take on another user";
+    std::string made = (locked / "made.kvt").string(), out = (locked / "out").string();
+    apply_patch(apply, patch.c_str(), old_file.c_str(), out.c_str(), false);
+    create_patch(create, made.c_str(), old_file.c_str(), new_file.c_str());
+    apply_patch_in_place(in_place, patch.c_str(), locked_target.c_str());
+    apply_patch_in_place(stale, patch.c_str(), open_target.c_str());
+  }
+  chmod(locked.c_str(), 0755); // so that the scratch folder can be removed
+  struct Check {
+    StrikingSink &sink;
+    const char *failure, *cause;
+  } checks[] = {
+      {apply, output_unwritten, folder_denied},
+      {create, patch_unwritable, folder_denied},
+      {in_place, output_unwritten, folder_denied},
+      {stale, output_unwritten, file_read_only},
+  };
+  for (const Check &c : checks) {
+    ASSERT_GE(c.sink.lines.size(), 2u);
+    EXPECT_EQ(c.sink.lines.end()[-2], c.failure);
+    EXPECT_EQ(c.sink.lines.back(), c.cause);
+  }
+  EXPECT_TRUE(read_bytes(locked_target) == old_content);
+  EXPECT_TRUE(read_bytes(open_target) == old_content);
+  EXPECT_EQ(std::distance(fs::directory_iterator(locked), fs::directory_iterator()), 1);
+}
+#endif
+
 // A ".ktm" file left by an interrupted run is overwritten and then gone.
 TEST_F(Faults, StaleTemporaryFileIsReplaced) {
   std::string target = scratch / "target";
@@ -144,7 +268,8 @@ TEST_F(Faults, TemporaryFilesOfEndedRunsAreRemoved) {
   std::string live = scratch / ".kvtlive00";
   FileLock lock;
   bool name_taken = false;
-  ASSERT_TRUE(create_locked_file(live.c_str(), lock, &name_taken));
+  write_fault fault = write_fault::none;
+  ASSERT_TRUE(create_locked_file(live.c_str(), lock, &name_taken, &fault));
 
   struct Case {
     const char *what;
@@ -185,10 +310,14 @@ TEST_F(Faults, InPlaceTemporaryFileOfARunningApplyIsLeftAlone) {
   ASSERT_TRUE(make_patch(patch, old_content, new_content));
   write_bytes(temporary, content(1000, 3));
   FileLock lock;
-  ASSERT_TRUE(lock_file(temporary.c_str(), lock));
+  write_fault fault = write_fault::none;
+  ASSERT_TRUE(lock_file(temporary.c_str(), lock, &fault));
   StrikingSink sink;
   EXPECT_EQ(apply_patch_in_place(sink, patch.c_str(), target.c_str()), FlowOutcome::failure);
-  EXPECT_EQ(sink.lines.back(), "Failed! Output file could not be written.");
+  ASSERT_GE(sink.lines.size(), 2u);
+  EXPECT_EQ(sink.lines[sink.lines.size() - 2], "Failed! Output file could not be written.");
+  EXPECT_EQ(sink.lines.back(),
+            "Another program holds the file open and keeps it from being written.");
   EXPECT_TRUE(read_bytes(target) == old_content);
   EXPECT_TRUE(read_bytes(temporary) == content(1000, 3));
   unlock_file(lock);
@@ -286,11 +415,15 @@ TEST_F(Faults, AnOutputLargerThanTheFreeSpaceIsRefused) {
     EXPECT_EQ(outcome, FlowOutcome::failure);
     ASSERT_GE(sink.lines.size(), 2u);
     EXPECT_EQ(sink.lines.end()[-2], "Failed! Output file could not be written.");
-    EXPECT_EQ(sink.lines.back().rfind("The output needs 1125899906842624 bytes (1048576.0 GiB), "
-                                      "but the disk has only ",
-                                      0),
-              0u)
-        << sink.lines.back();
+    const std::string line = sink.lines.back();
+    const std::string need =
+        "The output needs 1,125,899,906,842,624 bytes (1.0 PiB), but the disk has only ";
+    EXPECT_EQ(line.rfind(need, 0), 0u) << line;
+    // The free space in one unit: "384 KiB", "1.2 MiB", "12 GiB".
+    std::string free_space = line.substr(std::min(need.size(), line.size()));
+    EXPECT_TRUE(free_space.size() > 5 && free_space.find("iB free.") == free_space.size() - 8 &&
+                free_space.find(',') == std::string::npos)
+        << line;
     expect_truthful(outcome, sink, in_place ? source : target,
                     in_place ? std::optional<Bytes>("ABC") : std::nullopt, "");
   }
@@ -376,7 +509,10 @@ TEST_F(Faults, TargetHeldOpenByAnotherProgram) {
     DWORD access, share;
     std::vector<std::string> last_lines;
   } cases[] = {
-      {GENERIC_READ, FILE_SHARE_READ, {"Failed! Target file could not be replaced."}},
+      {GENERIC_READ,
+       FILE_SHARE_READ,
+       {"Failed! Target file could not be replaced.",
+        "Another program holds the file open and keeps it from being written."}},
       {GENERIC_WRITE,
        FILE_SHARE_READ | FILE_SHARE_WRITE,
        {"Failed! File cannot be read.",
@@ -412,11 +548,13 @@ TEST_F(Faults, FullDeviceAsOutput) {
   StrikingSink apply, create;
   EXPECT_EQ(apply_patch(apply, patch.c_str(), (scratch / "old").c_str(), full.c_str(), false),
             FlowOutcome::failure);
-  EXPECT_EQ(apply.lines.back(), "Failed! Output file could not be written.");
+  EXPECT_EQ(apply.lines.end()[-2], output_unwritten);
+  EXPECT_EQ(apply.lines.back(), disk_full);
   EXPECT_EQ(
       create_patch(create, full.c_str(), (scratch / "old").c_str(), (scratch / "new").c_str()),
       FlowOutcome::failure);
-  EXPECT_EQ(create.lines.back(), "Failed! Patch file could not be opened for writing.");
+  EXPECT_EQ(create.lines.end()[-2], patch_unwritable);
+  EXPECT_EQ(create.lines.back(), disk_full);
   EXPECT_TRUE(fs::is_symlink(full));
 }
 
@@ -543,7 +681,8 @@ TEST_F(SmallDisk, FillsUpWhileOutputOrPatchIsWritten) {
   EXPECT_EQ(applied, FlowOutcome::failure);
   FlowOutcome created = create_patch(create, made.c_str(), source.c_str(), modified.c_str());
   EXPECT_EQ(created, FlowOutcome::failure);
-  EXPECT_EQ(create.lines.back(), "Failed! Patch file could not be opened for writing.");
+  EXPECT_EQ(create.lines.end()[-2], patch_unwritable);
+  EXPECT_EQ(create.lines.back(), disk_full);
   EXPECT_FALSE(fs::exists(made));
   EXPECT_TRUE(fs::is_empty(disk)) << "a partial file was left behind";
 }
@@ -582,6 +721,7 @@ TEST_F(SmallDisk, LastBufferedBlockDoesNotFit) {
   expect_truthful(applied, apply, target, std::nullopt, modified);
   EXPECT_EQ(create_patch(create, made.c_str(), source.c_str(), other.c_str()),
             FlowOutcome::failure);
+  EXPECT_EQ(create.lines.back(), disk_full);
   EXPECT_FALSE(fs::exists(made));
 }
 
@@ -594,7 +734,8 @@ TEST_F(SmallDisk, LargePatchDoesNotFit) {
   StrikingSink create;
   EXPECT_EQ(create_patch(create, made.c_str(), original.c_str(), modified.c_str()),
             FlowOutcome::failure);
-  EXPECT_EQ(create.lines.back(), "Failed! Patch file could not be opened for writing.");
+  EXPECT_EQ(create.lines.end()[-2], patch_unwritable);
+  EXPECT_EQ(create.lines.back(), disk_full);
   EXPECT_TRUE(fs::is_empty(disk)) << "a partial patch was left behind";
 }
 
@@ -623,15 +764,18 @@ TEST_F(SmallDisk, ExistingOutputSurvivesAFullDisk) {
 }
 
 #ifndef _WIN32
+// The new content would fit beside the old; the disk takes no file at all.
 TEST_F(SmallDisk, ReadOnlyTargetIsNotReplaced) {
   std::string target = on_disk("target");
+  const Bytes small = content(2048, 3);
   write_bytes(target, old_content);
-  ASSERT_TRUE(make_patch(patch, old_content, new_content));
+  ASSERT_TRUE(make_patch(patch, old_content, small));
   ASSERT_EQ(mount("kvt-faults", disk.c_str(), "tmpfs", MS_REMOUNT | MS_RDONLY, "size=16k"), 0);
   StrikingSink sink;
   FlowOutcome outcome = apply_patch_in_place(sink, patch.c_str(), target.c_str());
   EXPECT_EQ(outcome, FlowOutcome::failure);
-  expect_truthful(outcome, sink, target, old_content, new_content);
+  expect_truthful(outcome, sink, target, old_content, small);
+  EXPECT_EQ(sink.lines.back(), "The disk is read-only.");
 }
 
 #endif

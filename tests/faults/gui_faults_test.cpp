@@ -102,7 +102,9 @@ TEST_F(GuiFaults, TargetHeldOpenByAnotherProgram) {
   ASSERT_NE(holder, INVALID_HANDLE_VALUE);
   apply_in_place(target);
   CloseHandle(holder);
-  EXPECT_EQ(last_log_line(), "Failed! Target file could not be replaced.");
+  EXPECT_TRUE(logged("Failed! Target file could not be replaced.")) << last_log_line();
+  EXPECT_EQ(last_log_line(),
+            "Another program holds the file open and keeps it from being written.");
   EXPECT_TRUE(read_bytes(target) == old_content);
   EXPECT_FALSE(fs::exists(target + ".ktm"));
 }
@@ -117,7 +119,8 @@ TEST_F(GuiFaults, ReadOnlyTarget) {
   if (last_log_line() == "Success!") {
     EXPECT_TRUE(read_bytes(target) == new_content);
   } else {
-    EXPECT_EQ(last_log_line(), "Failed! Target file could not be replaced.");
+    EXPECT_TRUE(logged("Failed! Target file could not be replaced.")) << last_log_line();
+    EXPECT_EQ(last_log_line(), "The file is read-only: permission to write it is denied.");
     EXPECT_TRUE(read_bytes(target) == old_content);
   }
   EXPECT_FALSE(fs::exists(target + ".ktm"));

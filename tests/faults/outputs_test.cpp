@@ -92,24 +92,49 @@ TEST_F(Outputs, NothingButTheOutputIsLeftInItsFolder) {
   EXPECT_TRUE(read_bytes(scratch / "q.kvt") == read_bytes(patch));
 }
 
-// An output that names one of the inputs by another text is refused, and
-// the input keeps its content: natively the flows see that both names are
-// one file, under Windows the input's mapping keeps it from being replaced.
+// An output that names one of the inputs by another text, or through a
+// symbolic link, is refused before anything is written, and the line after
+// the failure says so; the input keeps its content.
 TEST_F(Outputs, AnOutputNamingAnInputByAnotherTextIsRefused) {
+  const char names_an_input[] =
+      "The output file names one of the inputs (the source or the patch): choose another name.";
+  const char patch_names_an_input[] = "The patch file names one of the inputs (the original or "
+                                      "the modified file): choose another name.";
   fs::path here = fs::current_path();
   fs::current_path(scratch.path());
-  StrikingSink create, apply_over_source, apply_over_patch;
-  FlowOutcome created = create_patch(create, "./a", "a", "b");
-  FlowOutcome over_source = apply_patch(apply_over_source, "p.kvt", "a", "./a", false);
-  FlowOutcome over_patch = apply_patch(apply_over_patch, "p.kvt", "a", "./p.kvt", false);
+  struct Case {
+    const char *output;
+    bool create; // the output is create's patch, else apply's target
+  } cases[] = {
+      {"./a", true},    {"./b", true},    {"./a", false},    {"./p.kvt", false},
+#ifndef _WIN32
+      {"link_a", true}, {"link_b", true}, {"link_a", false}, {"link_p", false},
+#endif
+  };
+#ifndef _WIN32
+  fs::create_symlink("a", "link_a");
+  fs::create_symlink("b", "link_b");
+  fs::create_symlink("p.kvt", "link_p");
+#endif
+  const Bytes patch_before = *read_bytes(patch);
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::string(c.create ? "create " : "apply ") + c.output);
+    StrikingSink sink;
+    FlowOutcome outcome = c.create ? create_patch(sink, c.output, "a", "b")
+                                   : apply_patch(sink, "p.kvt", "a", c.output, false);
+    EXPECT_EQ(outcome, FlowOutcome::failure);
+    ASSERT_GE(sink.lines.size(), 2u);
+    EXPECT_EQ(sink.lines.end()[-2], c.create ? "Failed! Patch file could not be opened for writing."
+                                             : "Failed! Output file could not be written.");
+    EXPECT_EQ(sink.lines.back(), c.create ? patch_names_an_input : names_an_input);
+  }
   fs::current_path(here);
-  EXPECT_EQ(created, FlowOutcome::failure);
-  EXPECT_EQ(create.lines.back(), "Failed! Patch file could not be opened for writing.");
-  EXPECT_EQ(over_source, FlowOutcome::failure);
-  EXPECT_EQ(apply_over_source.lines.back(), "Failed! Output file could not be written.");
-  EXPECT_EQ(over_patch, FlowOutcome::failure);
-  EXPECT_EQ(apply_over_patch.lines.back(), "Failed! Output file could not be written.");
   EXPECT_TRUE(read_bytes(scratch / "a") == a);
+  EXPECT_TRUE(read_bytes(scratch / "b") == b);
+  EXPECT_TRUE(read_bytes(patch) == patch_before);
+#ifndef _WIN32
+  for (const char *link : {"link_a", "link_b", "link_p"}) fs::remove(scratch.path() / link);
+#endif
   EXPECT_EQ(names_in(scratch.path()), (std::vector<std::string>{"a", "b", "p.kvt"}));
 }
 
@@ -139,10 +164,14 @@ TEST_F(Outputs, AFailedWriteKeepsTheOldFileAndItsNeighbours) {
   setrlimit(RLIMIT_FSIZE, &saved);
   signal(SIGXFSZ, previous);
 
+  // The limit stops a file as a file system of smaller files would.
+  const char too_large[] = "The file is larger than the disk's file system allows.";
   EXPECT_EQ(applied, FlowOutcome::failure);
-  EXPECT_EQ(apply.lines.back(), "Failed! Output file could not be written.");
+  EXPECT_EQ(apply.lines.end()[-2], "Failed! Output file could not be written.");
+  EXPECT_EQ(apply.lines.back(), too_large);
   EXPECT_EQ(created, FlowOutcome::failure);
-  EXPECT_EQ(create.lines.back(), "Failed! Patch file could not be opened for writing.");
+  EXPECT_EQ(create.lines.end()[-2], "Failed! Patch file could not be opened for writing.");
+  EXPECT_EQ(create.lines.back(), too_large);
   for (const std::string &name : {target, made}) {
     EXPECT_TRUE(read_bytes(name) == Bytes("precious")) << name;
     EXPECT_TRUE(read_bytes(name + ".ktm") == Bytes("stale")) << name;

@@ -37,6 +37,32 @@ TEST(EstimateTime, RoundsToWholeSecondsAt256MiBASecond) {
   }
 }
 
+// Sizes in the lines: the bytes in groups of three with the largest binary
+// unit that fits, one decimal below 100 of it; a value that would round to
+// 1024 of a unit is one of the next.
+TEST(SizeText, GroupsTheBytesAndNamesTheUnit) {
+  struct Case {
+    uint64 bytes;
+    const char *size, *unit_size;
+  } cases[] = {
+      {0, "0 bytes", "0 bytes"},
+      {1023, "1,023 bytes", "1023 bytes"},
+      {1024, "1,024 bytes (1.0 KiB)", "1.0 KiB"},
+      {393216, "393,216 bytes (384 KiB)", "384 KiB"},
+      {102348, "102,348 bytes (99.9 KiB)", "99.9 KiB"},
+      {102349, "102,349 bytes (100 KiB)", "100 KiB"},
+      {1048575, "1,048,575 bytes (1.0 MiB)", "1.0 MiB"},
+      {1265648, "1,265,648 bytes (1.2 MiB)", "1.2 MiB"},
+      {4294967295u, "4,294,967,295 bytes (4.0 GiB)", "4.0 GiB"},
+      {1ull << 50, "1,125,899,906,842,624 bytes (1.0 PiB)", "1.0 PiB"},
+      {~0ull, "18,446,744,073,709,551,615 bytes (16.0 EiB)", "16.0 EiB"},
+  };
+  for (const Case &c : cases) {
+    EXPECT_STREQ(size_text(c.bytes), c.size);
+    EXPECT_STREQ(unit_size_text(c.bytes), c.unit_size);
+  }
+}
+
 // Records every call a flow makes, in order.
 class RecordingSink : public FlowSink {
 public:

@@ -82,6 +82,69 @@ ProgressFunction progress_to(FlowSink &sink) {
   return [&sink](uint64 done, uint64 total) { sink.progress(done, total); };
 }
 
+// A count with its thousands grouped: "1,265,648".
+orva::string grouped(uint64 value) {
+  char digits[24], text[32];
+  int count = snprintf(digits, sizeof digits, "%llu", static_cast<unsigned long long>(value));
+  int length = 0;
+  for (int i = 0; i < count; ++i) {
+    if (i > 0 && (count - i) % 3 == 0) text[length++] = ',';
+    text[length++] = digits[i];
+  }
+  text[length] = 0;
+  return orva::string(text);
+}
+
+// part / whole in tenths, rounded to the nearest with halves upward.
+uint64 tenths_of(uint64 part, uint64 whole) {
+  return part / whole * 10 + (part % whole * 10 + whole / 2) / whole;
+}
+
+// The patch's size and its share of the larger file. When most of the patch
+// lies in a stretch at the end whose bytes differ nearly throughout, as after
+// data inserted or removed, the note says where that stretch begins; when the
+// patch is not smaller than the modified file, that file is better sent.
+void log_patch_size(FlowSink &sink, const PatchEngine &engine, uint64 original_size,
+                    uint64 modified_size) {
+  const uint64 patch = engine.patch_size;
+  const uint64 larger = original_size > modified_size ? original_size : modified_size;
+  const uint64 shorter = original_size < modified_size ? original_size : modified_size;
+  orva::string line("Patch size: ");
+  line.append(size_text(patch));
+  if (larger == 0) {
+    line.append("; both files are empty.");
+  } else {
+    // The share may pass 100 %: a patch carries a little more than its hunks.
+    double share = double(patch) * 1000 / double(larger);
+    uint64 tenths = share < 1e18 ? uint64(share + 0.5) : uint64(1e18);
+    char text[64];
+    if (tenths == 0)
+      snprintf(text, sizeof text, ", less than 0.1 %% of the larger file.");
+    else
+      snprintf(text, sizeof text, ", %llu.%llu %% of the larger file.",
+               static_cast<unsigned long long>(tenths / 10),
+               static_cast<unsigned long long>(tenths % 10));
+    line.append(text);
+  }
+  sink.log_line(line);
+  // Measured on pairs of programs and texts, the stretch after an insertion
+  // or removal holds more than four fifths of the patch, and the patch of one
+  // in the last tenth of a file is 7 % of it or more; scattered changes in
+  // place leave no such stretch or one that holds almost nothing of the
+  // patch. Below a twentieth of the larger file a patch is small anyway.
+  const DifferingTail &tail = engine.differing_tail;
+  if (tail.found(shorter) && tail.in_hunks() >= patch / 2 && patch >= larger / 20) {
+    orva::string note("Note: most bytes differ from byte ");
+    sink.log_line(
+        note.append(grouped(tail.start)).append(" on, as after inserting or removing data there:"));
+    sink.log_line(
+        "that shifts everything after it, and a KVT patch records changes in place only.");
+  }
+  if (patch >= modified_size)
+    sink.log_line(
+        "The patch is not smaller than the modified file: send the modified file itself instead.");
+}
+
 FlowOutcome run_create(FlowSink &sink, const char *patch_path, const char *original_path,
                        const char *modified_path) {
   sink.begin("KVT : Create patch");
@@ -100,10 +163,10 @@ FlowOutcome run_create(FlowSink &sink, const char *patch_path, const char *origi
   }
   // The patch appears under its name only when whole.
   StagedOutput staged;
+  PatchEngine engine;
   PatchResult result = PatchResult::patch_unwritable;
   bool read_failed = false;
   if (staged.reserve(patch_path)) {
-    PatchEngine engine;
     result = engine.create(staged.path(), original, modified, progress_to(sink), &read_failed);
     if (result == PatchResult::ok && !staged.commit()) result = PatchResult::patch_unwritable;
   }
@@ -112,7 +175,10 @@ FlowOutcome run_create(FlowSink &sink, const char *patch_path, const char *origi
     return FlowOutcome::failure;
   }
   switch (result) {
-  case PatchResult::ok: sink.log_line("Patch created successfully."); return FlowOutcome::success;
+  case PatchResult::ok:
+    sink.log_line("Patch created successfully.");
+    log_patch_size(sink, engine, original.size(), modified.size());
+    return FlowOutcome::success;
   case PatchResult::patch_unwritable: sink.log_line(patch_unwritable); break;
   default: log_unknown_error(sink, result);
   }
@@ -203,10 +269,10 @@ Applied apply_in_memory(const char *patch_path, const char *source_path, const c
 // The output goes to a temporary file of its own and is moved over the
 // target when the verdict says so; the in-place flow names the temporary
 // file itself (`replaced` is then the file it is to replace) and moves it
-// after the verdict.
+// after the verdict. *source_was_original tells which way the patch went.
 FlowOutcome run_apply(FlowSink &sink, const char *patch_path, const char *source_path,
                       const char *target_path, bool bypass, StagedOutput &output,
-                      const char *replaced) {
+                      const char *replaced, bool *source_was_original) {
   sink.begin("KVT : Apply patch");
   if (strcmp(source_path, target_path) == 0) {
     log_path(sink, "Error! File '", source_path, "' used for both source and target files!");
@@ -278,16 +344,25 @@ FlowOutcome run_apply(FlowSink &sink, const char *patch_path, const char *source
        applied.result == PatchResult::output_crc32_invalid) &&
       !applied.patch_checksum_held)
     verdict = apply_verdict(PatchResult::patch_crc32_invalid, bypass);
-  if (verdict.outcome != FlowOutcome::failure) {
-    if (written && (replaced || output.commit()))
-      sink.applied(applied.input_was_a);
-    else
-      verdict = {output_unwritten, FlowOutcome::failure};
-  }
+  if (verdict.outcome != FlowOutcome::failure && !(written && (replaced || output.commit())))
+    verdict = {output_unwritten, FlowOutcome::failure};
   if (verdict.line)
     sink.log_line(verdict.line);
   else
     log_unknown_error(sink, applied.result);
+  *source_was_original = applied.input_was_a;
+  // Which way the patch went; in place, once the target is replaced. A
+  // bypassed checksum leaves the direction a guess from the sizes and
+  // checksums, and the line says so.
+  if (!replaced && verdict.outcome == FlowOutcome::success)
+    sink.log_line(applied.input_was_a
+                      ? "The source was the original: the result is the modified file."
+                      : "The source was the modified file: the result is the original.");
+  if (!replaced && verdict.outcome == FlowOutcome::warning)
+    sink.log_line(
+        applied.input_was_a
+            ? "The source was taken for the original: the result stands for the modified file."
+            : "The source was taken for the modified file: the result stands for the original.");
   return verdict.outcome;
 }
 
@@ -302,8 +377,9 @@ FlowOutcome run_apply_in_place(FlowSink &sink, const char *patch_path, const cha
   sink.log_line("Upon successful patching, the target file will be replaced with this.");
   sink.log_line("");
   StagedOutput output;
-  FlowOutcome applied =
-      run_apply(sink, patch_path, target_path, temporary_path, false, output, replaced);
+  bool target_was_original = false;
+  FlowOutcome applied = run_apply(sink, patch_path, target_path, temporary_path, false, output,
+                                  replaced, &target_was_original);
   sink.finish();
   if (applied != FlowOutcome::success) return FlowOutcome::failure;
 
@@ -316,10 +392,35 @@ FlowOutcome run_apply_in_place(FlowSink &sink, const char *patch_path, const cha
     return FlowOutcome::failure;
   }
   sink.log_line("Success!");
+  sink.log_line(target_was_original ? "The target was the original: it is now the modified file."
+                                    : "The target was the modified file: it is now the original.");
   return FlowOutcome::success;
 }
 
 } // namespace
+
+orva::string size_text(uint64 bytes) {
+  orva::string text = grouped(bytes);
+  text.append(" bytes");
+  if (bytes < 1024) return text;
+  static const char *const units[] = {"KiB", "MiB", "GiB", "TiB"};
+  unsigned unit = 0;
+  uint64 unit_size = 1024;
+  while (unit < 3 && bytes / 1024 >= unit_size) {
+    ++unit;
+    unit_size *= 1024;
+  }
+  uint64 tenths = tenths_of(bytes, unit_size);
+  // 1023.96 KiB rounds to 1.0 MiB, not to 1024.0 KiB.
+  if (tenths >= 10240 && unit < 3) {
+    ++unit;
+    tenths = tenths_of(bytes, unit_size * 1024);
+  }
+  char rounded[64];
+  snprintf(rounded, sizeof rounded, " (%llu.%llu %s)", static_cast<unsigned long long>(tenths / 10),
+           static_cast<unsigned long long>(tenths % 10), units[unit]);
+  return text.append(rounded);
+}
 
 const char *open_fault_text(filemap::fault fault) {
   switch (fault) {
@@ -356,8 +457,9 @@ FlowOutcome create_patch(FlowSink &sink, const char *patch_path, const char *ori
 FlowOutcome apply_patch(FlowSink &sink, const char *patch_path, const char *source_path,
                         const char *target_path, bool bypass) {
   StagedOutput output;
-  FlowOutcome outcome =
-      run_apply(sink, patch_path, source_path, target_path, bypass, output, nullptr);
+  bool source_was_original = false;
+  FlowOutcome outcome = run_apply(sink, patch_path, source_path, target_path, bypass, output,
+                                  nullptr, &source_was_original);
   sink.finish();
   return outcome;
 }

@@ -1,16 +1,19 @@
 // The create, apply and apply-in-place operations with every line they log,
-// written once for both front ends: the status window and the kvt tool.
+// written once for every front end: the status window, the kvt tool and the page.
 #pragma once
 
 #include "engine/filemap.h"
 #include "engine/patch_engine.h"
+#include "foundation/orva.h"
 
 // Where a flow reports. The status window implements it with its title, its
 // log and its "Ok" button; the kvt tool prints the lines on standard output.
 // A flow calls the three in this order: begin once (the in-place flow logs
 // its opening lines before it), log_line for each line, finish once when the
-// apply or create verdict is out. The in-place flow logs its replacing lines
-// after finish, as the status window shows them with "Ok" already enabled.
+// apply or create verdict is out with the lines that follow it (the patch's
+// size, which way a patch went). The in-place flow logs its replacing lines
+// and which way the patch went after finish, as the status window shows them
+// with "Ok" already enabled.
 class FlowSink {
 public:
   // Titles the status view ("KVT : Create patch" or "KVT : Apply patch") and shows it.
@@ -28,9 +31,6 @@ public:
     (void)done;
     (void)total;
   }
-  // An apply or in-place flow wrote its output; source_was_original tells
-  // which way the patch went (the source was the patch's A, or its B).
-  virtual void applied(bool source_was_original) { (void)source_was_original; }
 
 protected:
   ~FlowSink() = default;
@@ -54,6 +54,10 @@ Estimate estimate_time(uint64 size);
 // Bytes a second: what create and apply go through, files read from a disk
 // and the output written back, measured on this engine (see the README).
 constexpr uint64 estimate_rate = 256u << 20;
+
+// A size as the log gives it: "1,265,648 bytes (1.2 MiB)"; under a kibibyte
+// only the bytes, "21 bytes".
+orva::string size_text(uint64 bytes);
 
 // The line that follows "Failed! File cannot be read.": why the file could not be read.
 const char *open_fault_text(filemap::fault fault);

@@ -103,7 +103,7 @@ uint64 tenths_of(uint64 part, uint64 whole) {
 // The patch's size and its share of the larger file. When most of the patch
 // lies in a stretch at the end whose bytes differ nearly throughout, as after
 // data inserted or removed, the note says where that stretch begins; when the
-// patch is not smaller than the modified file, that file is better sent.
+// patch is not smaller than a modified file of any bytes, that file is better sent.
 void log_patch_size(FlowSink &sink, const PatchEngine &engine, uint64 original_size,
                     uint64 modified_size) {
   const uint64 patch = engine.patch_size;
@@ -140,7 +140,7 @@ void log_patch_size(FlowSink &sink, const PatchEngine &engine, uint64 original_s
     sink.log_line(
         "that shifts everything after it, and a KVT patch records changes in place only.");
   }
-  if (patch >= modified_size)
+  if (modified_size > 0 && patch >= modified_size)
     sink.log_line(
         "The patch is not smaller than the modified file: send the modified file itself instead.");
 }

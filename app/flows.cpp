@@ -115,8 +115,7 @@ void log_patch_size(FlowSink &sink, const PatchEngine &engine, uint64 original_s
     line.append("; both files are empty.");
   } else {
     // The share may pass 100 %: a patch carries a little more than its hunks.
-    double share = double(patch) * 1000 / double(larger);
-    uint64 tenths = share < 1e18 ? uint64(share + 0.5) : uint64(1e18);
+    uint64 tenths = uint64(double(patch) * 1000 / double(larger) + 0.5);
     char text[64];
     if (tenths == 0)
       snprintf(text, sizeof text, ", less than 0.1 %% of the larger file.");
@@ -265,14 +264,15 @@ Applied apply_in_memory(const char *patch_path, const char *source_path, const c
   return {result, patch_checksum_holds(patch.data(), patch.size()), engine.input_was_a};
 }
 
-// The apply flow up to its verdict; the in-place flow carries on after it.
-// The output goes to a temporary file of its own and is moved over the
-// target when the verdict says so; the in-place flow names the temporary
-// file itself (`replaced` is then the file it is to replace) and moves it
-// after the verdict. *source_was_original tells which way the patch went.
+// The apply flow up to its verdict and the line that says which way the
+// patch went; the in-place flow carries on after the verdict. The output goes
+// to a temporary file of its own and is moved over the target when the
+// verdict says so; the in-place flow names the temporary file itself
+// (`replaced` is then the file it is to replace), moves it after the verdict
+// and then says which way the patch went, from *target_was_original.
 FlowOutcome run_apply(FlowSink &sink, const char *patch_path, const char *source_path,
                       const char *target_path, bool bypass, StagedOutput &output,
-                      const char *replaced, bool *source_was_original) {
+                      const char *replaced, bool *target_was_original) {
   sink.begin("KVT : Apply patch");
   if (strcmp(source_path, target_path) == 0) {
     log_path(sink, "Error! File '", source_path, "' used for both source and target files!");
@@ -350,15 +350,15 @@ FlowOutcome run_apply(FlowSink &sink, const char *patch_path, const char *source
     sink.log_line(verdict.line);
   else
     log_unknown_error(sink, applied.result);
-  *source_was_original = applied.input_was_a;
-  // Which way the patch went; in place, once the target is replaced. A
-  // bypassed checksum leaves the direction a guess from the sizes and
-  // checksums, and the line says so.
-  if (!replaced && verdict.outcome == FlowOutcome::success)
+  // Which way the patch went. A bypassed checksum leaves the direction a
+  // guess from the sizes and checksums, and the line says so.
+  if (replaced)
+    *target_was_original = applied.input_was_a;
+  else if (verdict.outcome == FlowOutcome::success)
     sink.log_line(applied.input_was_a
                       ? "The source was the original: the result is the modified file."
                       : "The source was the modified file: the result is the original.");
-  if (!replaced && verdict.outcome == FlowOutcome::warning)
+  else if (verdict.outcome == FlowOutcome::warning)
     sink.log_line(
         applied.input_was_a
             ? "The source was taken for the original: the result stands for the modified file."
@@ -457,9 +457,8 @@ FlowOutcome create_patch(FlowSink &sink, const char *patch_path, const char *ori
 FlowOutcome apply_patch(FlowSink &sink, const char *patch_path, const char *source_path,
                         const char *target_path, bool bypass) {
   StagedOutput output;
-  bool source_was_original = false;
-  FlowOutcome outcome = run_apply(sink, patch_path, source_path, target_path, bypass, output,
-                                  nullptr, &source_was_original);
+  FlowOutcome outcome =
+      run_apply(sink, patch_path, source_path, target_path, bypass, output, nullptr, nullptr);
   sink.finish();
   return outcome;
 }

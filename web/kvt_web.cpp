@@ -1,7 +1,8 @@
 // The page's entry points into the engine: the create and apply flows and
 // `kvt check`, the same code as the kvt tool's, reporting to the page's worker
-// through the functions of `Module.kvtHost` (begin, log, progress, finish). The files are named as
-// the user's files are named; the worker resolves the names (see engine/file_io_web.cpp).
+// through the functions of `Module.kvtHost` (begin, log, progress, finish).
+// The files are named as the user's files are named; the worker resolves the
+// names (see engine/file_io_web.cpp).
 #include "app/flows.h"
 #include "cli/check.h"
 #include "cli/exit_status.h"

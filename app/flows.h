@@ -1,5 +1,5 @@
 // The create, apply and apply-in-place operations with every line they log,
-// written once for both front ends: the status window and the kvt tool.
+// written once for every front end: the status window, the kvt tool and the page.
 #pragma once
 
 #include "engine/file_system.h"
@@ -11,8 +11,10 @@
 // log and its "Ok" button; the kvt tool prints the lines on standard output.
 // A flow calls the three in this order: begin once (the in-place flow logs
 // its opening lines before it), log_line for each line, finish once when the
-// apply or create verdict is out. The in-place flow logs its replacing lines
-// after finish, as the status window shows them with "Ok" already enabled.
+// apply or create verdict is out with the lines that follow it (the patch's
+// size, which way a patch went). The in-place flow logs its replacing lines
+// and which way the patch went after finish, as the status window shows them
+// with "Ok" already enabled.
 class FlowSink {
 public:
   // Titles the status view ("KVT : Create patch" or "KVT : Apply patch") and shows it.
@@ -30,9 +32,6 @@ public:
     (void)done;
     (void)total;
   }
-  // An apply or in-place flow wrote its output; source_was_original tells
-  // which way the patch went (the source was the patch's A, or its B).
-  virtual void applied(bool source_was_original) { (void)source_was_original; }
 
 protected:
   ~FlowSink() = default;

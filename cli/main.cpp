@@ -126,26 +126,14 @@ bool is_option(const char *word) {
   return word[0] == '-' && word[1] != 0;
 }
 
-// Whether anything has this name, even a link that leads nowhere; and the size
-// of the file it names, 0 when there is none.
-bool look_up(const char *path, uint64 &size) {
-  size = 0;
+// Whether anything has this name, even a link that leads nowhere.
+bool exists(const char *path) {
 #ifdef _WIN32
-  WIN32_FILE_ATTRIBUTE_DATA data;
-  if (!GetFileAttributesExA(path, GetFileExInfoStandard, &data)) return false;
-  size = uint64(data.nFileSizeHigh) << 32 | data.nFileSizeLow;
-  return true;
+  return GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES;
 #else
   struct stat info;
-  if (lstat(path, &info) != 0) return false;
-  if (stat(path, &info) == 0) size = static_cast<uint64>(info.st_size);
-  return true;
+  return lstat(path, &info) == 0;
 #endif
-}
-
-bool exists(const char *path) {
-  uint64 size;
-  return look_up(path, size);
 }
 
 // True when the path names a folder, or a link to one.
@@ -159,15 +147,8 @@ bool is_folder(const char *path) {
 #endif
 }
 
-uint64 size_of(const char *path) {
-  uint64 size;
-  look_up(path, size);
-  return size;
-}
-
-// Prints each line of a flow as the status window would show it, the engine's
-// progress in between, and keeps which way an applied patch went for the line
-// kvt adds after the flow's own. Each line is flushed as it comes, so that a
+// Prints each line of a flow as the status window would show it, with the
+// engine's progress in between. Each line is flushed as it comes, so that a
 // reader of a pipe sees where a long operation stands.
 class TerminalSink : public FlowSink {
 public:
@@ -185,62 +166,10 @@ public:
   }
   bool has_window() const override { return false; }
   void progress(uint64 done, uint64 total) override { progress_line.update(done, total); }
-  void applied(bool source_was_original) override {
-    was_applied = true;
-    from_original = source_was_original;
-  }
-
-  bool was_applied = false;
-  bool from_original = false;
 
 private:
   ProgressLine &progress_line;
 };
-
-// The patch's size and its share of the larger input; a large share most
-// often means that data moved, which a patch of changes in place cannot follow.
-void report_patch_size(const char *patch_path, const char *original_path,
-                       const char *modified_path) {
-  uint64 patch = size_of(patch_path), original = size_of(original_path),
-         modified = size_of(modified_path);
-  uint64 larger = original > modified ? original : modified;
-  if (larger == 0) {
-    printf("Patch size: %llu bytes; both files are empty.\n",
-           static_cast<unsigned long long>(patch));
-    return;
-  }
-  // In tenths of a percent, rounded to the nearest.
-  uint64 tenths = (patch * 1000 + larger / 2) / larger;
-  if (tenths == 0)
-    printf("Patch size: %llu bytes, less than 0.1 %% of the larger file.\n",
-           static_cast<unsigned long long>(patch));
-  else
-    printf("Patch size: %llu bytes, %llu.%llu %% of the larger file.\n",
-           static_cast<unsigned long long>(patch), static_cast<unsigned long long>(tenths / 10),
-           static_cast<unsigned long long>(tenths % 10));
-  fflush(stdout);
-  if (patch * 2 > larger)
-    fputs("Note: the patch is more than half as large as the larger file. Inserted or\n"
-          "removed data shifts everything after it, and a KVT patch stores changes in\n"
-          "place only.\n",
-          stderr);
-}
-
-// Which way the patch went. A bypassed checksum leaves the direction a guess
-// from the sizes and checksums, and the line says so.
-void report_direction(const TerminalSink &sink, FlowOutcome outcome, bool in_place) {
-  if (!sink.was_applied || outcome == FlowOutcome::failure) return;
-  if (in_place)
-    puts(sink.from_original ? "The target was the original: it is now the modified file."
-                            : "The target was the modified file: it is now the original.");
-  else if (outcome == FlowOutcome::warning)
-    puts(sink.from_original
-             ? "The source was taken for the original: the result stands for the modified file."
-             : "The source was taken for the modified file: the result stands for the original.");
-  else
-    puts(sink.from_original ? "The source was the original: the result is the modified file."
-                            : "The source was the modified file: the result is the original.");
-}
 
 int show_info(const char *patch_path) {
   filemap patch;
@@ -399,20 +328,10 @@ int main(int argc, char **argv) {
   if (!strcmp(command.name, "check"))
     return check_file(files[0], files[1], progress) ? exit_success : exit_failure;
   TerminalSink sink(progress);
-  if (creating) {
-    FlowOutcome outcome = create_patch(sink, files[0], files[1], files[2]);
-    if (outcome == FlowOutcome::success) report_patch_size(files[0], files[1], files[2]);
-    return exit_status(outcome);
-  }
-  if (!strcmp(command.name, "apply")) {
-    FlowOutcome outcome = apply_patch(sink, files[0], files[1], files[2], bypass);
-    report_direction(sink, outcome, false);
-    return exit_status(outcome);
-  }
-  if (!strcmp(command.name, "apply-in-place")) {
-    FlowOutcome outcome = apply_patch_in_place(sink, files[0], files[1]);
-    report_direction(sink, outcome, true);
-    return exit_status(outcome);
-  }
+  if (creating) return exit_status(create_patch(sink, files[0], files[1], files[2]));
+  if (!strcmp(command.name, "apply"))
+    return exit_status(apply_patch(sink, files[0], files[1], files[2], bypass));
+  if (!strcmp(command.name, "apply-in-place"))
+    return exit_status(apply_patch_in_place(sink, files[0], files[1]));
   return show_info(files[0]);
 }

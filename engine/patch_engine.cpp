@@ -334,6 +334,7 @@ struct ChunkScan {
   // in_run and last_run_end are those of their scan at the chunk's end.
   bool in_run = false;
   uint64 last_run_end = 0;
+  DifferingTail differing_tail; // of the chunk's own hunks
 };
 
 namespace {
@@ -465,12 +466,14 @@ void PatchEngine::scan_chunk(ChunkScan &chunk) {
   own.block_start = own.block_next = chunk.hunks;
   own.block_end = chunk.hunks + chunk.room;
   own.last_run_end = chunk.start;
+  own.differing_tail = DifferingTail{0, chunk.start, 0};
   const uint8 *longer = chunk.a_length > chunk.b_length ? chunk.a : chunk.b;
   own.scan_slab({chunk.a, chunk.b, longer, std::min(chunk.a_length, chunk.b_length),
                  std::max(chunk.a_length, chunk.b_length), chunk.start});
   chunk.hunks_size = size_t(own.block_next - chunk.hunks);
   chunk.in_run = own.in_run;
   chunk.last_run_end = own.last_run_end;
+  chunk.differing_tail = own.differing_tail;
 }
 
 // A run that goes on into the chunk continues when the chunk's first position
@@ -485,6 +488,8 @@ void PatchEngine::join_chunk(const ChunkScan &chunk) {
     write_byte(0);
     in_run = false;
     last_run_end = chunk.start + 1;
+    // The terminator's position is the hunk's too, as in a scan of both chunks at once.
+    if (std::min(chunk.a_length, chunk.b_length) > 0) differing_tail.add(chunk.start, 1);
   }
   if (differs) {
     if (!in_run) write_varint(chunk.start + first - last_run_end);
@@ -492,6 +497,7 @@ void PatchEngine::join_chunk(const ChunkScan &chunk) {
   }
   in_run = chunk.in_run;
   if (chunk.last_run_end != chunk.start) last_run_end = chunk.last_run_end;
+  differing_tail.join(chunk.differing_tail);
 }
 
 void PatchEngine::write_bytes(const uint8 *data, size_t n) {
@@ -523,6 +529,7 @@ void PatchEngine::note_write_failure(const char *patch_path) {
 
 void PatchEngine::flush_block() {
   size_t used = size_t(block_next - block_start);
+  patch_size += used;
   crc = crc32_fold(crc, block_start, used);
   if (writer && !writer->thread.joinable() && !writer->start()) writer = nullptr;
   if (writer) {
@@ -622,8 +629,11 @@ void PatchEngine::scan_slab(const Slab &slab) {
       write_varint(slab.base + pos - last_run_end);
       in_run = true;
     }
-    if (pos < slab.common)
+    if (pos < slab.common) {
+      size_t from = pos;
       pos += write_runs(TwoFiles{slab.a + pos, slab.b + pos}, slab.common - pos, in_run);
+      differing_tail.add(slab.base + from, pos - from);
+    }
     // A run that reaches the end of the shorter file goes on in the longer one.
     if (in_run && pos < slab.length)
       pos += write_runs(OneFile{slab.longer + pos}, slab.length - pos, in_run);
@@ -656,6 +666,8 @@ bool PatchEngine::begin_patch(const char *patch_path, uint64 a_size, uint64 b_si
   failed = false;
   in_run = false;
   last_run_end = 0;
+  patch_size = 0;
+  differing_tail = DifferingTail();
   crc = 0xFFFFFFFFu;
   for (uint8 byte : magic) write_byte(byte);
   write_varint(a_size);
@@ -741,6 +753,28 @@ PatchResult PatchEngine::create(const char *patch_path, InputFile &a_file, Input
     if (progress) progress(scan.start + std::max(scan.a_length, scan.b_length), n);
   }
   return end_patch(patch_path, ~crc_a, ~crc_b);
+}
+
+// Starting the stretch at `position` instead of `start` gains the positions
+// in between and loses twice those of them in hunks; on a tie the earlier
+// start stays.
+void DifferingTail::consider(uint64 position, uint64 covered_at) {
+  if (position - start > 2 * (covered_at - covered_before)) {
+    start = position;
+    covered_before = covered_at;
+  }
+}
+
+void DifferingTail::add(uint64 from, uint64 positions) {
+  consider(from, covered);
+  covered += positions;
+}
+
+// A later stretch without hunks has no start to offer: its first position
+// may lie past the shorter file's end.
+void DifferingTail::join(const DifferingTail &later) {
+  if (later.covered) consider(later.start, covered + later.covered_before);
+  covered += later.covered;
 }
 
 bool patch_checksum_holds(const uint8 *patch, uint32 patch_size) {

@@ -47,6 +47,30 @@ bool patch_checksum_holds(const uint8 *patch, uint32 patch_size);
 // when the patch does not begin with them.
 bool read_patch_sizes(const uint8 *patch, uint32 patch_size, uint32 *size_a, uint32 *size_b);
 
+// Of the stretches from a position to the end of the shorter file, the one
+// whose positions lie in hunks by the largest margin over one half: where
+// data was inserted or removed, most positions after it differ, and a patch
+// of changes in place records nearly all of them. Kept as the hunks are
+// written, in three numbers whatever the size of the files.
+struct DifferingTail {
+  uint64 covered = 0;        // positions in hunks so far, before the shorter file's end
+  uint64 start = 0;          // where the best stretch so far begins
+  uint64 covered_before = 0; // of `covered`, those before `start`
+
+  // Hunks in a row over `positions` positions from `from`, before the shorter file's end.
+  void add(uint64 from, uint64 positions);
+  // Goes on with a later stretch of positions kept on its own, from its first
+  // position on (its `start` is that position while it has found none better).
+  void join(const DifferingTail &later);
+  // Once every hunk is in: whether the stretch from `start` to `end`, the
+  // shorter file's end, has more than half of its positions in hunks.
+  bool found(uint64 end) const { return 2 * in_hunks() > end - start; }
+  uint64 in_hunks() const { return covered - covered_before; }
+
+private:
+  void consider(uint64 position, uint64 covered_at);
+};
+
 // Carries one operation's state: the patch being written, the running CRC-32
 // of the patch bytes, and the read position in the patch being applied.
 struct PatchEngine {
@@ -64,6 +88,10 @@ struct PatchEngine {
   // Set by create when it returns patch_unwritable for a refusal of the
   // system: why the patch could not be written (none for any other reason).
   write_fault patch_fault = write_fault::none;
+  // Set by create: the bytes of the patch written, and where its differences
+  // crowd at the end of the files.
+  uint64 patch_size = 0;
+  DifferingTail differing_tail;
 
   // Writes the byte to output and folds it into crc. Within create the bytes
   // reach output through the engine's block and are folded into crc as the

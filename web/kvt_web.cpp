@@ -1,8 +1,8 @@
 // The page's entry points into the engine: the create and apply flows and
 // `kvt check`, the same code as the kvt tool's, reporting to the page's worker
-// through the functions of `Module.kvtHost` (begin, log, progress, applied,
-// finish). The files are named as the user's files are named; the worker
-// resolves the names (see engine/file_io_web.cpp).
+// through the functions of `Module.kvtHost` (begin, log, progress, finish).
+// The files are named as the user's files are named; the worker resolves the
+// names (see engine/file_io_web.cpp).
 #include "app/flows.h"
 #include "cli/check.h"
 #include "cli/exit_status.h"
@@ -20,9 +20,6 @@ EM_JS(void, kvt_sink_log, (const char *text), {
 });
 EM_JS(void, kvt_sink_progress, (double done, double total), {
   Module.kvtHost.progress(done, total);
-});
-EM_JS(void, kvt_sink_applied, (int source_was_original), {
-  Module.kvtHost.applied(source_was_original !== 0);
 });
 EM_JS(void, kvt_sink_finish, (), {
   Module.kvtHost.finish();
@@ -43,7 +40,6 @@ public:
   void progress(uint64 done, uint64 total) override {
     kvt_sink_progress(double(done), double(total));
   }
-  void applied(bool source_was_original) override { kvt_sink_applied(source_was_original); }
 };
 
 } // namespace

@@ -118,9 +118,6 @@ const host = {
     lastProgress = now;
     postMessage({ type: "progress", done, total });
   },
-  applied(sourceWasOriginal) {
-    postMessage({ type: "applied", sourceWasOriginal });
-  },
   finish() {},
 };
 

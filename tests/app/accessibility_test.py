@@ -209,7 +209,8 @@ def main():
     log = ("Creating patch file '%s' ...\nReading file '%s' ...\nReading file '%s' ...\n"
            "Patch creation will take approximately 0 minute(s), 0 second(s).\n"
            "Please be patient ... UI will not be responsive during this time.\n\n"
-           "Patch created successfully.\n" % (patch, original, modified))
+           "Patch created successfully.\n"
+           "Patch size: 25 bytes, 0.8 %% of the larger file.\n" % (patch, original, modified))
     compare(frame, dict(windows["s"], title="KVT : Create patch"),
             {"log": {"text": log}, "ok_button": {"enabled": True}})
     press(frame, "Ok")

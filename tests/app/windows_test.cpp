@@ -18,6 +18,7 @@
 
 #include "app/patcher_windows.h"
 #include "icon_pixels.h"
+#include "tests/cli/run_tool.h"
 #include "tests/support/file_drop.h"
 #include "toolkit/win32/ptoolkit.h"
 
@@ -66,6 +67,11 @@ std::vector<std::string> log_lines() {
 std::string last_log_line() {
   std::vector<std::string> lines = log_lines();
   return lines.empty() ? "" : lines.back();
+}
+
+bool logged(const std::string &line) {
+  std::vector<std::string> lines = log_lines();
+  return std::find(lines.begin(), lines.end(), line) != lines.end();
 }
 
 // The flow's verdict: the last line, or the line before it when that one is a
@@ -213,7 +219,7 @@ protected:
     type(create_patch_window.original_edit, dir + "from.bin");
     type(create_patch_window.modified_edit, dir + "to.bin");
     click(create_patch_window.start_button);
-    EXPECT_EQ(last_log_line(), "Patch created successfully.");
+    EXPECT_TRUE(logged("Patch created successfully.")) << last_log_line();
     SetUp();
     return patch;
   }
@@ -489,6 +495,7 @@ TEST_F(ProgramTest, CreateThenApplyToANewFile) {
       "Please be patient ... UI will not be responsive during this time.",
       "",
       "Patch created successfully.",
+      "Patch size: 36 bytes, 1.2 % of the larger file.",
   };
   EXPECT_EQ(log_lines(), expected);
   EXPECT_EQ(text_of(reinterpret_cast<HWND>(status_window.handle())), "KVT : Create patch");
@@ -511,6 +518,7 @@ TEST_F(ProgramTest, CreateThenApplyToANewFile) {
       "Please be patient ... UI will not be responsive during this time.",
       "",
       "Patch applied successfully.",
+      "The source was the modified file: the result is the original.",
   };
   EXPECT_EQ(log_lines(), expected);
   EXPECT_EQ(text_of(reinterpret_cast<HWND>(status_window.handle())), "KVT : Apply patch");
@@ -519,6 +527,65 @@ TEST_F(ProgramTest, CreateThenApplyToANewFile) {
 
   click(status_window.ok_button);
   EXPECT_TRUE(quit_requested);
+}
+
+// kvt's output for the same operation, as lines.
+std::vector<std::string> kvt_lines(const std::vector<std::string> &args) {
+  ToolRun run = run_kvt(args);
+  EXPECT_EQ(run.err, "");
+  std::vector<std::string> lines;
+  size_t start = 0;
+  for (size_t end; (end = run.out.find('\n', start)) != std::string::npos; start = end + 1)
+    lines.push_back(run.out.substr(start, end - start));
+  return lines;
+}
+
+// The log without the line that only a window gives.
+std::vector<std::string> log_lines_but_patience() {
+  std::vector<std::string> lines = log_lines();
+  lines.erase(std::remove(lines.begin(), lines.end(),
+                          "Please be patient ... UI will not be responsive during this time."),
+              lines.end());
+  return lines;
+}
+
+// The log holds the lines kvt prints for the same operation: a create whose
+// patch is large because 16 bytes were inserted near the start, with its
+// note and advice, and the apply that takes the patch back.
+TEST_F(ProgramTest, TheLogHoldsTheLinesKvtPrints) {
+  std::string noise(200000, '\0'), insert(16, '\0');
+  uint32_t seed = 5;
+  for (std::string *bytes : {&noise, &insert})
+    for (char &byte : *bytes) {
+      seed = seed * 1103515245u + 12345u;
+      byte = char(seed >> 24);
+    }
+  const std::string patch = dir + "shift.kvt", from = dir + "from.bin", to = dir + "to.bin";
+  write_file(from, noise);
+  write_file(to, noise.substr(0, 100) + insert + noise.substr(100));
+  click(menu_window.create_button);
+  type(create_patch_window.patch_edit, patch);
+  type(create_patch_window.original_edit, from);
+  type(create_patch_window.modified_edit, to);
+  click(create_patch_window.start_button);
+  std::vector<std::string> lines = log_lines_but_patience();
+  ASSERT_GE(lines.size(), 4u);
+  EXPECT_EQ(lines.end()[-3].rfind("Note: most bytes differ from byte 100 on", 0), 0u)
+      << lines.end()[-3];
+  EXPECT_EQ(lines.back().rfind("The patch is not smaller than the modified file", 0), 0u)
+      << lines.back();
+  EXPECT_EQ(kvt_lines({"create", "-f", patch, from, to}), lines);
+
+  SetUp();
+  click(menu_window.apply_new_button);
+  type(apply_new_window.patch_edit, patch);
+  type(apply_new_window.source_edit, to);
+  type(apply_new_window.target_edit, dir + "back.bin");
+  click(apply_new_window.start_button);
+  lines = log_lines_but_patience();
+  EXPECT_EQ(read_file(dir + "back.bin"), noise);
+  EXPECT_EQ(kvt_lines({"apply", "-f", patch, to, dir + "back.bin"}), lines);
+  EXPECT_EQ(lines.back(), "The source was the modified file: the result is the original.");
 }
 
 TEST_F(ProgramTest, BypassWritesAnOutputOnlyForAMismatchedInputChecksum) {
@@ -537,7 +604,9 @@ TEST_F(ProgramTest, BypassWritesAnOutputOnlyForAMismatchedInputChecksum) {
     EXPECT_EQ(apply_new_window.bypass_checkbox.checked(), bypass);
     click(apply_new_window.start_button);
     if (bypass) {
-      EXPECT_EQ(last_log_line(), "Warning! Input checksum is invalid, output file may be corrupt.");
+      EXPECT_TRUE(logged("Warning! Input checksum is invalid, output file may be corrupt."));
+      EXPECT_EQ(last_log_line(),
+                "The source was taken for the modified file: the result stands for the original.");
       std::string expected = modified;
       expected[10] = 'z';
       EXPECT_EQ(read_file(dir + "out.bin"), expected);
@@ -561,10 +630,10 @@ TEST_F(ProgramTest, InPlaceReplacesTheTargetOnlyWhenThePatchFits) {
   EXPECT_EQ(lines[1], "Upon successful patching, the target file will be replaced with this.");
   EXPECT_EQ(lines[2], "");
   EXPECT_EQ(lines[3], "Applying patch file '" + patch + "' ...");
-  std::vector<std::string> tail(lines.end() - 4, lines.end());
-  std::vector<std::string> expected_tail = {"Patch applied successfully.", "",
-                                            "Replacing output file with temporary file ...",
-                                            "Success!"};
+  std::vector<std::string> tail(lines.end() - 5, lines.end());
+  std::vector<std::string> expected_tail = {
+      "Patch applied successfully.", "", "Replacing output file with temporary file ...",
+      "Success!", "The target was the original: it is now the modified file."};
   EXPECT_EQ(tail, expected_tail);
   EXPECT_EQ(read_file(dir + "target.bin"), modified);
   EXPECT_FALSE(exists(dir + "target.bin.ktm"));
@@ -797,7 +866,7 @@ TEST_F(ProgramTest, CloseBoxAndOkDoNothingWhileAnOperationRuns) {
   SendMessageA(reinterpret_cast<HWND>(create_patch_window.start_button.handle()), BM_CLICK, 0, 0);
   EXPECT_FALSE(libtavo::toolkit().pending());
   EXPECT_FALSE(quit_requested);
-  EXPECT_EQ(last_log_line(), "Patch created successfully.");
+  EXPECT_TRUE(logged("Patch created successfully.")) << last_log_line();
   EXPECT_EQ(visible_window(), &status_window);
 
   request_close(status_window);
@@ -848,9 +917,9 @@ private:
 };
 LogWatch *LogWatch::watch = nullptr;
 
-// "Ok" and the close box do nothing until the verdict is out; in place, the
-// replacing lines follow with "Ok" enabled, and a click then still lets the
-// flow end first.
+// "Ok" and the close box do nothing until the verdict and the lines that
+// follow it are out; in place, the replacing lines follow with "Ok" enabled,
+// and a click then still lets the flow end first.
 TEST_F(ProgramTest, OkAndTheCloseBoxWaitForTheVerdictWhileTheFlowRuns) {
   std::string patch = make_patch(original, modified);
   write_file(dir + "original.bin", original);
@@ -860,20 +929,20 @@ TEST_F(ProgramTest, OkAndTheCloseBoxWaitForTheVerdictWhileTheFlowRuns) {
     const char *name;
     Task task;
     std::vector<std::string> names;
-    const char *verdict;
+    const char *verdict; // the last line before "Ok" is enabled
     size_t lines_after_verdict;
   } cases[] = {
       {"create",
        tasks()[2],
        {dir + "new.kvt", dir + "original.bin", dir + "modified.bin"},
-       "Patch created successfully.",
+       "Patch size: 36 bytes, 1.2 % of the larger file.",
        0},
       {"apply",
        tasks()[1],
        {patch, dir + "original.bin", dir + "out.bin"},
-       "Patch applied successfully.",
+       "The source was the original: the result is the modified file.",
        0},
-      {"apply in place", tasks()[0], {patch, dir + "target.bin"}, "Patch applied successfully.", 3},
+      {"apply in place", tasks()[0], {patch, dir + "target.bin"}, "Patch applied successfully.", 4},
   };
   for (const Case &c : cases) {
     SetUp();
@@ -900,7 +969,7 @@ TEST_F(ProgramTest, OkAndTheCloseBoxWaitForTheVerdictWhileTheFlowRuns) {
     EXPECT_TRUE(status_window.ok_button.enabled()) << c.name;
   }
   EXPECT_TRUE(quit_requested);
-  EXPECT_EQ(last_log_line(), "Success!");
+  EXPECT_TRUE(logged("Success!")) << last_log_line();
   EXPECT_EQ(read_file(dir + "target.bin"), modified);
   EXPECT_FALSE(exists(dir + "target.bin.ktm"));
 }
@@ -1040,7 +1109,7 @@ TEST_F(ProgramTest, FileNamesInAnyScriptTypedAndChosen) {
   type(create_patch_window.modified_edit, modified_name);
   click(create_patch_window.start_button);
   EXPECT_EQ(log_lines().front(), "Creating patch file '" + patch_name + "' ...");
-  EXPECT_EQ(last_log_line(), "Patch created successfully.");
+  EXPECT_TRUE(logged("Patch created successfully.")) << last_log_line();
   EXPECT_TRUE(exists_wide(patch_name));
 
   SetUp();
@@ -1050,7 +1119,7 @@ TEST_F(ProgramTest, FileNamesInAnyScriptTypedAndChosen) {
   type(apply_new_window.source_edit, modified_name);
   type(apply_new_window.target_edit, restored_name);
   click(apply_new_window.start_button);
-  EXPECT_EQ(last_log_line(), "Patch applied successfully.");
+  EXPECT_EQ(last_log_line(), "The source was the modified file: the result is the original.");
   EXPECT_TRUE(exists_wide(restored_name));
   EXPECT_EQ(read_file(restored_name), original);
 }
@@ -1167,13 +1236,13 @@ TEST_F(ProgramTest, TasksWorkOnTheFilesOfTheCommandLine) {
   click(create_patch_window.start_button);
   ASSERT_FALSE(log_lines().empty()) << status_bar_text(create_patch_window);
   EXPECT_EQ(log_lines().front(), "Creating patch file '" + patch_name + "' ...");
-  EXPECT_EQ(last_log_line(), "Patch created successfully.");
+  EXPECT_TRUE(logged("Patch created successfully.")) << last_log_line();
 
   SetUp();
   take_file_names(files_of(command_line({modified_name, patch_name, restored_name})));
   click(menu_window.apply_new_button);
   click(apply_new_window.start_button);
-  EXPECT_EQ(last_log_line(), "Patch applied successfully.");
+  EXPECT_EQ(last_log_line(), "The source was the modified file: the result is the original.");
   EXPECT_EQ(read_file(restored_name), original);
 }
 

@@ -1,5 +1,7 @@
 // kvt as a user meets it: each command's full log, the files it leaves on disk
 // and its exit status.
+#include "app/flows.h"
+#include "cli/exit_status.h"
 #include "patch_bytes.h"
 #include "run_tool.h"
 
@@ -48,7 +50,7 @@ Lines apply_lines(const std::string &patch, const std::string &source, const std
           "Patch application will take approximately 0 minute(s), 0 second(s).", ""};
 }
 
-// What kvt adds after an applied patch's log: which way the patch went.
+// The last lines of an applied patch's log: which way the patch went.
 const char from_original[] = "The source was the original: the result is the modified file.";
 const char from_modified[] = "The source was the modified file: the result is the original.";
 const char bypassed_from_original[] =
@@ -58,11 +60,9 @@ const char bypassed_from_modified[] =
 const char target_was_original[] = "The target was the original: it is now the modified file.";
 const char target_was_modified[] = "The target was the modified file: it is now the original.";
 
-// What kvt adds after creating a patch of more than half the larger file's size.
-const char shift_note[] =
-    "Note: the patch is more than half as large as the larger file. Inserted or\n"
-    "removed data shifts everything after it, and a KVT patch stores changes in\n"
-    "place only.\n";
+// The last line of a create whose patch is not smaller than the modified file.
+const char send_modified[] =
+    "The patch is not smaller than the modified file: send the modified file itself instead.";
 
 // The lines after a failed write: the failure and its cause.
 const char no_folder[] = "The folder to write in does not exist.";
@@ -114,29 +114,33 @@ protected:
 };
 
 TEST_F(KvtTest, CreateWritesThePatch) {
-  expect_run(
-      {"create", "p.kvt", "a", "b"},
-      create_lines("p.kvt", "a", "b") +
-          Lines{"Patch created successfully.", "Patch size: 21 bytes, 700.0 % of the larger file."},
-      0, shift_note);
+  expect_run({"create", "p.kvt", "a", "b"},
+             create_lines("p.kvt", "a", "b") +
+                 Lines{"Patch created successfully.",
+                       "Patch size: 21 bytes, 700.0 % of the larger file.", send_modified},
+             0);
   EXPECT_EQ(read("p.kvt"), abc_to_abd);
 }
 
-// The share is of the larger file, and the note comes only past one half.
+// The share is of the larger file, rounded to tenths; the advice to send the
+// modified file comes from its size on, for a file that has any bytes.
 TEST_F(KvtTest, CreateTellsThePatchSize) {
   const std::string x41(41, 'x'), x100000(100000, 'x');
   struct Case {
     std::string original, modified;
     uint64_t patch_size;
     std::string line;
-    bool note;
+    bool send_modified;
   } cases[] = {
-      {x41, "y" + x41.substr(1), 21, "21 bytes, 51.2 % of the larger file.", true},
+      {x41, "y" + x41.substr(1), 21, "21 bytes, 51.2 % of the larger file.", false},
       {x41 + "x", "y" + x41, 21, "21 bytes, 50.0 % of the larger file.", false},
       {x41, x41 + "y", 21, "21 bytes, 50.0 % of the larger file.", false},
       {x100000, x100000.substr(1) + "y", 27, "27 bytes, less than 0.1 % of the larger file.",
        false},
       {"", "ABD", 23, "23 bytes, 766.7 % of the larger file.", true},
+      {"ABD", "", 23, "23 bytes, 766.7 % of the larger file.", false},
+      {std::string(21, 'x'), std::string(20, 'x') + "y", 21,
+       "21 bytes, 100.0 % of the larger file.", true},
       {"", "", 18, "18 bytes; both files are empty.", false},
   };
   for (const Case &c : cases) {
@@ -144,10 +148,10 @@ TEST_F(KvtTest, CreateTellsThePatchSize) {
     write("o", c.original);
     write("m", c.modified);
     fs::remove("p.kvt");
-    expect_run({"create", "p.kvt", "o", "m"},
-               create_lines("p.kvt", "o", "m") +
-                   Lines{"Patch created successfully.", "Patch size: " + c.line},
-               0, c.note ? shift_note : "");
+    Lines log = create_lines("p.kvt", "o", "m") +
+                Lines{"Patch created successfully.", "Patch size: " + c.line};
+    if (c.send_modified) log.push_back(send_modified);
+    expect_run({"create", "p.kvt", "o", "m"}, log, 0);
     EXPECT_EQ(fs::file_size("p.kvt"), c.patch_size);
   }
 }
@@ -203,6 +207,81 @@ TEST_F(KvtTest, ApplyWorksBothWays) {
       {"apply", "p.kvt", "b", "back"},
       apply_lines("p.kvt", "b", "back") + Lines{"Patch applied successfully.", from_modified}, 0);
   EXPECT_EQ(read("back"), "ABC");
+}
+
+// The lines a flow logs, as the status window shows them.
+class LogSink : public FlowSink {
+public:
+  void begin(const char *) override {}
+  void log_line(const char *text) override { lines.push_back(text); }
+  void finish() override {}
+  Lines lines;
+};
+
+// Bytes of no pattern, the same on every run.
+std::string noise(size_t size, uint32_t seed) {
+  std::string bytes(size, '\0');
+  for (char &byte : bytes) {
+    seed = seed * 1103515245u + 12345u;
+    byte = char(seed >> 24);
+  }
+  return bytes;
+}
+
+// kvt prints the flows' lines and none of its own: for each operation its
+// output is the status window's log without the line that warns of a window
+// not answering, whichever lines the flow gives after its verdict.
+TEST_F(KvtTest, PrintsTheLinesOfTheFlows) {
+  const std::string base = noise(64 << 10, 1);
+  std::string edited = base;
+  for (size_t at = 1000; at < base.size(); at += 9000) edited[at] ^= 0x5A;
+  const std::string shifted = base.substr(0, 32768) + noise(16, 2) + base.substr(32768);
+  const std::string other = noise(base.size(), 3);
+  write("base", base);
+  write("edited", edited);
+  write("shifted", shifted);
+  write("appended", base + noise(8192, 4));
+  write("other", other);
+  struct Case {
+    Lines args;         // kvt's, without -f
+    std::string target; // the content of "target" before each run, for apply-in-place
+  } cases[] = {
+      {{"create", "edited.kvt", "base", "edited"}, ""},
+      {{"create", "shifted.kvt", "base", "shifted"}, ""},
+      {{"create", "appended.kvt", "base", "appended"}, ""},
+      {{"apply", "edited.kvt", "base", "out"}, ""},
+      {{"apply", "edited.kvt", "edited", "out"}, ""},
+      {{"apply-in-place", "edited.kvt", "target"}, base},
+      {{"apply-in-place", "edited.kvt", "target"}, edited},
+      {{"apply", "--bypass", "edited.kvt", "other", "out"}, ""},
+      {{"apply", "shifted.kvt", "other", "out"}, ""},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(text_of(c.args));
+    const std::string &command = c.args[0];
+    const bool bypass = c.args[1] == "--bypass";
+    const Lines files(c.args.begin() + (bypass ? 2 : 1), c.args.end());
+    write("target", c.target);
+    LogSink sink;
+    FlowOutcome outcome;
+    if (command == "create")
+      outcome = create_patch(sink, files[0].c_str(), files[1].c_str(), files[2].c_str());
+    else if (command == "apply")
+      outcome = apply_patch(sink, files[0].c_str(), files[1].c_str(), files[2].c_str(), bypass);
+    else
+      outcome = apply_patch_in_place(sink, files[0].c_str(), files[1].c_str());
+    const std::string patience =
+        "Please be patient ... UI will not be responsive during this time.";
+    Lines log;
+    for (const std::string &line : sink.lines)
+      if (line != patience) log.push_back(line);
+    EXPECT_EQ(log.size() + 1, sink.lines.size()); // the window's line, once
+
+    write("target", c.target);
+    Lines args = c.args;
+    if (command != "apply-in-place") args.insert(args.begin() + 1, "-f");
+    expect_run(args, log, exit_status(outcome));
+  }
 }
 
 std::string damaged(std::string patch, size_t at, char value) {
@@ -543,11 +622,11 @@ TEST_F(KvtTest, AnExistingOutputIsReplacedOnlyWhenForced) {
 #endif
 
   write("p.kvt", "an old patch");
-  expect_run(
-      {"create", "-f", "p.kvt", "a", "b"},
-      create_lines("p.kvt", "a", "b") +
-          Lines{"Patch created successfully.", "Patch size: 21 bytes, 700.0 % of the larger file."},
-      0, shift_note);
+  expect_run({"create", "-f", "p.kvt", "a", "b"},
+             create_lines("p.kvt", "a", "b") +
+                 Lines{"Patch created successfully.",
+                       "Patch size: 21 bytes, 700.0 % of the larger file.", send_modified},
+             0);
   EXPECT_EQ(read("p.kvt"), abc_to_abd);
   expect_run({"apply", "--force", "p.kvt", "a", "out"},
              apply_lines("p.kvt", "a", "out") + Lines{"Patch applied successfully.", from_original},

@@ -354,7 +354,8 @@ TEST_F(KvtTerminalTest, InPlaceInterruptedAtItsVerdictTellsTheTruth) {
   std::string now((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   EXPECT_TRUE(now == b) << "the target was not replaced";
   const std::string end = "Patch applied successfully.\n\n"
-                          "Replacing output file with temporary file ...\nSuccess!\n";
+                          "Replacing output file with temporary file ...\nSuccess!\n"
+                          "The target was the original: it is now the modified file.\n";
   ASSERT_GE(run.out.size(), end.size());
   EXPECT_EQ(run.out.substr(run.out.size() - end.size()), end);
   EXPECT_EQ(run.err, "Interrupted: the target was already replaced.\n");

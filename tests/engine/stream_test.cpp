@@ -1,6 +1,7 @@
 // The streaming create and apply against the in-memory ones: the same patch
 // bytes, the same output bytes and the same result codes, with chunks small
-// enough that runs, hunks and varints cross their edges.
+// enough that runs, hunks and varints cross their edges; and the stretch at
+// the end where the files differ, as create keeps it.
 #include "engine/file_io.h"
 #include "engine/stream_apply.h"
 #include "engine_test_util.h"
@@ -79,6 +80,39 @@ bool declares_a_large_size(const Bytes &patch) {
 
 const size_t chunk_sizes[] = {1, 7, 64, 4096, size_t(1) << 20};
 
+// The stretch that create's DifferingTail finds, position by position: a
+// position is in a hunk when the files differ there or just before it. The
+// stretch starts at the first position p that makes p - 2 * (positions in
+// hunks before p) largest, and is found when that beats the shorter file's end.
+struct Tail {
+  bool found;
+  uint64 start, in_hunks;
+  bool operator==(const Tail &other) const {
+    return found == other.found && (!found || (start == other.start && in_hunks == other.in_hunks));
+  }
+};
+Tail tail_of(const Bytes &a, const Bytes &b) {
+  int64_t value = 0, best = 0;
+  uint64 best_at = 0, covered = 0, covered_at_best = 0;
+  bool differed = false;
+  for (size_t p = 0; p < std::min(a.size(), b.size()); ++p) {
+    if (value > best) {
+      best = value;
+      best_at = p;
+      covered_at_best = covered;
+    }
+    bool differs = a[p] != b[p], in_hunk = differs || differed;
+    differed = differs;
+    value += in_hunk ? -1 : 1;
+    covered += in_hunk;
+  }
+  return {best > value, best_at, covered - covered_at_best};
+}
+Tail tail_of(const PatchEngine &engine, const Bytes &a, const Bytes &b) {
+  const DifferingTail &tail = engine.differing_tail;
+  return {tail.found(std::min(a.size(), b.size())), tail.start, tail.in_hunks()};
+}
+
 TEST(Stream, CreateWritesThePatchOfTheInMemoryCreate) {
   TempDir dir;
   std::mt19937 random(1222);
@@ -95,6 +129,11 @@ TEST(Stream, CreateWritesThePatchOfTheInMemoryCreate) {
   Bytes every_other(70000);
   for (size_t i = 0; i < every_other.size(); i += 2) every_other[i] = 1;
   pairs.push_back({Bytes(70000), every_other});
+  // Bytes inserted, and removed: most positions after them differ.
+  Bytes plain = random_bytes(random, 9000), inserted = plain;
+  inserted.insert(inserted.begin() + 4000, 16, 0xA5);
+  pairs.push_back({plain, inserted});
+  pairs.push_back({inserted, plain});
   for (const auto &[a, b] : pairs) {
     write_file(dir.file("a"), a);
     write_file(dir.file("b"), b);
@@ -103,6 +142,9 @@ TEST(Stream, CreateWritesThePatchOfTheInMemoryCreate) {
                             uint32(b.size())),
               PatchResult::ok);
     Bytes expected = read_file(dir.file("m.kvt"));
+    EXPECT_EQ(memory.patch_size, expected.size());
+    const Tail tail = tail_of(a, b);
+    EXPECT_TRUE(tail_of(memory, a, b) == tail) << a.size() << " and " << b.size() << " bytes";
     for (size_t chunk : chunk_sizes) {
       // The chunks scanned on this thread, and on three threads; each
       // chunk's hunks are joined to those of the chunks before it. Who scans
@@ -125,6 +167,8 @@ TEST(Stream, CreateWritesThePatchOfTheInMemoryCreate) {
             PatchResult::ok);
         EXPECT_FALSE(read_failed);
         EXPECT_TRUE(read_file(dir.file("s.kvt")) == expected);
+        EXPECT_EQ(streaming.patch_size, expected.size());
+        EXPECT_TRUE(tail_of(streaming, a, b) == tail);
       }
     }
   }

@@ -252,7 +252,7 @@ TEST_F(Faults, StaleTemporaryFileIsReplaced) {
   StrikingSink sink;
   EXPECT_EQ(apply_patch_in_place(sink, patch.c_str(), target.c_str()), FlowOutcome::success);
   expect_truthful(FlowOutcome::success, sink, target, old_content, new_content);
-  EXPECT_EQ(sink.lines.back(), "Success!");
+  EXPECT_EQ(sink.lines.end()[-2], "Success!");
 }
 
 // A temporary file whose writer ended without removing it (killed, or the

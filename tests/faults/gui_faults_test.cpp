@@ -116,7 +116,7 @@ TEST_F(GuiFaults, ReadOnlyTarget) {
   apply_in_place(target);
   SetFileAttributesA(target.c_str(), FILE_ATTRIBUTE_NORMAL);
   // Windows refuses to replace a read-only file; Wine replaces it.
-  if (last_log_line() == "Success!") {
+  if (logged("Success!")) {
     EXPECT_TRUE(read_bytes(target) == new_content);
   } else {
     EXPECT_TRUE(logged("Failed! Target file could not be replaced.")) << last_log_line();
@@ -166,12 +166,13 @@ TEST_F(GuiFaults, FilesOf5GiBRoundTrip) {
   type(create_patch_window.original_edit, original);
   type(create_patch_window.modified_edit, modified);
   click(create_patch_window.start_button);
-  EXPECT_EQ(last_log_line(), "Patch created successfully.");
+  EXPECT_TRUE(logged("Patch created successfully.")) << last_log_line();
   EXPECT_EQ(title_of(status_window), "KVT : Create patch");
 
   SetUp();
   apply_to_new_file(original, result);
-  EXPECT_EQ(last_log_line(), "Patch applied successfully.");
+  EXPECT_TRUE(logged("Patch applied successfully.")) << last_log_line();
+  EXPECT_EQ(last_log_line(), "The source was the original: the result is the modified file.");
   EXPECT_EQ(title_of(status_window), "KVT : Apply patch");
   EXPECT_EQ(fs::file_size(result), size + 7);
   std::ifstream check(result, std::ios::binary);
@@ -184,7 +185,8 @@ TEST_F(GuiFaults, FilesOf5GiBRoundTrip) {
   SetUp();
   fs::remove(result);
   apply_to_new_file(modified, result);
-  EXPECT_EQ(last_log_line(), "Patch applied successfully.");
+  EXPECT_TRUE(logged("Patch applied successfully.")) << last_log_line();
+  EXPECT_EQ(last_log_line(), "The source was the modified file: the result is the original.");
   EXPECT_EQ(fs::file_size(result), size);
 
   // What the engine's progress shows, and what the end of the flow puts back.

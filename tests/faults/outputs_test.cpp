@@ -71,7 +71,8 @@ TEST_F(Outputs, ADamagedPatchIsNeverApplied) {
   StrikingSink sink;
   EXPECT_EQ(apply_patch(sink, patch.c_str(), other.c_str(), target.c_str(), true),
             FlowOutcome::warning);
-  EXPECT_EQ(sink.lines.back(), "Warning! Input checksum is invalid, output file may be corrupt.");
+  EXPECT_EQ(sink.lines.end()[-2],
+            "Warning! Input checksum is invalid, output file may be corrupt.");
   EXPECT_TRUE(fs::exists(target));
 }
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -53,6 +54,8 @@ TEST(SizeText, GroupsTheBytesAndNamesTheUnit) {
       {102349, "102,349 bytes (100 KiB)", "100 KiB"},
       {1048575, "1,048,575 bytes (1.0 MiB)", "1.0 MiB"},
       {1265648, "1,265,648 bytes (1.2 MiB)", "1.2 MiB"},
+      {596113, "596,113 bytes (582 KiB)", "582 KiB"},
+      {1048524, "1,048,524 bytes (1.0 MiB)", "1.0 MiB"}, // 1023.95 KiB reads as the next unit
       {4294967295u, "4,294,967,295 bytes (4.0 GiB)", "4.0 GiB"},
       {1ull << 50, "1,125,899,906,842,624 bytes (1.0 PiB)", "1.0 PiB"},
       {~0ull, "18,446,744,073,709,551,615 bytes (16.0 EiB)", "16.0 EiB"},
@@ -89,9 +92,9 @@ protected:
   fs::path dir;
 };
 
-// The title comes first and finish once, after the verdict; the in-place flow
-// logs its opening lines before the window is shown, and its replacing lines
-// after finish.
+// The title comes first and finish once, after the verdict and the lines that
+// follow it; the in-place flow logs its opening lines before the window is
+// shown, and its replacing lines and which way the patch went after finish.
 TEST_F(FlowSinkTest, TitleFirstFinishOnceAfterTheVerdict) {
   RecordingSink create;
   EXPECT_EQ(create_patch(create, "p.kvt", "missing", "b"), FlowOutcome::failure);
@@ -110,12 +113,30 @@ TEST_F(FlowSinkTest, TitleFirstFinishOnceAfterTheVerdict) {
   EXPECT_EQ(apply.events.front(), "begin KVT : Apply patch");
   EXPECT_EQ(apply.events.back(), "finish");
 
+  // The lines after a verdict come before finish: the patch's size, which
+  // way a patch went.
   RecordingSink made;
   ASSERT_EQ(create_patch(made, "p.kvt", "a", "b"), FlowOutcome::success);
+  EXPECT_EQ(std::vector<std::string>(made.events.end() - 4, made.events.end()),
+            (std::vector<std::string>{
+                "Patch created successfully.",
+                "Patch size: 21 bytes, 700.0 % of the larger file.",
+                "The patch is not smaller than the modified file: send the modified file itself "
+                "instead.",
+                "finish",
+            }));
+  RecordingSink applied;
+  ASSERT_EQ(apply_patch(applied, "p.kvt", "b", "t", false), FlowOutcome::success);
+  EXPECT_EQ(std::vector<std::string>(applied.events.end() - 3, applied.events.end()),
+            (std::vector<std::string>{
+                "Patch applied successfully.",
+                "The source was the modified file: the result is the original.",
+                "finish",
+            }));
   RecordingSink in_place;
   EXPECT_EQ(apply_patch_in_place(in_place, "p.kvt", "a"), FlowOutcome::success);
   std::vector<std::string> &events = in_place.events;
-  ASSERT_EQ(events.size(), 15u);
+  ASSERT_EQ(events.size(), 16u);
   EXPECT_EQ(events[2], "");
   EXPECT_EQ(events[3], "begin KVT : Apply patch");
   EXPECT_EQ(events[10], "Patch applied successfully.");
@@ -123,6 +144,7 @@ TEST_F(FlowSinkTest, TitleFirstFinishOnceAfterTheVerdict) {
   EXPECT_EQ(events[12], "");
   EXPECT_EQ(events[13], "Replacing output file with temporary file ...");
   EXPECT_EQ(events[14], "Success!");
+  EXPECT_EQ(events[15], "The target was the original: it is now the modified file.");
 }
 
 std::string read_file(const char *path) {
@@ -222,6 +244,118 @@ TEST_F(FlowSinkTest, AFileThatCannotBeReadIsToldWhy) {
   }
   EXPECT_FALSE(fs::exists("p.kvt"));
   EXPECT_FALSE(fs::exists("t"));
+}
+
+// Bytes of no pattern, the same on every run.
+std::string noise(size_t size, uint32 seed) {
+  std::string bytes(size, '\0');
+  for (char &byte : bytes) {
+    seed = seed * 1103515245u + 12345u;
+    byte = char(seed >> 24);
+  }
+  return bytes;
+}
+
+// A text of short lines of words, as a source file or a configuration is.
+std::string text(size_t size) {
+  const char *const words[] = {"value", "=", "if", "(", ")", "return", "name", "size", "0;", "{"};
+  std::string text;
+  uint32 seed = 7;
+  while (text.size() < size) {
+    text += "    ";
+    for (int n = 0; n < 6; ++n) {
+      seed = seed * 1103515245u + 12345u;
+      text += words[(seed >> 16) % 10];
+      text += ' ';
+    }
+    text += '\n';
+  }
+  return text;
+}
+
+std::string inserted(const std::string &bytes, size_t at, const std::string &insert) {
+  return bytes.substr(0, at) + insert + bytes.substr(at);
+}
+
+// What a create logs after its verdict, on the shapes of pairs met in use:
+// the patch's size and share of the larger file; when most of the patch lies
+// in a stretch at the end that differs nearly throughout, as after data
+// inserted or removed, the note from which byte on; and when the patch is
+// not smaller than the modified file, the advice to send that file instead.
+TEST_F(FlowSinkTest, ACreateTellsThePatchSizeAndWhatMadeItLarge) {
+  const std::string program = noise(1265648, 1), sixteen = noise(16, 2);
+  std::string edited = program;
+  for (size_t at = 0; at < edited.size(); at += 4219) edited[at] ^= 0x21;
+  const std::string source = text(35000);
+  const std::string two_lines = "    // one line more\n    value = 0;\n";
+  const size_t third_line = source.find('\n', source.find('\n', source.find('\n') + 1) + 1) + 1;
+  const std::string shift_line =
+      "that shifts everything after it, and a KVT patch records changes in place only.";
+  const std::string send =
+      "The patch is not smaller than the modified file: send the modified file itself instead.";
+  auto note = [](const char *at) {
+    return std::string("Note: most bytes differ from byte ") + at +
+           " on, as after inserting or removing data there:";
+  };
+  struct Case {
+    const char *what;
+    std::string original, modified;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"scattered edits in place",
+       program,
+       edited,
+       {"Patch size: 1,221 bytes (1.2 KiB), 0.1 % of the larger file."}},
+      {"16 bytes inserted in the middle",
+       program,
+       inserted(program, 614400, sixteen),
+       {"Patch size: 653,769 bytes (638 KiB), 51.7 % of the larger file.", note("614,400"),
+        shift_line}},
+      {"16 bytes removed in the middle",
+       inserted(program, 614400, sixteen),
+       program,
+       {"Patch size: 653,769 bytes (638 KiB), 51.7 % of the larger file.", note("614,400"),
+        shift_line}},
+      {"16 bytes inserted at 92 %",
+       program,
+       inserted(program, 1164396, sixteen),
+       {"Patch size: 101,661 bytes (99.3 KiB), 8.0 % of the larger file.", note("1,164,396"),
+        shift_line}},
+      {"16 bytes inserted at 97 %",
+       program,
+       inserted(program, 1227678, sixteen),
+       {"Patch size: 38,143 bytes (37.2 KiB), 3.0 % of the larger file."}},
+      {"two lines inserted into a text",
+       source,
+       inserted(source, third_line, two_lines),
+       {"Patch size: 38,447 bytes (37.5 KiB), 109.7 % of the larger file.", note("83"), shift_line,
+        send}},
+      {"a tail appended",
+       program,
+       program + noise(1900000, 3),
+       {"Patch size: 1,907,442 bytes (1.8 MiB), 60.3 % of the larger file."}},
+      {"cut to a tenth",
+       program,
+       program.substr(0, 126564),
+       {"Patch size: 1,143,482 bytes (1.1 MiB), 90.3 % of the larger file.", send}},
+      {"unrelated files",
+       program,
+       noise(1000000, 4),
+       {"Patch size: 1,270,483 bytes (1.2 MiB), 100.4 % of the larger file.", note("0"), shift_line,
+        send}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    std::ofstream("original", std::ios::binary) << c.original;
+    std::ofstream("modified", std::ios::binary) << c.modified;
+    RecordingSink sink;
+    ASSERT_EQ(create_patch(sink, "p.kvt", "original", "modified"), FlowOutcome::success);
+    std::vector<std::string> &events = sink.events;
+    auto verdict = std::find(events.begin(), events.end(), "Patch created successfully.");
+    ASSERT_NE(verdict, events.end());
+    EXPECT_EQ(std::vector<std::string>(verdict + 1, events.end() - 1), c.lines);
+    EXPECT_EQ(events.back(), "finish");
+  }
 }
 
 } // namespace

@@ -76,6 +76,10 @@ const wrapBody = Buffer.from([...Buffer.from("KVT1"), ...varint(wrapA.length), .
 fs.writeFileSync(file("wrap-a.bin"), wrapA);
 fs.writeFileSync(file("wrap-b.bin"), wrapB);
 fs.writeFileSync(file("wrap.kvt"), Buffer.concat([wrapBody, Buffer.from(le32(crc32(wrapBody)))]));
+// 16 bytes inserted near the start: a patch larger than the modified file.
+const unshifted = bytes(200_000, 41);
+fs.writeFileSync(file("unshifted.bin"), unshifted);
+fs.writeFileSync(file("shifted.bin"), Buffer.concat([unshifted.subarray(0, 100), bytes(16, 43), unshifted.subarray(100)]));
 // The pair dropped on the fields.
 const dropA = bytes(64 << 10, 31), dropB = edited(dropA, 5_000, 2);
 fs.writeFileSync(file("dropped-a.bin"), dropA);
@@ -247,7 +251,18 @@ await test("create: the patch and the log are kvt's", async () => {
   expect(run.code === 0 && run.data, "no patch offered");
   expect(run.data.name === "made.kvt", `download named ${run.data.name}`);
   expect(same(run.data.path, file("made.kvt")), "patch differs from kvt's");
-  expectLines(run.log, kvtRun.lines.slice(0, run.log.length), "create log");
+  expectLines(run.log, kvtRun.lines, "create log");
+  expect(run.log.at(-1).startsWith("Patch size: "), run.log.at(-1));
+});
+
+await test("create of a shifted pair: the note and the advice are kvt's", async () => {
+  await choose(page, "create", { "create-original": "unshifted.bin", "create-modified": "shifted.bin" });
+  const run = await operate(page, "create-start", "shifted.kvt");
+  const kvtRun = runKvt("create", "-f", "shifted.kvt", "unshifted.bin", "shifted.bin");
+  expect(run.code === 0 && same(run.data.path, file("shifted.kvt")), "patch differs from kvt's");
+  expectLines(run.log, kvtRun.lines, "create log");
+  expect(run.log.some((line) => line.startsWith("Note: most bytes differ from byte 100 on")), "no note");
+  expect(run.log.at(-1).startsWith("The patch is not smaller than the modified file"), run.log.at(-1));
 });
 
 // Applies through the page and through kvt; both outputs and logs must agree.
@@ -262,8 +277,6 @@ async function applyBoth(patch, source, { bypass = false, name = "out.bin" } = {
   const run = await operate(page, "apply-start", name);
   fs.rmSync(file(name), { force: true });
   const kvtRun = runKvt("apply", ...(bypass ? ["--bypass"] : []), patch, source, name);
-  // kvt adds which way the patch went; the status window, and the page, do not.
-  kvtRun.lines = kvtRun.lines.filter((line) => !line.startsWith("The source was "));
   expectLines(run.log, kvtRun.lines, "apply log");
   expect(run.code === kvtRun.code, `page ended ${run.code}, kvt ${kvtRun.code}`);
   if (kvtRun.code === 0 || kvtRun.code === 3) {
@@ -279,9 +292,11 @@ async function applyBoth(patch, source, { bypass = false, name = "out.bin" } = {
 await test("apply both ways: outputs are kvt's, the default name follows the check", async () => {
   const forward = await applyBoth("patch.kvt", "original.bin", { name: "forward.bin" });
   expect(same(forward.run.data.path, file("modified.bin")), "forward is not the modified file");
+  expect(forward.run.log.at(-1) === "The source was the original: the result is the modified file.", forward.run.log.at(-1));
   expect(forward.defaultName === "original-patched.bin", `default name ${forward.defaultName}`);
   const back = await applyBoth("patch.kvt", "modified.bin", { name: "back.bin" });
   expect(same(back.run.data.path, file("original.bin")), "back is not the original");
+  expect(back.run.log.at(-1) === "The source was the modified file: the result is the original.", back.run.log.at(-1));
   expect(back.defaultName === "modified-original.bin", `default name ${back.defaultName}`);
 });
 
@@ -301,7 +316,8 @@ await test("refused: a file the patch does not fit, a damaged patch (bypass or n
 
 await test("bypass writes kvt's output with its warning", async () => {
   const { run } = await applyBoth("patch.kvt", "same-size.bin", { bypass: true, name: "bypassed.bin" });
-  expect(run.code === 3 && run.log.at(-1).startsWith("Warning! Input checksum is invalid"), run.log.at(-1));
+  expect(run.code === 3 && run.log.at(-2).startsWith("Warning! Input checksum is invalid"), run.log.at(-2));
+  expect(run.log.at(-1).startsWith("The source was taken for "), run.log.at(-1));
 });
 
 await test("an empty file, and a name in several scripts, both ways", async () => {
@@ -334,7 +350,7 @@ await test("files dropped on the fields are taken: the create runs on them", asy
   const kvtRun = runKvt("create", "-f", "dropped-b.bin.kvt", "dropped-a.bin", "dropped-b.bin");
   expect(run.code === 0 && run.data, "no patch offered");
   expect(same(run.data.path, file("dropped-b.bin.kvt")), "patch differs from kvt's");
-  expectLines(run.log, kvtRun.lines.slice(0, run.log.length), "create log");
+  expectLines(run.log, kvtRun.lines, "create log");
 });
 
 await test("a patch whose positions go back (applied in memory), both ways", async () => {

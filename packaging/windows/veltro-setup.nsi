@@ -17,6 +17,9 @@
 ;   /ALLUSERS   for all users, into Program Files (run elevated)
 ;   /PATH       puts the folder of kvt on the PATH (of all users with /ALLUSERS)
 ;   /D=FOLDER   installs into FOLDER (the last option, without quotes)
+; Its exit status: 0 installed, 3 Windows older than Vista, 4 /ALLUSERS
+; without administrator rights; 1 and 2 when the user cancelled or an error
+; stopped it. The uninstaller takes /S too.
 
 Unicode true
 ManifestDPIAware true
@@ -62,7 +65,9 @@ VIAddVersionKey /LANG=${LANG_ENGLISH} "ProductVersion" "${VERSION}"
 
 ; 1 when "kvt on the PATH" was chosen by an earlier install: an upgrade keeps it.
 Var had_path_entry
+; Whose PATH: "user" or "system", the helper's words.
 Var path_scope
+; 1 when /D= named the folder.
 Var folder_given
 
 ; The registry's 64-bit half on 64-bit Windows, where the 64-bit programs go.
@@ -94,11 +99,11 @@ Section "Veltro and kvt" main_section
   WriteRegStr SHCTX "Software\Classes\.kvt" "" "${PROGID}"
   WriteRegStr SHCTX "Software\Classes\.kvt\OpenWithProgids" "${PROGID}" ""
   WriteRegStr SHCTX "Software\Classes\${PROGID}" "" "KVT patch"
-  WriteRegStr SHCTX "Software\Classes\${PROGID}\DefaultIcon" "" '"$INSTDIR\veltro.exe",0'
+  WriteRegStr SHCTX "Software\Classes\${PROGID}\DefaultIcon" "" "$INSTDIR\veltro.exe,0"
   WriteRegStr SHCTX "Software\Classes\${PROGID}\shell\open\command" "" '"$INSTDIR\veltro.exe" "%1"'
   ; "Open with" offers the program for any file.
   WriteRegStr SHCTX "Software\Classes\Applications\veltro.exe" "FriendlyAppName" "${PRODUCT}"
-  WriteRegStr SHCTX "Software\Classes\Applications\veltro.exe\DefaultIcon" "" '"$INSTDIR\veltro.exe",0'
+  WriteRegStr SHCTX "Software\Classes\Applications\veltro.exe\DefaultIcon" "" "$INSTDIR\veltro.exe,0"
   WriteRegStr SHCTX "Software\Classes\Applications\veltro.exe\shell\open\command" "" '"$INSTDIR\veltro.exe" "%1"'
   WriteRegStr SHCTX "Software\Classes\*\OpenWithList\veltro.exe" "" ""
   ; Explorer shows the new icon and verb without a new login.
@@ -107,7 +112,7 @@ Section "Veltro and kvt" main_section
   WriteRegStr SHCTX "${UNINSTALL_KEY}" "DisplayName" "${PRODUCT}"
   WriteRegStr SHCTX "${UNINSTALL_KEY}" "DisplayVersion" "${VERSION}"
   WriteRegStr SHCTX "${UNINSTALL_KEY}" "Publisher" "${PUBLISHER}"
-  WriteRegStr SHCTX "${UNINSTALL_KEY}" "DisplayIcon" '"$INSTDIR\veltro.exe",0'
+  WriteRegStr SHCTX "${UNINSTALL_KEY}" "DisplayIcon" "$INSTDIR\veltro.exe,0"
   WriteRegStr SHCTX "${UNINSTALL_KEY}" "InstallLocation" "$INSTDIR"
   WriteRegStr SHCTX "${UNINSTALL_KEY}" "UninstallString" '"$INSTDIR\uninstall.exe"'
   WriteRegStr SHCTX "${UNINSTALL_KEY}" "QuietUninstallString" '"$INSTDIR\uninstall.exe" /S'
@@ -197,6 +202,13 @@ Function un.onInit
   ReadRegStr $0 HKLM "${UNINSTALL_KEY}" "InstallLocation"
   StrCpy $path_scope user
   ${If} $0 == $INSTDIR
+    UserInfo::GetAccountType
+    Pop $1
+    ${If} $1 != "Admin"
+      MessageBox MB_ICONSTOP "Veltro is installed for all users: run the uninstaller as administrator." /SD IDOK
+      SetErrorLevel 4
+      Quit
+    ${EndIf}
     SetShellVarContext all
     StrCpy $path_scope system
   ${EndIf}

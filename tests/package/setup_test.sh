@@ -110,7 +110,7 @@ classes='HKCU\Software\Classes'
 folder="$(windows_folder LOCALAPPDATA)\\Programs\\Veltro"
 shortcut="$(windows_folder APPDATA)\\Microsoft\\Windows\\Start Menu\\Programs\\Veltro.lnk"
 program_command="\"$folder\\veltro.exe\" \"%1\""
-program_icon="\"$folder\\veltro.exe\",0"
+program_icon="$folder\\veltro.exe,0"
 
 # Refused before Windows Vista, with nothing installed.
 system_version="$(wine winecfg -v | tr -d '\r')"

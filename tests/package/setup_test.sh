@@ -8,7 +8,8 @@
 # menu; the uninstaller leaves the user's classes, programs and PATH (longer
 # than 1,024 characters) as they were before. Then once more for all users,
 # the patch opened by Wine's own "start", and a ".kvt" that another program
-# took over in the meantime kept by the uninstaller.
+# took over in the meantime kept by the uninstaller. Last, the 32-bit
+# programs on 32-bit Windows.
 #   setup_test.sh SETUP FILES HELPER ROW_READER OUT
 # FILES: the folder of the zip's files, of which the test builds the older
 # setup; HELPER: path_entry.exe; OUT: the folder of the failure's picture.
@@ -25,25 +26,34 @@ here="$(cd "$(dirname "$0")" && pwd)"
 . "$here/../support/window-run.sh"
 . "$here/../support/wine-windows.sh"
 
-# A prefix and a wineserver of the test's own, ended by their id.
-export WINEPREFIX="$work/prefix" WINEDEBUG=-all WINEARCH=win64
-export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+# Prefixes and wineservers of the test's own, ended by their id.
+export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 unset WINELOADER WINESERVER
-mkdir -p "$WINEPREFIX"
-wineserver -f -p >/dev/null 2>&1 &
-server=$!
+servers=()
 end_test() {
   if [ -n "$program" ] && kill -0 "$program" 2>/dev/null; then kill "$program" 2>/dev/null || true; fi
   program=""
-  wineserver -k 2>/dev/null || true
-  kill "$server" 2>/dev/null || true
-  wait "$server" 2>/dev/null || true
+  local server
+  for server in "${servers[@]}"; do
+    WINEPREFIX="${server#*:}" wineserver -k 2>/dev/null || true
+    kill "${server%%:*}" 2>/dev/null || true
+    wait "${server%%:*}" 2>/dev/null || true
+  done
   cleanup
 }
 trap end_test EXIT
-wineboot --init >/dev/null 2>&1 || true
-# The display has no window manager: Wine draws the frames itself.
-wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
+# new_prefix FOLDER ARCH: a new Wine prefix of 64-bit or 32-bit Windows
+# (win64, win32), in use from here on.
+new_prefix() {
+  export WINEPREFIX="$1" WINEARCH="$2"
+  mkdir -p "$WINEPREFIX"
+  wineserver -f -p >/dev/null 2>&1 &
+  servers+=("$!:$WINEPREFIX")
+  wineboot --init >/dev/null 2>&1 || true
+  # The display has no window manager: Wine draws the frames itself.
+  wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
+}
+new_prefix "$work/prefix" win64
 
 # reg_data KEY [NAME]: the data of the value NAME of KEY (its default value
 # without NAME), in the registry's 64-bit half; fails when there is none.
@@ -141,6 +151,7 @@ makensis -V1 -DVERSION=0.9.0 -DFILES="$files" -DHELPER="$helper" \
   "$here/../../packaging/windows/veltro-setup.nsi" >/dev/null || fail "makensis of the older setup"
 runs_setup "$old_setup" /S
 is "version of the older install" 0.9.0 "$(reg_data "$entry" DisplayVersion)"
+is "PATH without /PATH" "$long_path" "$(reg_data 'HKCU\Environment' Path)"
 runs_setup "$setup" /S /PATH
 is "entries named Veltro after the upgrade" 1 \
   "$(wine reg query "$entries" /s | tr -d '\r' | grep -c '^    DisplayName    REG_SZ    Veltro$')"
@@ -228,3 +239,11 @@ is ".kvt of the other program" Other.Patch "$(reg_data 'HKLM\Software\Classes\.k
 ! has_key 'HKLM\Software\Classes\Veltro.Patch' || fail "the uninstaller left Veltro.Patch"
 ! has_key "$machine_entry" || fail "the uninstaller left the entry of all users"
 is "PATH of all users after the uninstall" "$system_path" "$(reg_data "$system_environment" Path)"
+
+# 32-bit Windows: the 32-bit programs.
+new_prefix "$work/prefix32" win32
+runs_setup "$setup" /S
+folder="$(unix_path "$(windows_folder LOCALAPPDATA)\\Programs\\Veltro")"
+cmp -s "$folder/veltro.exe" "$files/veltro.exe" || fail "veltro.exe is not the 32-bit program on 32-bit Windows"
+cmp -s "$folder/kvt.exe" "$files/kvt.exe" || fail "kvt.exe is not the 32-bit tool on 32-bit Windows"
+is "version on 32-bit Windows" "$version" "$(reg_data "$entry" DisplayVersion)"

@@ -82,14 +82,15 @@ is() {
 }
 windows_folder() { wine cmd /c echo "%$1%" | tr -d '\r'; }
 unix_path() { winepath -u "$1" 2>/dev/null; }
+# runs_setup EXE OPTION...: runs a setup or an uninstaller, which must end with status 0.
 runs_setup() {
   local code=0
   wine "$@" >/dev/null 2>&1 || code=$?
-  [ "$code" -eq 0 ] || fail "'${*##*/}' ended with status $code"
+  [ "$code" -eq 0 ] || fail "'${1##*/} ${*:2}' ended with status $code"
 }
+gone() { ! [ -e "$1" ]; }
 # uninstalls FOLDER: runs its uninstaller, which goes on from a copy of
 # itself, and waits until the folder has gone (removed last).
-gone() { ! [ -e "$1" ]; }
 uninstalls() {
   local unix_folder
   unix_folder="$(unix_path "$1")"

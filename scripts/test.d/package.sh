@@ -1,7 +1,8 @@
 # Sourced by scripts/test while the Wine session is up: makes the release
 # files with scripts/package and checks them (tests/package/package_test.sh):
-# the Windows zip, whose kvt.exe runs under the session's Wine, the Debian
-# package, the manual page, the bash completion and the checksums.
+# the Windows zip, whose kvt.exe runs under the session's Wine, the Windows
+# setup, installed on Wine prefixes of its own (tests/package/setup_test.sh),
+# the Debian package, the manual page, the bash completion and the checksums.
 echo "== package"
 package_log="$(mktemp)"
 bash tests/package/package_test.sh 2>&1 | tee "$package_log"

@@ -15,24 +15,7 @@ out="$3"
 mode="${4:-full}"
 [ -n "${DISPLAY:-}" ] || { echo "no X display: run under scripts/test's Wine session" >&2; exit 1; }
 . "$(dirname "$0")/../support/window-run.sh"
-
-# The Windows form of a path of this machine.
-winpath() { printf 'Z:%s' "${1//\//\\}"; }
-
-# Waits for the window titled $1, then sets wid and the offset of its client
-# area inside the X window (zero when no frame is drawn). $2 x $3: client size.
-find_window() {
-  wait_for 60 has_window "$1" || fail "no window '$1'"
-  wid="$(visible_window "$1")"
-  eval "$(xdotool getwindowgeometry --shell "$wid")"
-  dx=$(((WIDTH - $2) / 2))
-  dy=$((HEIGHT - $3 - dx))
-}
-
-# click X Y: a left click at (X, Y) of the current window's client area.
-click() {
-  xdotool mousemove --window "$wid" $((dx + $1)) $((dy + $2)) click 1
-}
+. "$(dirname "$0")/../support/wine-windows.sh"
 
 # type_at X Y TEXT: clicks into the edit box at (X, Y) and types TEXT.
 type_at() {
@@ -66,16 +49,6 @@ press_ok_and_expect_exit() {
 
 file_done() { [ -s "$1" ] && ! [ -e "$1.ktm" ]; }
 
-# rows_are TITLE NAME...: the rows of the window titled TITLE hold the names,
-# top to bottom.
-rows_are() {
-  local title="$1" got want
-  shift
-  got="$(wine "$row_reader" "$title" | tr -d '\r' | sed 's/.*/[&]/')" ||
-    fail "cannot read the rows of '$title'"
-  want="$(printf '[%s]\n' "$@")"
-  [ "$got" = "$want" ] || fail "rows of '$title': expected [$want], got [$got]"
-}
 # xdotool cannot type letters outside the keyboard map into Wine; names in
 # other scripts are typed in-process, and given here on the command line.
 # Wine reads the names of the command line and of the files in UTF-8.

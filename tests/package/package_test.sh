@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Makes the release files with scripts/package and checks what a user gets
-# from them: the Windows zip's files, the Debian package's files and fields,
-# the manual page, the bash completion and the checksums, each against the
-# project's version and the commands and options of kvt itself; and the
-# desktop entry and MIME type that wait for the native program.
+# from them: the Windows zip's files, the Windows setup (installed under Wine
+# by setup_test.sh), the Debian package's files and fields, the manual page,
+# the bash completion and the checksums, each against the project's version
+# and the commands and options of kvt itself; and the desktop entry and MIME
+# type that wait for the native program.
 # Ends with one line, "package: N passed, N failed".
 # With pipefail, grep -q at the end of a pipeline could end it before the
 # command before it has written everything, which then fails on the closed
@@ -19,6 +20,7 @@ trap 'rm -rf "$work"' EXIT
 
 version="$(sed -n 's/^project(veltro VERSION \([0-9.]*\) .*/\1/p' CMakeLists.txt)"
 zip="$dist/veltro-$version-windows.zip"
+setup="$dist/veltro-$version-setup.exe"
 deb="$dist/veltro_${version}_amd64.deb"
 kvt="$broot/native/bin/kvt"
 
@@ -72,6 +74,32 @@ test_windows_zip() {
   # Under the test session's Wine, the zipped tool runs and names its version.
   if [ -n "${WINEPREFIX:-}" ] && command -v wine >/dev/null; then
     same "kvt.exe --version" "kvt $version" "$(wine "$work/zip/$folder/kvt.exe" --version | tr -d '\r')"
+  fi
+}
+
+test_windows_setup() {
+  file -b "$setup" | grep -F "PE32 executable (GUI) Intel 80386" >/dev/null || fail "the setup is no 32-bit program"
+  # Its version resource and the program's icon, as the programs have them.
+  local field
+  for field in "ProductName:Veltro" "CompanyName:The Veltro developers" "FileVersion:$version" \
+    "ProductVersion:$version"; do
+    [ "$(strings -el "$setup" | grep -A1 -x "${field%%:*}" | sed -n 2p)" = "${field#*:}" ] ||
+      fail "the setup's ${field%%:*} is not ${field#*:}"
+  done
+  python3 - "$setup" toolkit/resources/veltro.ico <<'EOF' || fail "the setup lacks images of the program's icon"
+import struct, sys
+setup, icon = (open(name, "rb").read() for name in sys.argv[1:])
+for i in range(struct.unpack_from("<H", icon, 4)[0]):
+    size, offset = struct.unpack_from("<II", icon, 6 + 16 * i + 8)
+    if icon[offset:offset + size] not in setup:
+        sys.exit(1)
+EOF
+  # Installed, opened, upgraded and uninstalled under the test session's Wine.
+  if [ -n "${WINEPREFIX:-}" ] && [ -n "${DISPLAY:-}" ] && command -v wine >/dev/null; then
+    [ -d "$work/zip/veltro-$version" ] || unzip -q "$zip" -d "$work/zip"
+    bash tests/package/setup_test.sh "$setup" "$work/zip/veltro-$version" "$broot/win32/bin/path_entry.exe" \
+      "$broot/win32/bin/row_reader.exe" "$broot/package-test" 2>&1 | sed 's/^FAIL: /  FAIL: /'
+    [ "${PIPESTATUS[0]}" -eq 0 ] || failed_here=1
   fi
 }
 
@@ -176,7 +204,7 @@ test_bash_completion() {
 }
 
 test_checksums() {
-  same "files named in SHA256SUMS" "$(printf '%s\n' "${deb##*/}" "${zip##*/}" | sort)" \
+  same "files named in SHA256SUMS" "$(printf '%s\n' "${deb##*/}" "${zip##*/}" "${setup##*/}" | sort)" \
     "$(awk '{ print $2 }' "$dist/SHA256SUMS" | sort)"
   (cd "$dist" && sha256sum --quiet -c SHA256SUMS) || fail "SHA256SUMS does not verify"
 }
@@ -194,7 +222,7 @@ test_desktop_files() {
   grep -q "KVT1" "$work/mime/magic" || fail "files beginning with KVT1 are not of type $type"
 }
 
-tests=(test_version test_windows_zip test_debian_package test_manual_page test_bash_completion
+tests=(test_version test_windows_zip test_windows_setup test_debian_package test_manual_page test_bash_completion
   test_checksums test_desktop_files)
 passed=0 failed=0
 if bash scripts/package >"$work/package.log" 2>&1; then

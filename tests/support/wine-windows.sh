@@ -1,0 +1,33 @@
+# Sourced after window-run.sh by the scripts that drive the Windows program
+# under Wine (tests/app/blackbox.sh, tests/package/setup_test.sh): finding
+# its windows, clicking into them and reading their rows from outside. Needs
+# $row_reader, the reader of a window's edit boxes (row_reader.cpp).
+
+# The Windows form of a path of this machine.
+winpath() { printf 'Z:%s' "${1//\//\\}"; }
+
+# Waits for the window titled $1, then sets wid and the offset of its client
+# area inside the X window (zero when no frame is drawn). $2 x $3: client size.
+find_window() {
+  wait_for 60 has_window "$1" || fail "no window '$1'"
+  wid="$(visible_window "$1")"
+  eval "$(xdotool getwindowgeometry --shell "$wid")"
+  dx=$(((WIDTH - $2) / 2))
+  dy=$((HEIGHT - $3 - dx))
+}
+
+# click X Y: a left click at (X, Y) of the current window's client area.
+click() {
+  xdotool mousemove --window "$wid" $((dx + $1)) $((dy + $2)) click 1
+}
+
+# rows_are TITLE NAME...: the rows of the window titled TITLE hold the names,
+# top to bottom.
+rows_are() {
+  local title="$1" got want
+  shift
+  got="$(wine "$row_reader" "$title" | tr -d '\r' | sed 's/.*/[&]/')" ||
+    fail "cannot read the rows of '$title'"
+  want="$(printf '[%s]\n' "$@")"
+  [ "$got" = "$want" ] || fail "rows of '$title': expected [$want], got [$got]"
+}

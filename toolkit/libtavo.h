@@ -219,8 +219,8 @@ struct Window : Widget {
   void attach(MenuGroup &group);
   void move(FormControl &control, int x, int y);
   void move(Window &child, int x, int y);
-  // Return presses the focused button or box; anywhere else in the window but in a
-  // multi-line edit box it presses this button, when it can be used.
+  // Return presses the focused push button; anywhere else in the window but in a multi-line
+  // edit box it presses this button, when it can be used.
   void set_default(Button &button);
 
 private:

@@ -302,8 +302,8 @@ void pWindow::move(Window &child, int x, int y) {
     gtk_layout_move(GTK_LAYOUT(client), child.p.layout, x, y);
 }
 
-// Return in a one-line edit box activates the window's default widget (see peditbox.cpp); a
-// focused button or box takes Return for itself.
+// Return in a one-line edit box activates the window's default widget (see peditbox.cpp), as
+// it does on a focused check box; a focused push button takes Return for itself.
 void pWindow::apply_default() {
   if (!window || !default_button || !default_button->p.widget) return;
   gtk_widget_set_can_default(default_button->p.widget, true);

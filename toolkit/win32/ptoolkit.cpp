@@ -57,16 +57,14 @@ void command(Widget &widget, unsigned notification) {
   }
 }
 
-// What Return presses in `window`: the button or box that has the focus, else the window's
+// What Return presses in `window`: the push button that has the focus, else the window's
 // default button while it can be used; null when neither. The dialog handling of the message
 // pump asks for it and then sends its command as a click would.
-FormControl *return_target(pWindow &window) {
+Button *return_target(pWindow &window) {
   HWND focus = GetFocus();
   if (focus && IsChild(window.hwnd, focus)) {
     Widget *focused = toolkit().p->find_widget(GetDlgCtrlID(focus));
-    if (focused && (focused->type == WidgetType::Button || focused->type == WidgetType::Checkbox ||
-                    focused->type == WidgetType::Radiobox))
-      return static_cast<FormControl *>(focused);
+    if (focused && focused->type == WidgetType::Button) return static_cast<Button *>(focused);
   }
   Button *fallback = window.default_button;
   return fallback && fallback->enabled() ? fallback : nullptr;
@@ -264,8 +262,7 @@ LRESULT dispatch(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
 
   case DM_GETDEFID:
     if (window)
-      if (FormControl *target = return_target(*window))
-        return MAKELRESULT(target->p.id, DC_HASDEFID);
+      if (Button *target = return_target(*window)) return MAKELRESULT(target->p.id, DC_HASDEFID);
     break;
 
   case WM_CLOSE:

@@ -21,12 +21,21 @@ winpath() { printf 'Z:%s' "${1//\//\\}"; }
 
 # Waits for the window titled $1, then sets wid and the offset of its client
 # area inside the X window (zero when no frame is drawn). $2 x $3: client size.
+# A task window ($4 = task) keeps room for its note below its client area: its
+# frame is that of the windows found before it (the menu comes first), and the
+# room is what its height has beyond frame and client area.
 find_window() {
   wait_for 60 has_window "$1" || fail "no window '$1'"
   wid="$(visible_window "$1")"
   eval "$(xdotool getwindowgeometry --shell "$wid")"
   dx=$(((WIDTH - $2) / 2))
-  dy=$((HEIGHT - $3 - dx))
+  if [ "${4:-}" = task ]; then
+    dy=$frame_top
+    [ $((HEIGHT - $3 - dy - dx)) -gt 0 ] || fail "'$1' keeps no room for its note"
+  else
+    dy=$((HEIGHT - $3 - dx))
+    frame_top=$dy
+  fi
 }
 
 # click X Y: a left click at (X, Y) of the current window's client area.
@@ -92,7 +101,7 @@ patch="$work/change.kvt"
 start_program
 shot menu
 click 130 75 # "Create a new patch"
-find_window "KVT : Create a new patch" 535 205
+find_window "KVT : Create a new patch" 535 205 task
 rows_are "KVT : Create a new patch" "" "" "" # started without names
 type_at 200 40 "$(winpath "$patch")"
 type_at 200 95 "$(winpath "$original")"
@@ -108,7 +117,7 @@ press_ok_and_expect_exit "Create patch"
 restored="$work/restored.bin"
 start_program
 click 385 40 # "Apply patch to a new file"
-find_window "KVT : Apply patch to a new file" 535 230
+find_window "KVT : Apply patch to a new file" 535 230 task
 type_at 200 40 "$(winpath "$patch")"
 type_at 200 95 "$(winpath "$modified")"
 type_at 200 150 "$(winpath "$restored")"
@@ -127,7 +136,7 @@ cp "$modified" "$work/изменён αλλαγή.bin"
 cd "$work"
 start_program "патч 補丁.kvt" "изменён αλλαγή.bin" "復元 восстановлен.bin"
 click 385 40 # "Apply patch to a new file"
-find_window "KVT : Apply patch to a new file" 535 230
+find_window "KVT : Apply patch to a new file" 535 230 task
 rows_are "KVT : Apply patch to a new file" "$(winpath "$work/патч 補丁.kvt")" \
   "$(winpath "$work/изменён αλλαγή.bin")" "$(winpath "$work/復元 восстановлен.bin")"
 shot open-with-apply-new-window
@@ -141,7 +150,7 @@ press_ok_and_expect_exit "Apply patch"
 # and the modified file, wherever the patch's name stands.
 start_program "$(winpath "$work/new.KVT")" "$(winpath "$original")" "$(winpath "$modified")"
 click 130 75 # "Create a new patch"
-find_window "KVT : Create a new patch" 535 205
+find_window "KVT : Create a new patch" 535 205 task
 rows_are "KVT : Create a new patch" "$(winpath "$work/new.KVT")" "$(winpath "$original")" \
   "$(winpath "$modified")"
 click 135 185 # "Create patch"
@@ -153,7 +162,7 @@ same "$work/new.KVT" "$patch" || fail "the patch of the command line's files dif
 cp "$original" "$work/in place.bin"
 start_program "in place.bin" "change.kvt"
 click 130 40 # "Apply patch to an existing file"
-find_window "KVT : Apply patch to an existing file" 535 150
+find_window "KVT : Apply patch to an existing file" 535 150 task
 rows_are "KVT : Apply patch to an existing file" "$(winpath "$work/change.kvt")" \
   "$(winpath "$work/in place.bin")"
 click 135 130 # "Apply patch"
@@ -165,7 +174,7 @@ target="$work/target.bin"
 cp "$original" "$target"
 start_program
 click 130 40 # "Apply patch to an existing file"
-find_window "KVT : Apply patch to an existing file" 535 150
+find_window "KVT : Apply patch to an existing file" 535 150 task
 type_at 200 40 "$(winpath "$patch")"
 type_at 200 95 "$(winpath "$target")"
 shot apply-existing-window
@@ -177,7 +186,7 @@ press_ok_and_expect_exit "Apply patch"
 # Quitting: "Quit program" in a task window, and the menu's close box.
 start_program
 click 130 40
-find_window "KVT : Apply patch to an existing file" 535 150
+find_window "KVT : Apply patch to an existing file" 535 150 task
 click 400 130 # "Quit program"
 wait_for 20 exited || fail "'Quit program' did not end the program"
 wait "$program" || fail "exit code $? after 'Quit program'"

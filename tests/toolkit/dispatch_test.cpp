@@ -483,6 +483,28 @@ TEST_F(Dispatch, ReturnPressesTheFocusedButtonElseTheDefaultButton) {
   window.hide();
 }
 
+// Another window taking the keyboard and giving it back leaves the focus on the control
+// that had it, not on the window itself.
+TEST_F(Dispatch, TheFocusComesBackToItsControlWhenTheWindowIsActiveAgain) {
+  Button first, second;
+  first.create(0, 50, 20, "first");
+  second.create(0, 50, 20, "second");
+  window.attach(first, 0, 0);
+  window.attach(second, 60, 0);
+  Window other;
+  other.create(0, 100, 50, "Other");
+  window.show(true);
+  second.focus();
+  ASSERT_TRUE(rig::wait_until([&] { return GetFocus() == second.p.hwnd; }));
+  other.show(true);
+  ASSERT_TRUE(rig::wait_until([&] { return GetActiveWindow() == other.p.hwnd; }));
+  SetActiveWindow(hwnd());
+  EXPECT_TRUE(rig::wait_until([&] { return GetFocus() == second.p.hwnd; }))
+      << rig::window_text(GetFocus());
+  other.hide();
+  window.hide();
+}
+
 // A destroyed widget's native windows stay, and no message reaches it.
 TEST(Destruction, LeavesNativeWindowsInPlaceButUnbound) {
   Label *label = new Label;

@@ -260,6 +260,20 @@ LRESULT dispatch(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
     if (window) SendMessageA(window->statusbar, WM_SIZE, 0, 0);
     break;
 
+  case WM_ACTIVATE:
+    // The system's default gives a window that becomes active the keyboard itself; the
+    // control that had it when the window was left gets it back instead, as in a dialog.
+    if (!window) break;
+    if (LOWORD(wparam) == WA_INACTIVE) {
+      HWND focus = GetFocus();
+      window->last_focus = IsChild(hwnd, focus) ? focus : nullptr;
+    } else if (window->last_focus && IsChild(hwnd, window->last_focus) &&
+               IsWindowVisible(window->last_focus) && IsWindowEnabled(window->last_focus)) {
+      SetFocus(window->last_focus);
+      return 0;
+    }
+    break;
+
   case DM_GETDEFID:
     if (window)
       if (Button *target = return_target(*window)) return MAKELRESULT(target->p.id, DC_HASDEFID);

@@ -74,6 +74,7 @@ public:
   uintptr_t on_browse_target(libtavo::Event);
   uintptr_t on_start(libtavo::Event);
   uintptr_t on_files_dropped(const libtavo::Drop &drop);
+  uintptr_t on_row_changed(libtavo::Event);
 };
 
 class ApplyNewWindow : public libtavo::Window {
@@ -98,6 +99,7 @@ public:
   uintptr_t on_browse_target(libtavo::Event);
   uintptr_t on_start(libtavo::Event);
   uintptr_t on_files_dropped(const libtavo::Drop &drop);
+  uintptr_t on_row_changed(libtavo::Event);
 };
 
 class CreatePatchWindow : public libtavo::Window {
@@ -121,6 +123,7 @@ public:
   uintptr_t on_browse_modified(libtavo::Event);
   uintptr_t on_start(libtavo::Event);
   uintptr_t on_files_dropped(const libtavo::Drop &drop);
+  uintptr_t on_row_changed(libtavo::Event);
 };
 
 // Constructed in this order before the main routine runs.

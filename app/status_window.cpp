@@ -56,12 +56,15 @@ void StatusWindow::progress(uint64 done, uint64 total) {
   while (libtavo::toolkit().pending()) libtavo::toolkit().run();
 }
 
-// The title is the operation's own again once it is over.
+// The title is the operation's own again once it is over, and "Ok" has the
+// keyboard, so that Return or Space ends the program; lines logged after this
+// (the in-place flow's replacing lines) leave the focus where it is.
 void StatusWindow::finish() {
   busy = false;
   if (shown_percent >= 0) set_text(title);
   shown_percent = -1;
   ok_button.enable(true);
+  ok_button.focus();
 }
 
 // Each operation counts as running from the moment it is called: the

@@ -32,13 +32,16 @@ constexpr int edit_y(unsigned row) {
 
 // Creates the window, then the controls in member order, then attaches them
 // in the same order, which is also the order Tab visits them. The window's
-// height follows from its rows.
+// height follows from its rows; it has room for its status bar's note from
+// the start, so that the note moves nothing. Return in a row starts the task
+// as its start button does, and every change of a row's text reaches
+// `row_changed`.
 template <unsigned N>
 void lay_out(Window &window, const char *title, const FileRow (&rows)[N], Checkbox *bypass,
-             Button &start, const char *start_text, Button &quit) {
+             Button &start, const char *start_text, Button &quit, libtavo::Slot row_changed) {
   int y = 5 + row_spacing * int(N);
   int buttons_y = bypass ? y + 25 : y;
-  window.create(Window::center, 535, unsigned(buttons_y + 35), title);
+  window.create(Window::center | Window::status_room, 535, unsigned(buttons_y + 35), title);
 
   for (const FileRow &row : rows) {
     row.label.create(0, 525, 20, row.caption);
@@ -58,6 +61,8 @@ void lay_out(Window &window, const char *title, const FileRow (&rows)[N], Checkb
   if (bypass) window.attach(*bypass, 5, y);
   window.attach(start, 5, buttons_y);
   window.attach(quit, 270, buttons_y);
+  window.set_default(start);
+  for (const FileRow &row : rows) row.edit.on_change = row_changed;
 }
 
 enum class Dialog { open, save };
@@ -94,21 +99,43 @@ const char *problem_with(const char *name) {
 }
 static_assert(max_file_name == 258, "the long-name note names the limit");
 
-// Reads the rows' names. The first row that is empty or holds a name too long
-// to hand on stops the start: a note in the window's status bar says why, and
-// that row gets the keyboard focus. A name of blanks is a name like any other.
+// Reads the rows' names; the first row that is empty or holds a name too long
+// to hand on, with what the note says about it, or -1 when the start can take
+// every name. A name of blanks is a name like any other.
 template <unsigned N>
-bool read_names(Window &window, Editbox *const (&edits)[N], FileName (&names)[N]) {
+int first_refused(Editbox *const (&edits)[N], FileName (&names)[N], const char *&problem) {
   for (unsigned i = 0; i < N; ++i) {
     edits[i]->get_text(names[i].text, sizeof names[i].text);
-    if (const char *problem = problem_with(names[i].text)) {
-      window.status.set_text(problem);
-      window.status.show(true);
-      edits[i]->focus();
-      return false;
-    }
+    problem = problem_with(names[i].text);
+    if (problem) return int(i);
   }
-  return true;
+  return -1;
+}
+
+// Reads the rows' names. A row the start cannot take stops it: a note in the
+// window's status bar says why, and that row gets the keyboard focus.
+template <unsigned N>
+bool read_names(Window &window, Editbox *const (&edits)[N], FileName (&names)[N]) {
+  const char *problem = nullptr;
+  int refused = first_refused(edits, names, problem);
+  if (refused < 0) {
+    window.status.hide();
+    return true;
+  }
+  window.status.set_text(problem);
+  window.status.show(true);
+  edits[refused]->focus();
+  return false;
+}
+
+// The note goes once every row holds a name the start can take, whether the
+// user typed, dropped or picked it.
+template <unsigned N>
+void drop_note_once_named(Window &window, Editbox *const (&edits)[N]) {
+  if (!window.status.visible()) return;
+  FileName names[N];
+  const char *problem = nullptr;
+  if (first_refused(edits, names, problem) < 0) window.status.hide();
 }
 
 // The row whose edit box holds the point (x, y) of the client area, or -1.
@@ -144,7 +171,7 @@ void CreatePatchWindow::setup() {
       {modified_label, modified_edit, modified_browse, "Modified file:"},
   };
   lay_out(*this, "KVT : Create a new patch", rows, nullptr, start_button, "Create patch",
-          quit_button);
+          quit_button, bind_member(&CreatePatchWindow::on_row_changed, this));
   on_close = bind_member(&CreatePatchWindow::on_quit, this);
   patch_browse.on_press = bind_member(&CreatePatchWindow::on_browse_patch, this);
   original_browse.on_press = bind_member(&CreatePatchWindow::on_browse_original, this);
@@ -189,7 +216,7 @@ void ApplyNewWindow::setup() {
       {target_label, target_edit, target_browse, "Target to write patched file to:"},
   };
   lay_out(*this, "KVT : Apply patch to a new file", rows, &bypass_checkbox, start_button,
-          "Apply patch", quit_button);
+          "Apply patch", quit_button, bind_member(&ApplyNewWindow::on_row_changed, this));
   on_close = bind_member(&ApplyNewWindow::on_quit, this);
   patch_browse.on_press = bind_member(&ApplyNewWindow::on_browse_patch, this);
   source_browse.on_press = bind_member(&ApplyNewWindow::on_browse_source, this);
@@ -234,7 +261,7 @@ void ApplyExistingWindow::setup() {
        "Target file to apply patch to: (file will be overwritten)"},
   };
   lay_out(*this, "KVT : Apply patch to an existing file", rows, nullptr, start_button,
-          "Apply patch", quit_button);
+          "Apply patch", quit_button, bind_member(&ApplyExistingWindow::on_row_changed, this));
   on_close = bind_member(&ApplyExistingWindow::on_quit, this);
   patch_browse.on_press = bind_member(&ApplyExistingWindow::on_browse_patch, this);
   target_browse.on_press = bind_member(&ApplyExistingWindow::on_browse_target, this);
@@ -279,4 +306,22 @@ uintptr_t ApplyNewWindow::on_files_dropped(const libtavo::Drop &drop) {
 uintptr_t ApplyExistingWindow::on_files_dropped(const libtavo::Drop &drop) {
   Editbox *const edits[] = {&patch_edit, &target_edit};
   return take_drop(edits, drop);
+}
+
+uintptr_t CreatePatchWindow::on_row_changed(Event) {
+  Editbox *const edits[] = {&patch_edit, &original_edit, &modified_edit};
+  drop_note_once_named(*this, edits);
+  return true;
+}
+
+uintptr_t ApplyNewWindow::on_row_changed(Event) {
+  Editbox *const edits[] = {&patch_edit, &source_edit, &target_edit};
+  drop_note_once_named(*this, edits);
+  return true;
+}
+
+uintptr_t ApplyExistingWindow::on_row_changed(Event) {
+  Editbox *const edits[] = {&patch_edit, &target_edit};
+  drop_note_once_named(*this, edits);
+  return true;
 }

@@ -163,6 +163,11 @@ void report_change(Widget &widget) {
     raise(list.on_change, EventType::Change, list.get_selection(), list);
     break;
   }
+  case WidgetType::Editbox: {
+    Editbox &edit = static_cast<Editbox &>(widget);
+    raise(edit.on_change, EventType::Change, 0, edit);
+    break;
+  }
   default: break;
   }
 }
@@ -222,6 +227,7 @@ Window::Window(pWindow &p) : Widget(p), status{p}, menu{p}, p(p) {
 
 void Window::create(unsigned style, unsigned width, unsigned height, const char *title) {
   p.is_centered = style & center;
+  p.keeps_status_room = style & status_room;
   p.width = width;
   p.height = height;
   p.create(title ? title : "");
@@ -292,11 +298,16 @@ void Window::move(FormControl &control, int x, int y) {
 void Window::move(Window &child, int x, int y) {
   p.move(child, x, y);
 }
+void Window::set_default(Button &button) {
+  p.default_button = &button;
+  p.apply_default();
+}
 
-// The bars keep the client area's size: the window is sized anew around them.
+// The bars keep the client area's size: the window is sized anew around them, unless it
+// already has the status bar's room.
 void Window::StatusBar::show(bool state) {
   p.show_status(state);
-  p.resize();
+  if (!p.keeps_status_room) p.resize();
 }
 void Window::StatusBar::hide() {
   show(false);

@@ -42,7 +42,7 @@ enum class EventType : uint32_t {
   MenuEnter, // Window::on_menu_enter
   KeyDown,   // Window::on_key_down, param = key code
   KeyUp,     // Window::on_key_up, param = key code
-  Change,    // on_change, param = new selection or position
+  Change,    // on_change, param = new selection or position; 0 for an edit box
   Press,     // on_press, param = new check state of check boxes and check items, else 0
   Activate,  // Listbox::on_activate, param = selection
 };
@@ -156,10 +156,14 @@ struct Widget {
 
 struct FormControl;
 struct MenuGroup;
+struct Button;
 
 struct Window : Widget {
   // Style bit of create: centre the window on the screen whenever it is sized.
   static constexpr unsigned center = 2;
+  // Style bit of create: the window has room for its status bar from the start, so that
+  // showing or hiding the bar changes neither its size nor its place.
+  static constexpr unsigned status_room = 4;
 
   // The window's status bar along its bottom edge, hidden until shown.
   struct StatusBar {
@@ -215,6 +219,9 @@ struct Window : Widget {
   void attach(MenuGroup &group);
   void move(FormControl &control, int x, int y);
   void move(Window &child, int x, int y);
+  // Return presses the focused push button; anywhere else in the window but in a multi-line
+  // edit box it presses this button, when it can be used.
+  void set_default(Button &button);
 
 private:
   explicit Window(pWindow &p);
@@ -300,6 +307,7 @@ struct Editbox : FormControl {
   static constexpr unsigned vscroll_on = 32;  // vertical scroll bar always present
   static constexpr unsigned vscroll_off = 64; // no vertical scrolling at all
 
+  Slot on_change; // the text changed: typed, pasted, dropped or set with set_text
   pEditbox &p;
 
   Editbox();

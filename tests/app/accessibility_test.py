@@ -145,15 +145,22 @@ def type_into(frame, index, text):
 
 
 failures = []
+# The room below its controls that each task window keeps for its status bar's note, as its
+# frame shows it: the same for all three, and more than nothing.
+note_rooms = []
 
 
 def compare(frame, window, expect):
     """Compares a shown window with its row of the table; `expect` overrides what a row says."""
     where = window["title"] or "the status window"
     extents = frame.queryComponent().getExtents(pyatspi.WINDOW_COORDS)
-    if (extents.width, extents.height) != (window["width"], window["height"]):
+    room = 0
+    if window["object"] in ("e", "n", "c"):
+        room = extents.height - window["height"]
+        note_rooms.append(room)
+    if (extents.width, extents.height) != (window["width"], window["height"] + room):
         failures.append("%s: %d x %d, not %d x %d" % (where, extents.width, extents.height,
-                                                        window["width"], window["height"]))
+                                                        window["width"], window["height"] + room))
     controls = controls_of(frame)
     if len(controls) != len(window["controls"]):
         failures.append("%s: %d controls, not %d" % (where, len(controls), len(window["controls"])))
@@ -220,6 +227,9 @@ def main():
     if not os.path.exists(patch):
         failures.append("no patch was made")
 
+    if len(set(note_rooms)) != 1 or note_rooms[0] <= 0:
+        failures.append("the task windows keep %s pixels below their controls for the note, "
+                        "not one room for all" % note_rooms)
     for failure in failures:
         print("FAIL:", failure)
     count = sum(len(window["controls"]) for window in windows.values())

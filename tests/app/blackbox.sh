@@ -65,7 +65,7 @@ patch="$work/change.kvt"
 start_program
 shot menu
 click 130 75 # "Create a new patch"
-find_window "KVT : Create a new patch" 535 205
+find_window "KVT : Create a new patch" 535 205 task
 rows_are "KVT : Create a new patch" "" "" "" # started without names
 type_at 200 40 "$(winpath "$patch")"
 type_at 200 95 "$(winpath "$original")"
@@ -81,7 +81,7 @@ press_ok_and_expect_exit "Create patch"
 restored="$work/restored.bin"
 start_program
 click 385 40 # "Apply patch to a new file"
-find_window "KVT : Apply patch to a new file" 535 230
+find_window "KVT : Apply patch to a new file" 535 230 task
 type_at 200 40 "$(winpath "$patch")"
 type_at 200 95 "$(winpath "$modified")"
 type_at 200 150 "$(winpath "$restored")"
@@ -100,7 +100,7 @@ cp "$modified" "$work/изменён αλλαγή.bin"
 cd "$work"
 start_program "патч 補丁.kvt" "изменён αλλαγή.bin" "復元 восстановлен.bin"
 click 385 40 # "Apply patch to a new file"
-find_window "KVT : Apply patch to a new file" 535 230
+find_window "KVT : Apply patch to a new file" 535 230 task
 rows_are "KVT : Apply patch to a new file" "$(winpath "$work/патч 補丁.kvt")" \
   "$(winpath "$work/изменён αλλαγή.bin")" "$(winpath "$work/復元 восстановлен.bin")"
 shot open-with-apply-new-window
@@ -114,7 +114,7 @@ press_ok_and_expect_exit "Apply patch"
 # and the modified file, wherever the patch's name stands.
 start_program "$(winpath "$work/new.KVT")" "$(winpath "$original")" "$(winpath "$modified")"
 click 130 75 # "Create a new patch"
-find_window "KVT : Create a new patch" 535 205
+find_window "KVT : Create a new patch" 535 205 task
 rows_are "KVT : Create a new patch" "$(winpath "$work/new.KVT")" "$(winpath "$original")" \
   "$(winpath "$modified")"
 click 135 185 # "Create patch"
@@ -126,7 +126,7 @@ same "$work/new.KVT" "$patch" || fail "the patch of the command line's files dif
 cp "$original" "$work/in place.bin"
 start_program "in place.bin" "change.kvt"
 click 130 40 # "Apply patch to an existing file"
-find_window "KVT : Apply patch to an existing file" 535 150
+find_window "KVT : Apply patch to an existing file" 535 150 task
 rows_are "KVT : Apply patch to an existing file" "$(winpath "$work/change.kvt")" \
   "$(winpath "$work/in place.bin")"
 click 135 130 # "Apply patch"
@@ -138,7 +138,7 @@ target="$work/target.bin"
 cp "$original" "$target"
 start_program
 click 130 40 # "Apply patch to an existing file"
-find_window "KVT : Apply patch to an existing file" 535 150
+find_window "KVT : Apply patch to an existing file" 535 150 task
 type_at 200 40 "$(winpath "$patch")"
 type_at 200 95 "$(winpath "$target")"
 shot apply-existing-window
@@ -150,7 +150,7 @@ press_ok_and_expect_exit "Apply patch"
 # Quitting: "Quit program" in a task window, and the menu's close box.
 start_program
 click 130 40
-find_window "KVT : Apply patch to an existing file" 535 150
+find_window "KVT : Apply patch to an existing file" 535 150 task
 click 400 130 # "Quit program"
 wait_for 20 exited || fail "'Quit program' did not end the program"
 wait "$program" || fail "exit code $? after 'Quit program'"

@@ -19,15 +19,43 @@ drag_files="$(cd "$(dirname "$0")/../support" && pwd)/drag-files.sh"
 . "$(dirname "$0")/../support/window-run.sh"
 
 # Waits for the window titled $1 of client size $2 x $3, drawn, and makes it the current one.
-# The display has no window manager: the window is its client area, with nothing around it. A
-# slow program (built with the sanitizers, on a loaded machine) shows its window before it has
-# laid out its controls: a click or a key that came first would be lost.
+# The display has no window manager: the window is its client area, with nothing around it,
+# but for the room $4 that it keeps below for a note. A slow program (built with the
+# sanitizers, on a loaded machine) shows its window before it has laid out its controls: a
+# click or a key that came first would be lost.
 find_window() {
   wait_for 30 has_window "$1" || fail "no window '$1'"
   wid="$(visible_window "$1")"
   eval "$(xdotool getwindowgeometry --shell "$wid")"
-  [ "$WIDTH" -eq "$2" ] && [ "$HEIGHT" -eq "$3" ] || fail "'$1' is $WIDTH x $HEIGHT, not $2 x $3"
+  local height=$(($3 + ${4:-0}))
+  [ "$WIDTH" -eq "$2" ] && [ "$HEIGHT" -eq "$height" ] || fail "'$1' is $WIDTH x $HEIGHT, not $2 x $height"
   drawn
+}
+
+# A task window keeps room for its status bar's note below its controls, the same in every
+# task window: measured in the first one found.
+note_room=""
+find_task_window() {
+  if [ -z "$note_room" ]; then
+    wait_for 30 has_window "$1" || fail "no window '$1'"
+    eval "$(xdotool getwindowgeometry --shell "$(visible_window "$1")")"
+    note_room=$((HEIGHT - $3))
+    [ "$note_room" -gt 0 ] || fail "'$1' keeps no room for its note"
+  fi
+  find_window "$1" "$2" "$3" "$note_room"
+}
+
+# The pixels of the current window's room for its note, below its client area of height $1,
+# as a checksum.
+note_strip() {
+  import -window "$wid" "$work/strip.png" || fail "picture of the window"
+  convert "$work/strip.png" -crop "${WIDTH}x${note_room}+0+$1" +repage rgb:- | md5sum
+}
+
+# Whether the current window is still at $1 (its "X Y WIDTH HEIGHT" found before).
+in_place() {
+  eval "$(xdotool getwindowgeometry --shell "$wid")"
+  [ "$X $Y $WIDTH $HEIGHT" = "$1" ]
 }
 
 # click X Y: a left click at (X, Y) of the current window's client area.
@@ -87,7 +115,7 @@ patch="$work/патч_補丁_αλλαγή.kvt"
 start_program
 shot menu
 click 130 75 # "Create a new patch"
-find_window "KVT : Create a new patch" 535 205
+find_task_window "KVT : Create a new patch" 535 205
 type_at 200 40 "$patch"
 type_at 200 95 "$original"
 type_at 200 150 "$modified"
@@ -103,7 +131,7 @@ same "$patch" "$work/expected.kvt" || fail "the patch differs from kvt's"
 apply_new() {
   start_program
   click 385 40 # "Apply patch to a new file"
-  find_window "KVT : Apply patch to a new file" 535 230
+  find_task_window "KVT : Apply patch to a new file" 535 230
   type_at 200 40 "$patch"
   type_at 200 95 "$1"
   type_at 200 150 "$2"
@@ -132,7 +160,7 @@ target="$work/target.bin"
 cp "$original" "$target"
 start_program
 click 130 40 # "Apply patch to an existing file"
-find_window "KVT : Apply patch to an existing file" 535 150
+find_task_window "KVT : Apply patch to an existing file" 535 150
 type_at 200 40 "$patch"
 type_at 200 95 "$target"
 shot apply-existing-window
@@ -140,6 +168,39 @@ click 135 130 # "Apply patch"
 wait_for 30 same "$target" "$modified" || fail "the target was not patched in place"
 press_ok_and_expect_exit "KVT : Apply patch"
 [ ! -e "$target.ktm" ] || fail "temporary file left behind"
+
+# The keyboard alone: Return in an empty row shows the note in the room kept for it, the window
+# staying where it is at its size; the note goes once every row is named; keypad Enter in a row
+# then starts the task, and Return ends the program once "Ok" has the keyboard.
+cp "$original" "$target"
+start_program
+click 130 40 # "Apply patch to an existing file"
+find_task_window "KVT : Apply patch to an existing file" 535 150
+place="$X $Y $WIDTH $HEIGHT"
+no_note="$(note_strip 150)"
+click 200 95
+xdotool key Return
+note_shown() { [ "$(note_strip 150)" != "$no_note" ]; }
+wait_for 30 note_shown || fail "Return in an empty row showed no note"
+in_place "$place" || fail "the note moved or sized the window: $X $Y $WIDTH $HEIGHT, not $place"
+shot note
+type_at 200 40 "$patch"
+note_shown || fail "the note went while a row was still empty"
+type_at 200 95 "$target"
+note_gone() { [ "$(note_strip 150)" = "$no_note" ]; }
+wait_for 30 note_gone || fail "the note stayed once every row was named"
+in_place "$place" || fail "the note's going moved or sized the window"
+xdotool key KP_Enter
+wait_for 30 same "$target" "$modified" || fail "keypad Enter in a row did not start the task"
+find_window "KVT : Apply patch" 610 345
+xdotool mousemove --window "$wid" 300 150 # over the log: the key goes to the window's focus
+for _ in $(seq 1 50); do
+  xdotool key Return
+  if wait_for 1 exited; then break; fi
+done
+exited || fail "Return did not end the program once the operation was over"
+wait "$program" || fail "exit code $? after Return on 'Ok'"
+program=""
 
 # Open with: the names of patch, source and target on the command line, in several scripts and
 # relative to the folder the program starts in, fill the rows of the task the user picks;
@@ -149,7 +210,7 @@ cp "$modified" "$work/изменён αλλαγή.bin"
 cd "$work"
 start_program "патч 補丁.kvt" "изменён αλλαγή.bin" "" "復元 восстановлен.bin"
 click 385 40 # "Apply patch to a new file"
-find_window "KVT : Apply patch to a new file" 535 230
+find_task_window "KVT : Apply patch to a new file" 535 230
 click 135 210 # "Apply patch"
 wait_for 30 same "$work/復元 восстановлен.bin" "$original" || fail "the files of the command line were not patched"
 press_ok_and_expect_exit "KVT : Apply patch"
@@ -168,7 +229,7 @@ cp "$original" "$dropped_original"
 cp "$modified" "$dropped_modified"
 start_program
 click 130 75 # "Create a new patch"
-find_window "KVT : Create a new patch" 535 205
+find_task_window "KVT : Create a new patch" 535 205
 drag_to 200 150 "$dropped_modified"
 drag_to 200 95 "$dropped_original"
 type_at 200 40 "$work/dropped.kvt"
@@ -181,7 +242,7 @@ same "$work/dropped.kvt" "$work/expected.kvt" || fail "the patch of the dropped 
 # Quitting from a task window.
 start_program
 click 130 40
-find_window "KVT : Apply patch to an existing file" 535 150
+find_task_window "KVT : Apply patch to an existing file" 535 150
 click 400 130 # "Quit program"
 wait_for 10 exited || fail "'Quit program' did not end the program"
 wait "$program" || fail "exit code $? after 'Quit program'"

@@ -369,10 +369,10 @@ TEST_F(ProgramTest, EveryWindowHoldsItsControlsWhereTheDesignPutsThem) {
     HWND window = reinterpret_cast<HWND>(layout.window->handle());
     EXPECT_EQ(as_set_up[window].text, layout.title);
     EXPECT_FALSE(as_set_up[window].visible) << layout.title;
-    RECT client;
-    GetClientRect(window, &client);
-    EXPECT_EQ(client.right, layout.width) << layout.title;
-    EXPECT_EQ(client.bottom, layout.height) << layout.title;
+    // The client area that the controls use; a task window's room for its
+    // note lies below it.
+    EXPECT_EQ(int(layout.window->width()), layout.width) << layout.title;
+    EXPECT_EQ(int(layout.window->height()), layout.height) << layout.title;
     // Centred on the screen, remainders dropped.
     RECT outer;
     GetWindowRect(window, &outer);
@@ -786,6 +786,17 @@ HWND hwnd_of(libtavo::Widget &widget) {
   return reinterpret_cast<HWND>(widget.handle());
 }
 
+// A window's rectangle on the screen.
+RECT screen_rect(HWND hwnd) {
+  RECT rect{};
+  GetWindowRect(hwnd, &rect);
+  return rect;
+}
+
+bool same_rect(const RECT &a, const RECT &b) {
+  return EqualRect(&a, &b);
+}
+
 TEST_F(ProgramTest, StartWithAnEmptyRowSaysSoAndGivesThatRowTheFocus) {
   const std::string note = "File name missing: type one or pick one with \"Browse ...\".";
   for (int i = 0; i < 3; ++i) write_file(dir + "row" + std::to_string(i) + ".bin", original);
@@ -815,6 +826,90 @@ TEST_F(ProgramTest, StartWithAnEmptyRowSaysSoAndGivesThatRowTheFocus) {
   click(*last.start);
   EXPECT_EQ(visible_window(), &status_window);
   EXPECT_EQ(verdict_line(), "Failed! File cannot be read.");
+}
+
+// A key as the system delivers it to the control that has the keyboard: down
+// and up, through the program's message pump. Keypad Enter is Return with the
+// extended bit.
+void press_key(libtavo::Widget &control, WPARAM key, bool extended = false) {
+  HWND hwnd = hwnd_of(control);
+  LPARAM down = 1 | LPARAM(MapVirtualKeyA(UINT(key), MAPVK_VK_TO_VSC)) << 16;
+  if (extended) down |= 1 << 24;
+  PostMessageA(hwnd, WM_KEYDOWN, key, down);
+  PostMessageA(hwnd, WM_KEYUP, key, down | LPARAM(0xC0000000));
+  pump();
+}
+
+// Return (or keypad Enter) in any row is a click on the start button: with
+// every row named the task starts; with an empty row the note says so and
+// that row gets the keyboard.
+TEST_F(ProgramTest, ReturnInAnyRowStartsTheTaskAsItsStartButtonWould) {
+  const std::string note = "File name missing: type one or pick one with \"Browse ...\".";
+  for (const Task &task : tasks()) {
+    for (size_t row = 0; row < task.edits.size(); ++row) {
+      for (bool all_named : {true, false}) {
+        SetUp();
+        click(*task.menu_button);
+        size_t named = all_named ? task.edits.size() : task.edits.size() - 1;
+        for (size_t i = 0; i < named; ++i)
+          type(*task.edits[i], dir + "missing" + std::to_string(i) + ".bin");
+        task.edits[row]->focus();
+        press_key(*task.edits[row], VK_RETURN, row % 2 == 1);
+        std::string where = text_of(hwnd_of(*task.window)) + ", row " + std::to_string(row) +
+                            (all_named ? "" : ", last row empty");
+        if (all_named) {
+          EXPECT_EQ(visible_window(), &status_window) << where;
+          EXPECT_EQ(verdict_line(), "Failed! File cannot be read.") << where;
+        } else {
+          EXPECT_EQ(visible_window(), task.window) << where;
+          EXPECT_TRUE(task.window->status.visible()) << where;
+          EXPECT_EQ(status_bar_text(*task.window), note) << where;
+          EXPECT_EQ(GetFocus(), hwnd_of(*task.edits.back())) << where;
+          EXPECT_TRUE(log_lines().empty()) << where;
+        }
+      }
+    }
+  }
+}
+
+// The note takes room the window kept for it: the window stays where the user
+// put it, at its size, with the client area it was laid out with. The note
+// goes, and the window still stays, once the last row is named, here by
+// letters typed into it.
+TEST_F(ProgramTest, TheNoteMovesNothingAndGoesOnceEveryRowIsNamed) {
+  for (const Task &task : tasks()) {
+    SetUp();
+    click(*task.menu_button);
+    HWND window = hwnd_of(*task.window);
+    SetWindowPos(window, nullptr, 37, 41, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+    RECT outer = screen_rect(window);
+    unsigned width = task.window->width(), height = task.window->height();
+    std::string where = text_of(window);
+
+    click(*task.start);
+    ASSERT_TRUE(task.window->status.visible()) << where;
+    EXPECT_TRUE(IsWindowVisible(status_bar_of(*task.window))) << where;
+    EXPECT_TRUE(same_rect(outer, screen_rect(window))) << where;
+    EXPECT_EQ(task.window->width(), width) << where;
+    EXPECT_EQ(task.window->height(), height) << where;
+    // The bar lies in the window, below the controls.
+    RECT bar = screen_rect(status_bar_of(*task.window));
+    RECT start = screen_rect(hwnd_of(*task.start));
+    EXPECT_LE(bar.bottom, outer.bottom) << where;
+    EXPECT_GE(bar.top, start.bottom) << where;
+
+    for (size_t i = 0; i + 1 < task.edits.size(); ++i) {
+      type(*task.edits[i], dir + "named.bin");
+      EXPECT_TRUE(task.window->status.visible()) << where << ", " << i + 1 << " rows named";
+    }
+    HWND last = hwnd_of(*task.edits.back());
+    for (char letter : std::string("x.bin")) PostMessageA(last, WM_CHAR, WPARAM(letter), 1);
+    pump();
+    EXPECT_EQ(text_of(last), "x.bin") << where;
+    EXPECT_FALSE(task.window->status.visible()) << where;
+    EXPECT_TRUE(same_rect(outer, screen_rect(window))) << where;
+    EXPECT_EQ(task.window->height(), height) << where;
+  }
 }
 
 // The limit of a name is 258 characters of any script, whatever number of
@@ -864,7 +959,9 @@ TEST_F(ProgramTest, CloseBoxAndOkDoNothingWhileAnOperationRuns) {
   PostMessageA(reinterpret_cast<HWND>(status_window.handle()), WM_CLOSE, 0, 0);
   PostMessageA(reinterpret_cast<HWND>(status_window.ok_button.handle()), BM_CLICK, 0, 0);
   SendMessageA(reinterpret_cast<HWND>(create_patch_window.start_button.handle()), BM_CLICK, 0, 0);
-  EXPECT_FALSE(libtavo::toolkit().pending());
+  // Nothing posted is left: what finish draws (the focus on "Ok") may be.
+  MSG left;
+  EXPECT_FALSE(PeekMessageW(&left, nullptr, 0, 0, PM_NOREMOVE | PM_QS_POSTMESSAGE));
   EXPECT_FALSE(quit_requested);
   EXPECT_TRUE(logged("Patch created successfully.")) << last_log_line();
   EXPECT_EQ(visible_window(), &status_window);
@@ -972,6 +1069,43 @@ TEST_F(ProgramTest, OkAndTheCloseBoxWaitForTheVerdictWhileTheFlowRuns) {
   EXPECT_TRUE(logged("Success!")) << last_log_line();
   EXPECT_EQ(read_file(dir + "target.bin"), modified);
   EXPECT_FALSE(exists(dir + "target.bin.ktm"));
+}
+
+// Once the verdict is out "Ok" has the keyboard, also in place where the
+// replacing lines follow it: Return, keypad Enter or Space ends the program.
+TEST_F(ProgramTest, OkHasTheKeyboardOnceTheOperationEndsAndItsKeyEndsTheProgram) {
+  std::string patch = make_patch(original, modified);
+  write_file(dir + "original.bin", original);
+  write_file(dir + "modified.bin", modified);
+  write_file(dir + "target.bin", original);
+  struct Case {
+    const char *name;
+    Task task;
+    std::vector<std::string> names;
+    WPARAM key;
+    bool extended;
+  } cases[] = {
+      {"create",
+       tasks()[2],
+       {dir + "new.kvt", dir + "original.bin", dir + "modified.bin"},
+       VK_RETURN,
+       false},
+      {"apply", tasks()[1], {patch, dir + "original.bin", dir + "out.bin"}, VK_RETURN, true},
+      {"apply in place", tasks()[0], {patch, dir + "target.bin"}, VK_SPACE, false},
+      {"a failure", tasks()[1], {patch, dir + "absent.bin", dir + "out2.bin"}, VK_RETURN, false},
+  };
+  for (const Case &c : cases) {
+    SetUp();
+    click(*c.task.menu_button);
+    for (size_t i = 0; i < c.names.size(); ++i) type(*c.task.edits[i], c.names[i]);
+    click(*c.task.start);
+    ASSERT_EQ(visible_window(), &status_window) << c.name;
+    EXPECT_EQ(GetFocus(), hwnd_of(status_window.ok_button)) << c.name;
+    EXPECT_FALSE(quit_requested) << c.name;
+    press_key(status_window.ok_button, c.key, c.extended);
+    EXPECT_TRUE(quit_requested) << c.name;
+  }
+  EXPECT_EQ(verdict_line(), "Failed! File cannot be read.");
 }
 
 // Answers the next file dialog of this process from another thread, as a

@@ -105,7 +105,7 @@ opens_in_task() {
   local title="$4" width="$5" height="$6" quit_y="$7"
   find_window "Veltro-Menu " 515 95
   click "$2" "$3"
-  find_window "$title" "$width" "$height"
+  find_window "$title" "$width" "$height" task
   shift 7
   rows_are "$title" "$@"
   click 400 "$quit_y"

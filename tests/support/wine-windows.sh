@@ -8,12 +8,21 @@ winpath() { printf 'Z:%s' "${1//\//\\}"; }
 
 # Waits for the window titled $1, then sets wid and the offset of its client
 # area inside the X window (zero when no frame is drawn). $2 x $3: client size.
+# A task window ($4 = task) keeps room for its note below its client area: its
+# frame is that of the windows found before it (the menu comes first), and the
+# room is what its height has beyond frame and client area.
 find_window() {
   wait_for 60 has_window "$1" || fail "no window '$1'"
   wid="$(visible_window "$1")"
   eval "$(xdotool getwindowgeometry --shell "$wid")"
   dx=$(((WIDTH - $2) / 2))
-  dy=$((HEIGHT - $3 - dx))
+  if [ "${4:-}" = task ]; then
+    dy=$frame_top
+    [ $((HEIGHT - $3 - dy - dx)) -gt 0 ] || fail "'$1' keeps no room for its note"
+  else
+    dy=$((HEIGHT - $3 - dx))
+    frame_top=$dy
+  fi
 }
 
 # click X Y: a left click at (X, Y) of the current window's client area.

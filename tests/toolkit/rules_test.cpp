@@ -117,6 +117,22 @@ TEST(EditboxRules, LinesEndInABareLineFeedOnTheWayInAndOut) {
   }
 }
 
+TEST(EditboxRules, SetTextRaisesOnChange) {
+  for (unsigned flags : {0u, Editbox::multiline}) {
+    Editbox &box = make<Editbox>();
+    box.create(flags, 100, 30, "");
+    window().attach(box, 0, 0);
+    rig::pump();
+    rig::Recorder changed;
+    box.on_change = changed.slot();
+    box.set_text("name");
+    rig::pump();
+    EXPECT_GE(changed.calls, 1) << flags;
+    EXPECT_EQ(changed.last.type, EventType::Change) << flags;
+    EXPECT_EQ(changed.last.widget, static_cast<Widget *>(&box)) << flags;
+  }
+}
+
 TEST(EditboxRules, GetTextCutsAtLengthMinusOneAndWritesNothingWithoutRoomOrControl) {
   char buffer[8];
   memset(buffer, 'x', sizeof buffer);

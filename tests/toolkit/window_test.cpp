@@ -112,6 +112,34 @@ TEST(WindowStatusBar, GrowsTheWindowByItsHeightAndKeepsTheClientHeight) {
   EXPECT_EQ(200u, window.height());
 }
 
+// A window that keeps the bar's room has it below the client area from the start: the bar
+// then shows and goes without moving or sizing the window, wherever the user put it.
+TEST(WindowStatusBar, KeptRoomLetsTheBarComeAndGoWithoutMovingOrSizingTheWindow) {
+  Window window;
+  window.create(Window::center | Window::status_room, 400, 200, "Room");
+  EXPECT_FALSE(window.status.visible());
+  int bar = client_rect(window.p.statusbar).bottom;
+  EXPECT_GT(bar, 0);
+  EXPECT_EQ(200 + bar, client_rect(window.p.hwnd).bottom);
+  EXPECT_EQ(200u, window.height());
+  window.move(37, 41);
+  RECT before = window_rect(window.p.hwnd);
+  for (bool shown : {true, false, true}) {
+    window.status.show(shown);
+    EXPECT_EQ(shown, window.status.visible());
+    RECT now = window_rect(window.p.hwnd);
+    EXPECT_TRUE(EqualRect(&before, &now)) << shown;
+    EXPECT_EQ(200u, window.height()) << shown;
+    EXPECT_EQ(400u, window.width()) << shown;
+  }
+  // The bar lies along the bottom edge, in the room.
+  RECT bar_rect = window_rect(window.p.statusbar);
+  POINT bottom{0, client_rect(window.p.hwnd).bottom};
+  ClientToScreen(window.p.hwnd, &bottom);
+  EXPECT_EQ(bottom.y, bar_rect.bottom);
+  EXPECT_EQ(bar, bar_rect.bottom - bar_rect.top);
+}
+
 TEST(WindowFullscreen, CoversTheScreenAndRestoresTheRequestedClientSize) {
   Window window;
   window.create(Window::center, 320, 240, "Full");

@@ -17,6 +17,7 @@ void report_press(Widget &widget);
 // The user may have moved a combo box's selection or a slider's thumb: on_change is raised
 // when the value differs from the stored one and a handler is bound, which then stores it.
 // A list reports a row that became both focused and selected: on_change with the selection.
+// An edit box reports any change of its text, the user's or set_text's: on_change.
 void report_change(Widget &widget);
 // The user activated a list's row (double click or Enter).
 void report_activate(Listbox &list);

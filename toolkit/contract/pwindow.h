@@ -13,7 +13,9 @@ public:
   unsigned height = 0;
   bool is_centered = false; // centred on the screen whenever sized
   bool is_fullscreen = false;
-  uint8_t opacity = 255; // 255 is opaque
+  bool keeps_status_room = false;   // sized with room for the status bar, shown or not
+  Button *default_button = nullptr; // what Return presses where no button has the focus
+  uint8_t opacity = 255;            // 255 is opaque
 
   explicit pWindow(Window &self);
   ~pWindow() override;
@@ -36,12 +38,14 @@ public:
   // Minimizes the window; it stays and can be restored.
   void minimize();
   // Sizes the window: in full-screen mode to the whole screen; otherwise to a client area of
-  // exactly width x height with the frame, the menu bar and a shown status bar around it, cut
+  // exactly width x height with the frame, the menu bar and a shown status bar (or its room,
+  // when the window keeps it) around it, cut
   // to the screen, and centred on the screen when is_centered.
   void resize();
   // Moves the frame's top-left corner to (x, y) of the screen.
   void move(int x, int y);
-  // The size of the client area that controls may use, without the status bar, as it is now.
+  // The size of the client area that controls may use, without the status bar or its room, as
+  // it is now.
   unsigned client_width();
   unsigned client_height();
   // Enters full-screen mode, or leaves it, as is_fullscreen says, and sizes the window anew.
@@ -63,7 +67,10 @@ public:
   // Moves an attached control or panel to (x, y) of the client area.
   void move(FormControl &control, int x, int y);
   void move(Window &child, int x, int y);
-  // Shows or hides the status bar along the bottom edge; resize() then makes room for it.
+  // Makes default_button the one that Return presses (see Window::set_default).
+  void apply_default();
+  // Shows or hides the status bar along the bottom edge; resize() then makes room for it,
+  // unless the window keeps that room.
   void show_status(bool state);
   bool status_visible();
   void set_status_text(const char *text);

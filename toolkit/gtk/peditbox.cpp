@@ -16,6 +16,10 @@ GtkPolicyType policy(unsigned flags, unsigned on, unsigned off) {
   return GTK_POLICY_EXTERNAL;
 }
 
+void on_changed(gpointer, gpointer data) {
+  if (Widget *widget = widget_of(data)) report_change(*widget);
+}
+
 } // namespace
 
 void pEditbox::create(unsigned flags, unsigned width, unsigned height) {
@@ -24,12 +28,17 @@ void pEditbox::create(unsigned flags, unsigned width, unsigned height) {
     GtkWidget *entry = gtk_entry_new();
     gtk_entry_set_width_chars(GTK_ENTRY(entry), 0); // no width of its own beyond the one asked for
     gtk_editable_set_editable(GTK_EDITABLE(entry), editable);
+    // Return presses the window's default button.
+    gtk_entry_set_activates_default(GTK_ENTRY(entry), true);
+    g_signal_connect(entry, "changed", G_CALLBACK(on_changed), signal_data(*this));
     adopt(*this, entry, width, height);
     return;
   }
   GtkWidget *text = gtk_text_view_new();
   gtk_text_view_set_editable(GTK_TEXT_VIEW(text), editable);
   gtk_text_view_set_cursor_visible(GTK_TEXT_VIEW(text), editable);
+  g_signal_connect(gtk_text_view_get_buffer(GTK_TEXT_VIEW(text)), "changed", G_CALLBACK(on_changed),
+                   signal_data(*this));
   // Without horizontal scrolling the lines break at the field's edge.
   if ((flags & Editbox::hscroll_off) && !(flags & Editbox::hscroll_on))
     gtk_text_view_set_wrap_mode(GTK_TEXT_VIEW(text), GTK_WRAP_WORD_CHAR);

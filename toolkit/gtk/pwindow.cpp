@@ -3,6 +3,7 @@
 // and its status bar. The window cannot be resized by the user: GTK sizes it to what it holds.
 #include "toolkit/gtk/pwindow.h"
 
+#include "toolkit/gtk/pbutton.h"
 #include "toolkit/gtk/pformcontrol.h"
 #include "toolkit/gtk/pmenugroup.h"
 #include "toolkit/gtk/ptoolkit.h"
@@ -155,10 +156,14 @@ void pWindow::resize() {
   unsigned screen_height = toolkit().screen_height();
   unsigned bars_width = 0, bars_height = 0;
   for (GtkWidget *bar : {menubar, statusbar}) {
-    if (!gtk_widget_get_visible(bar)) continue;
+    bool hidden = !gtk_widget_get_visible(bar);
+    if (hidden && !(bar == statusbar && keeps_status_room)) continue;
+    // A hidden widget asks for no room: the kept room is measured with the bar shown.
+    if (hidden) gtk_widget_show(bar);
     int bar_width = 0, bar_height = 0;
     gtk_widget_get_preferred_width(bar, &bar_width, nullptr);
     gtk_widget_get_preferred_height(bar, nullptr, &bar_height);
+    if (hidden) gtk_widget_hide(bar);
     bars_width = orva::max(bars_width, unsigned(bar_width));
     bars_height += unsigned(bar_height);
   }
@@ -169,6 +174,8 @@ void pWindow::resize() {
   unsigned outer_width = orva::min(orva::max(client_width, bars_width), screen_width);
   unsigned outer_height = client_height + bars_height;
   gtk_widget_set_size_request(client, int(client_width), int(client_height));
+  // The hidden status bar's room stays empty below the client area.
+  if (keeps_status_room) gtk_widget_set_size_request(layout, -1, int(outer_height));
   if (is_fullscreen)
     gtk_window_move(GTK_WINDOW(window), 0, 0);
   else if (is_centered)
@@ -293,6 +300,14 @@ void pWindow::move(FormControl &control, int x, int y) {
 void pWindow::move(Window &child, int x, int y) {
   if (client && child.p.layout && gtk_widget_get_parent(child.p.layout) == client)
     gtk_layout_move(GTK_LAYOUT(client), child.p.layout, x, y);
+}
+
+// Return in a one-line edit box activates the window's default widget (see peditbox.cpp), as
+// it does on a focused check box; a focused push button takes Return for itself.
+void pWindow::apply_default() {
+  if (!window || !default_button || !default_button->p.widget) return;
+  gtk_widget_set_can_default(default_button->p.widget, true);
+  gtk_window_set_default(GTK_WINDOW(window), default_button->p.widget);
 }
 
 void pWindow::show_status(bool state) {

@@ -26,11 +26,13 @@ void pEditbox::create(unsigned flags, unsigned width, unsigned height) {
   use_default_font(*this);
 }
 
-// The control shows a line break only for "\r\n".
+// The control shows a line break only for "\r\n". A multi-line control reports only the
+// user's changes of its text, a one-line control every change.
 void pEditbox::set_text(const char *text) {
   orva::string native(text);
   native.replace("\n", "\r\n");
   SetWindowTextA(hwnd, native);
+  if (GetWindowLongA(hwnd, GWL_STYLE) & ES_MULTILINE) report_change(self);
 }
 
 // The native text keeps its "\r\n", and the cut counts them.

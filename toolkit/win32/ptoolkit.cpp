@@ -43,12 +43,31 @@ void take_drop(Window &window, HDROP drop) {
 }
 
 // A command from a control or menu entry, whichever window received it: a press for buttons,
-// boxes and menu entries whatever the notification, a selection change for combo boxes.
+// boxes and menu entries whatever the notification, a selection change for combo boxes, a
+// change of the text for edit boxes.
 void command(Widget &widget, unsigned notification) {
-  if (widget.type != WidgetType::Combobox)
-    report_press(widget);
-  else if (notification == CBN_SELCHANGE)
-    report_change(widget);
+  switch (widget.type) {
+  case WidgetType::Combobox:
+    if (notification == CBN_SELCHANGE) report_change(widget);
+    break;
+  case WidgetType::Editbox:
+    if (notification == EN_CHANGE) report_change(widget);
+    break;
+  default: report_press(widget); break;
+  }
+}
+
+// What Return presses in `window`: the push button that has the focus, else the window's
+// default button while it can be used; null when neither. The dialog handling of the message
+// pump asks for it and then sends its command as a click would.
+Button *return_target(pWindow &window) {
+  HWND focus = GetFocus();
+  if (focus && IsChild(window.hwnd, focus)) {
+    Widget *focused = toolkit().p->find_widget(GetDlgCtrlID(focus));
+    if (focused && focused->type == WidgetType::Button) return static_cast<Button *>(focused);
+  }
+  Button *fallback = window.default_button;
+  return fallback && fallback->enabled() ? fallback : nullptr;
 }
 
 } // namespace
@@ -239,6 +258,25 @@ LRESULT dispatch(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
   case WM_SIZE:
     // The status bar lays itself out along the bottom edge when told of a size change.
     if (window) SendMessageA(window->statusbar, WM_SIZE, 0, 0);
+    break;
+
+  case WM_ACTIVATE:
+    // The system's default gives a window that becomes active the keyboard itself; the
+    // control that had it when the window was left gets it back instead, as in a dialog.
+    if (!window) break;
+    if (LOWORD(wparam) == WA_INACTIVE) {
+      HWND focus = GetFocus();
+      window->last_focus = IsChild(hwnd, focus) ? focus : nullptr;
+    } else if (window->last_focus && IsChild(hwnd, window->last_focus) &&
+               IsWindowVisible(window->last_focus) && IsWindowEnabled(window->last_focus)) {
+      SetFocus(window->last_focus);
+      return 0;
+    }
+    break;
+
+  case DM_GETDEFID:
+    if (window)
+      if (Button *target = return_target(*window)) return MAKELRESULT(target->p.id, DC_HASDEFID);
     break;
 
   case WM_CLOSE:

@@ -21,6 +21,13 @@ RECT client_rect(HWND window) {
   return rect;
 }
 
+// The status bar takes its height from its font whenever it is told of a size, so that it
+// has one before the window has ever been sized.
+unsigned status_bar_height(HWND bar) {
+  SendMessageA(bar, WM_SIZE, 0, 0);
+  return client_rect(bar).bottom;
+}
+
 } // namespace
 
 void pWindow::show(bool state) {
@@ -109,7 +116,7 @@ void pWindow::resize() {
     client = client_rect(twin);
   }
   unsigned outer_height = height + (twin_height - client.bottom);
-  if (status_visible()) outer_height += client_rect(statusbar).bottom;
+  if (status_visible() || keeps_status_room) outer_height += status_bar_height(statusbar);
 
   unsigned x = 0, y = 0;
   if (screen_width >= outer_width)
@@ -136,7 +143,7 @@ unsigned pWindow::client_width() {
 
 unsigned pWindow::client_height() {
   unsigned height = client_rect(hwnd).bottom;
-  if (status_visible()) height -= client_rect(statusbar).bottom;
+  if (status_visible() || keeps_status_room) height -= client_rect(statusbar).bottom;
   return height;
 }
 
@@ -222,7 +229,12 @@ void pWindow::move(Window &child, int x, int y) {
   SetWindowPos(child.p.hwnd, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
 }
 
+// The window procedure finds the default button when Return asks for it.
+void pWindow::apply_default() {}
+
+// Told of the window's size first: a window that keeps the bar's room is not sized anew for it.
 void pWindow::show_status(bool state) {
+  if (state) SendMessageA(statusbar, WM_SIZE, 0, 0);
   ShowWindow(statusbar, state ? SW_SHOWNORMAL : SW_HIDE);
 }
 

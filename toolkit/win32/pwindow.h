@@ -15,6 +15,7 @@ struct pWindowNative {
   HMENU menubar = nullptr;
   HWND statusbar = nullptr;
   HBRUSH background = nullptr; // null: the class background
+  HWND last_focus = nullptr;   // the control that had the keyboard when the window lost it
 
   // Releases the icon and the brush; the native windows go with the process.
   ~pWindowNative();

@@ -78,6 +78,15 @@ void log_input_changed(FlowSink &sink) {
   sink.log_line("The file became shorter while it was read: another program changed it.");
 }
 
+// A file replaced by moving a new file over its name: its other names (hard
+// links) still lead to the old file. The move is what keeps the file whole
+// when the run is cut short, so the user is told instead of the file being
+// rewritten where it lies.
+void note_other_names(FlowSink &sink, const char *path) {
+  if (has_other_names(path))
+    sink.log_line("The file has other names (hard links); they keep the old content.");
+}
+
 ProgressFunction progress_to(FlowSink &sink) {
   return [&sink](uint64 done, uint64 total) { sink.progress(done, total); };
 }
@@ -279,6 +288,7 @@ FlowOutcome run_apply(FlowSink &sink, const char *patch_path, const char *source
       !applied.patch_checksum_held)
     verdict = apply_verdict(PatchResult::patch_crc32_invalid, bypass);
   if (verdict.outcome != FlowOutcome::failure) {
+    if (written && !replaced) note_other_names(sink, target_path);
     if (written && (replaced || output.commit()))
       sink.applied(applied.input_was_a);
     else
@@ -309,6 +319,7 @@ FlowOutcome run_apply_in_place(FlowSink &sink, const char *patch_path, const cha
 
   sink.log_line("");
   sink.log_line("Replacing output file with temporary file ...");
+  note_other_names(sink, replaced);
   // The temporary file replaces the target in one step, so that the target is
   // at every moment either its old or its new content.
   if (!output.commit()) {
@@ -339,6 +350,25 @@ const char *open_fault_text(filemap::fault fault) {
     return "The file is too large for the memory this program can have.";
   default: return "The system refused to read the file.";
   }
+}
+
+orva::string unasked_replacement(Operation operation, const char *output, const char *source) {
+  orva::string replacement;
+  const char *role = operation == Operation::create ? "the patch '" : "the target '";
+  const char *state = nullptr;
+  if (operation == Operation::apply_in_place) {
+    if (is_read_only(output)) state = "' is read-only";
+  } else if (!(source && strcmp(source, output) == 0) && name_exists(output)) {
+    state = "' exists already";
+  }
+  if (state) replacement.append(role).append(output).append(state);
+  return replacement;
+}
+
+orva::string replacement_question(const char *replacement) {
+  orva::string question(replacement);
+  if (question.data[0] >= 'a' && question.data[0] <= 'z') question.data[0] -= 'a' - 'A';
+  return question.append(". Replace it?");
 }
 
 Estimate estimate_time(uint64 size) {

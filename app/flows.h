@@ -4,6 +4,7 @@
 
 #include "engine/filemap.h"
 #include "engine/patch_engine.h"
+#include "foundation/orva.h"
 
 // Where a flow reports. The status window implements it with its title, its
 // log and its "Ok" button; the kvt tool prints the lines on standard output.
@@ -57,6 +58,23 @@ constexpr uint64 estimate_rate = 256u << 20;
 
 // The line that follows "Failed! File cannot be read.": why the file could not be read.
 const char *open_fault_text(filemap::fault fault);
+
+// The operations, as a front end names the one it is about to start.
+enum class Operation { create, apply, apply_in_place };
+
+// What starting an operation would replace that its user did not ask to have
+// replaced: the output of create (the patch) or of apply (the target) when
+// anything has its name, and the target of an in-place apply when the user
+// made it read-only. `output` is that patch or target, `source` apply's
+// source: a target spelled like its source is left to the apply flow, which
+// refuses it. Empty when nothing would be; otherwise what would be, such as
+// "the patch 'p.kvt' exists already", on which kvt builds its refusal and
+// the program its question, so that both name the same file the same way.
+orva::string unasked_replacement(Operation operation, const char *output,
+                                 const char *source = nullptr);
+// The program's question about such a replacement: "The patch 'p.kvt'
+// exists already. Replace it?"
+orva::string replacement_question(const char *replacement);
 
 // Paths are NUL-terminated texts of any length; a flow never shortens one.
 

@@ -23,7 +23,7 @@ struct Command {
   const char *options; // as the usage line shows them, "" for none
   const char *files;
   int file_count;
-  bool takes_force;  // -f, --force: an existing output may be replaced
+  bool takes_force;  // -f, --force: an existing output or a read-only target may be replaced
   bool takes_bypass; // --bypass
   bool takes_quiet;  // -q, --quiet: no progress line
   const char *description;
@@ -39,10 +39,12 @@ const Command commands[] = {
      "  way the patch went. An existing TARGET is replaced only with -f (--force).\n"
      "  --bypass writes the result even when the input or output checksum\n"
      "  disagrees (not recommended); a damaged patch is never applied.\n"},
-    {"apply-in-place", "[-q] ", "PATCH TARGET", 2, false, false, true,
+    {"apply-in-place", "[-f] [-q] ", "PATCH TARGET", 2, true, false, true,
      "apply-in-place: applies PATCH to TARGET itself; TARGET is replaced only when\n"
      "  the patch applied cleanly. A patch works both ways, so applying it in place\n"
-     "  twice restores TARGET's original content.\n"},
+     "  twice restores TARGET's original content. A read-only TARGET is replaced\n"
+     "  only with -f (--force), and stays read-only. TARGET's other names (hard\n"
+     "  links), if any, keep its old content.\n"},
     {"check", "[-q] ", "PATCH FILE", 2, false, false, true,
      "check: reads FILE once and tells whether it is PATCH's original, its modified\n"
      "  file or neither, by its size and checksum, and whether PATCH is whole. It\n"
@@ -57,9 +59,9 @@ const char help_tail[] =
     "and MiB/s) is shown on one line of standard error, only when that is a\n"
     "terminal. -q (--quiet) leaves that line out; every other line stays.\n"
     "A patch works both ways: applied to either of its two files it yields the other.\n"
-    "Exit status: 0 success; 1 failure, nothing written; 2 wrong usage or an\n"
-    "existing output refused, nothing written; 3 output written although a\n"
-    "checksum disagreed (--bypass).\n";
+    "Exit status: 0 success; 1 failure, nothing written; 2 wrong usage, or an\n"
+    "existing output or a read-only target refused, nothing written; 3 output\n"
+    "written although a checksum disagreed (--bypass).\n";
 
 const Command *find_command(const char *name) {
   for (const Command &command : commands)
@@ -140,11 +142,6 @@ bool look_up(const char *path, uint64 &size) {
   if (stat(path, &info) == 0) size = static_cast<uint64>(info.st_size);
   return true;
 #endif
-}
-
-bool exists(const char *path) {
-  uint64 size;
-  return look_up(path, size);
 }
 
 uint64 size_of(const char *path) {
@@ -351,16 +348,17 @@ int main(int argc, char **argv) {
     return show_command_usage(command);
   }
 
-  // The output that create or apply would replace is kept unless forced. A
-  // target spelled like its source is left to the apply flow, which refuses it
-  // and points to applying in place.
+  // What create or apply would replace, or a read-only target in place, is
+  // kept unless forced, before anything is read or logged.
   bool creating = !strcmp(command.name, "create");
+  bool in_place = !strcmp(command.name, "apply-in-place");
   if (command.takes_force && !force) {
-    const char *output = creating ? files[0] : files[2];
-    bool same_name = !creating && !strcmp(files[1], files[2]);
-    if (!same_name && exists(output)) {
-      fprintf(stderr, "kvt: the %s '%s' exists already; -f replaces it\n",
-              creating ? "patch" : "target", output);
+    orva::string replacement = creating ? unasked_replacement(Operation::create, files[0])
+                               : in_place
+                                   ? unasked_replacement(Operation::apply_in_place, files[1])
+                                   : unasked_replacement(Operation::apply, files[2], files[1]);
+    if (replacement.data[0]) {
+      fprintf(stderr, "kvt: %s; -f replaces it\n", replacement.data);
       print_usage_line(stderr, "usage: ", command);
       return exit_usage;
     }
@@ -379,7 +377,7 @@ int main(int argc, char **argv) {
     report_direction(sink, outcome, false);
     return exit_status(outcome);
   }
-  if (!strcmp(command.name, "apply-in-place")) {
+  if (in_place) {
     FlowOutcome outcome = apply_patch_in_place(sink, files[0], files[1]);
     report_direction(sink, outcome, true);
     return exit_status(outcome);

@@ -15,6 +15,19 @@ bool is_regular_file(FILE *stream);
 // a folder or a device, which an output never replaces.
 bool exists_as_other_than_file(const char *path);
 
+// True when anything has this name, even a link that leads nowhere.
+bool name_exists(const char *path);
+
+// True when the path names a regular file that the user made read-only:
+// natively one without any write permission bit (such as 0444), under
+// Windows one with the read-only attribute. Who runs the program does not
+// count, so that the superuser is asked as anyone else is.
+bool is_read_only(const char *path);
+
+// True when the path names a regular file that has other names (hard links)
+// beside this one.
+bool has_other_names(const char *path);
+
 // True when both paths name one existing file under any names. Under Windows
 // always false: an input is open with read sharing only there, so the system
 // itself refuses to replace it.
@@ -43,7 +56,9 @@ bool flush_to_disk(const char *path);
 // as any change is).
 void take_on_attributes(const char *from, const char *to);
 
-// Moves `from` over `to` in one step and makes the move durable.
+// Moves `from` over `to` in one step and makes the move durable. A
+// read-only `to` is replaced too, and the file that takes its name is then
+// read-only as well.
 bool move_over(const char *from, const char *to);
 
 // Removes a regular file only: a name may belong to a folder or a device.

@@ -19,6 +19,28 @@ bool exists_as_other_than_file(const char *path) {
   return _stat64(path, &info) == 0 && (info.st_mode & _S_IFMT) != _S_IFREG;
 }
 
+bool name_exists(const char *path) {
+  return GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES;
+}
+
+bool is_read_only(const char *path) {
+  DWORD attributes = GetFileAttributesA(path);
+  return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY) &&
+         (attributes & FILE_ATTRIBUTE_READONLY);
+}
+
+bool has_other_names(const char *path) {
+  HANDLE file = CreateFileA(path, FILE_READ_ATTRIBUTES,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  BY_HANDLE_FILE_INFORMATION information;
+  bool others = GetFileInformationByHandle(file, &information) &&
+                GetFileType(file) == FILE_TYPE_DISK && information.nNumberOfLinks > 1;
+  CloseHandle(file);
+  return others;
+}
+
 bool same_file(const char *, const char *) {
   return false;
 }
@@ -57,8 +79,22 @@ void take_on_attributes(const char *from, const char *to) {
   if (kept) SetFileAttributesA(from, fresh | kept | FILE_ATTRIBUTE_ARCHIVE);
 }
 
+// The system refuses to move a file over a read-only one: the attribute is
+// taken off the old file for the move, put back on it when the move fails,
+// and put on the new file when it succeeds.
 bool move_over(const char *from, const char *to) {
-  return MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+  DWORD old = GetFileAttributesA(to);
+  bool read_only = old != INVALID_FILE_ATTRIBUTES && (old & FILE_ATTRIBUTE_READONLY);
+  if (read_only && !SetFileAttributesA(to, old & ~DWORD(FILE_ATTRIBUTE_READONLY))) return false;
+  if (!MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    if (read_only) SetFileAttributesA(to, old);
+    return false;
+  }
+  if (read_only) {
+    DWORD fresh = GetFileAttributesA(to);
+    if (fresh != INVALID_FILE_ATTRIBUTES) SetFileAttributesA(to, fresh | FILE_ATTRIBUTE_READONLY);
+  }
+  return true;
 }
 
 void remove_file(const char *path) {

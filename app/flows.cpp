@@ -114,6 +114,7 @@ FlowOutcome run_create(FlowSink &sink, const char *patch_path, const char *origi
   if (staged.reserve(patch_path)) {
     PatchEngine engine;
     result = engine.create(staged.path(), original, modified, progress_to(sink), &read_failed);
+    if (result == PatchResult::ok && !staged.writes_directly()) note_other_names(sink, patch_path);
     if (result == PatchResult::ok && !staged.commit()) result = PatchResult::patch_unwritable;
   }
   if (read_failed) {

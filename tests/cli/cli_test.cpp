@@ -387,6 +387,16 @@ TEST_F(KvtTest, OtherNamesOfAReplacedTargetKeepTheOldContent) {
              0);
   EXPECT_EQ(read("b"), "ABC");
   EXPECT_EQ(read("b-too"), "ABD");
+
+  fs::create_hard_link("p.kvt", "p-too.kvt");
+  write("c", "ABD");
+  expect_run({"create", "-f", "p.kvt", "c", "b"},
+             create_lines("p.kvt", "c", "b") +
+                 Lines{note, "Patch created successfully.",
+                       "Patch size: 21 bytes, 700.0 % of the larger file."},
+             0, shift_note);
+  EXPECT_NE(read("p.kvt"), abc_to_abd);
+  EXPECT_EQ(read("p-too.kvt"), abc_to_abd);
 }
 
 #ifdef _WIN32

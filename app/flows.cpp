@@ -99,6 +99,15 @@ void log_input_changed(FlowSink &sink) {
   sink.log_line("The file became shorter while it was read: another program changed it.");
 }
 
+// A file replaced by moving a new file over its name: its other names (hard
+// links) still lead to the old file. The move is what keeps the file whole
+// when the run is cut short, so the user is told instead of the file being
+// rewritten where it lies.
+void note_other_names(FlowSink &sink, const char *path) {
+  if (has_other_names(path))
+    sink.log_line("The file has other names (hard links); they keep the old content.");
+}
+
 ProgressFunction progress_to(FlowSink &sink) {
   return [&sink](uint64 done, uint64 total) { sink.progress(done, total); };
 }
@@ -189,6 +198,7 @@ FlowOutcome run_create(FlowSink &sink, const char *patch_path, const char *origi
   } else {
     result = engine.create(staged.path(), original, modified, progress_to(sink), &read_failed);
     fault = engine.patch_fault;
+    if (result == PatchResult::ok && !staged.writes_directly()) note_other_names(sink, patch_path);
     if (result == PatchResult::ok && !staged.commit()) {
       result = PatchResult::patch_unwritable;
       fault = staged.fault();
@@ -370,10 +380,12 @@ FlowOutcome run_apply(FlowSink &sink, const char *patch_path, const char *source
   // In place, the temporary file is on the disk before the verdict is logged,
   // and from then on an interrupt waits for the move: the lines that follow
   // never announce a replacement that does not happen.
-  if (verdict.outcome != FlowOutcome::failure &&
-      !(written && (replaced ? output.flush_and_hold() : output.commit()))) {
-    log_write_failure(sink, output_unwritten, written ? output.fault() : fault);
-    return FlowOutcome::failure;
+  if (verdict.outcome != FlowOutcome::failure) {
+    if (written && !replaced) note_other_names(sink, target_path);
+    if (!(written && (replaced ? output.flush_and_hold() : output.commit()))) {
+      log_write_failure(sink, output_unwritten, written ? output.fault() : fault);
+      return FlowOutcome::failure;
+    }
   }
   if (verdict.line)
     sink.log_line(verdict.line);
@@ -414,6 +426,7 @@ FlowOutcome run_apply_in_place(FlowSink &sink, const char *patch_path, const cha
 
   sink.log_line("");
   sink.log_line("Replacing output file with temporary file ...");
+  note_other_names(sink, replaced);
   // The temporary file replaces the target in one step, so that the target is
   // at every moment either its old or its new content. Interrupts are held
   // until `output` goes: one that comes now ends the run after "Success!".
@@ -490,6 +503,25 @@ orva::string size_text(uint64 bytes) {
   orva::string text = grouped(bytes);
   if (bytes < 1024) return text.append(" bytes");
   return text.append(" bytes (").append(unit_size_text(bytes)).append(")");
+}
+
+orva::string unasked_replacement(Operation operation, const char *output, const char *source) {
+  orva::string replacement;
+  const char *role = operation == Operation::create ? "the patch '" : "the target '";
+  const char *state = nullptr;
+  if (operation == Operation::apply_in_place) {
+    if (is_read_only(output)) state = "' is read-only";
+  } else if (!(source && strcmp(source, output) == 0) && name_exists(output)) {
+    state = "' exists already";
+  }
+  if (state) replacement.append(role).append(output).append(state);
+  return replacement;
+}
+
+orva::string replacement_question(const char *replacement) {
+  orva::string question(replacement);
+  if (question.data[0] >= 'a' && question.data[0] <= 'z') question.data[0] -= 'a' - 'A';
+  return question.append(". Replace it?");
 }
 
 Estimate estimate_time(uint64 size) {

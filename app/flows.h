@@ -70,6 +70,23 @@ orva::string size_text(uint64 bytes);
 // "384 KiB", "1.2 MiB", "512 bytes".
 orva::string unit_size_text(uint64 bytes);
 
+// The operations, as a front end names the one it is about to start.
+enum class Operation { create, apply, apply_in_place };
+
+// What starting an operation would replace that its user did not ask to have
+// replaced: the output of create (the patch) or of apply (the target) when
+// anything has its name, and the target of an in-place apply when the user
+// made it read-only. `output` is that patch or target, `source` apply's
+// source: a target spelled like its source is left to the apply flow, which
+// refuses it. Empty when nothing would be; otherwise what would be, such as
+// "the patch 'p.kvt' exists already", on which kvt builds its refusal and
+// the program its question, so that both name the same file the same way.
+orva::string unasked_replacement(Operation operation, const char *output,
+                                 const char *source = nullptr);
+// The program's question about such a replacement: "The patch 'p.kvt'
+// exists already. Replace it?"
+orva::string replacement_question(const char *replacement);
+
 // Paths are NUL-terminated texts of any length; a flow never shortens one.
 
 // Makes a patch at patch_path from original_path (A) and modified_path (B).

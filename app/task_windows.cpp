@@ -12,6 +12,10 @@ using orva::bind_member;
 
 namespace {
 
+const char *const create_title = "KVT : Create a new patch";
+const char *const apply_new_title = "KVT : Apply patch to a new file";
+const char *const apply_existing_title = "KVT : Apply patch to an existing file";
+
 const char *const kvt_filter = "KVT files;*.kvt|All files;*.*";
 const char *const any_filter = "All files;*.*";
 
@@ -138,6 +142,17 @@ void drop_note_once_named(Window &window, Editbox *const (&edits)[N]) {
   if (first_refused(edits, names, problem) < 0) window.status.hide();
 }
 
+// Whether the start may go on: it would replace no file the user did not ask
+// to have replaced, or the user, asked over the task window under its title,
+// answered Yes. Asked before anything is read or written; on No the window
+// stays as it is, its rows filled.
+bool may_replace(Window &window, const char *title, Operation operation, const char *output,
+                 const char *source = nullptr) {
+  orva::string replacement = unasked_replacement(operation, output, source);
+  return !replacement.data[0] ||
+         libtavo::toolkit().ask(&window, title, replacement_question(replacement));
+}
+
 // The row whose edit box holds the point (x, y) of the client area, or -1.
 int row_at(unsigned rows, int x, int y) {
   if (x < edit_x || x >= edit_x + edit_width) return -1;
@@ -170,8 +185,8 @@ void CreatePatchWindow::setup() {
       {original_label, original_edit, original_browse, "Original file:"},
       {modified_label, modified_edit, modified_browse, "Modified file:"},
   };
-  lay_out(*this, "KVT : Create a new patch", rows, nullptr, start_button, "Create patch",
-          quit_button, bind_member(&CreatePatchWindow::on_row_changed, this));
+  lay_out(*this, create_title, rows, nullptr, start_button, "Create patch", quit_button,
+          bind_member(&CreatePatchWindow::on_row_changed, this));
   on_close = bind_member(&CreatePatchWindow::on_quit, this);
   patch_browse.on_press = bind_member(&CreatePatchWindow::on_browse_patch, this);
   original_browse.on_press = bind_member(&CreatePatchWindow::on_browse_original, this);
@@ -204,6 +219,7 @@ uintptr_t CreatePatchWindow::on_start(Event) {
   Editbox *const edits[] = {&patch_edit, &original_edit, &modified_edit};
   FileName names[3];
   if (!read_names(*this, edits, names)) return true;
+  if (!may_replace(*this, create_title, Operation::create, names[0].text)) return true;
   hide();
   status_window.create_patch(names[0].text, names[1].text, names[2].text);
   return true;
@@ -215,8 +231,8 @@ void ApplyNewWindow::setup() {
       {source_label, source_edit, source_browse, "Source input file to apply patch to:"},
       {target_label, target_edit, target_browse, "Target to write patched file to:"},
   };
-  lay_out(*this, "KVT : Apply patch to a new file", rows, &bypass_checkbox, start_button,
-          "Apply patch", quit_button, bind_member(&ApplyNewWindow::on_row_changed, this));
+  lay_out(*this, apply_new_title, rows, &bypass_checkbox, start_button, "Apply patch", quit_button,
+          bind_member(&ApplyNewWindow::on_row_changed, this));
   on_close = bind_member(&ApplyNewWindow::on_quit, this);
   patch_browse.on_press = bind_member(&ApplyNewWindow::on_browse_patch, this);
   source_browse.on_press = bind_member(&ApplyNewWindow::on_browse_source, this);
@@ -249,6 +265,8 @@ uintptr_t ApplyNewWindow::on_start(Event) {
   Editbox *const edits[] = {&patch_edit, &source_edit, &target_edit};
   FileName names[3];
   if (!read_names(*this, edits, names)) return true;
+  if (!may_replace(*this, apply_new_title, Operation::apply, names[2].text, names[1].text))
+    return true;
   hide();
   status_window.apply_patch(names[0].text, names[1].text, names[2].text, bypass_checkbox.checked());
   return true;
@@ -260,8 +278,8 @@ void ApplyExistingWindow::setup() {
       {target_label, target_edit, target_browse,
        "Target file to apply patch to: (file will be overwritten)"},
   };
-  lay_out(*this, "KVT : Apply patch to an existing file", rows, nullptr, start_button,
-          "Apply patch", quit_button, bind_member(&ApplyExistingWindow::on_row_changed, this));
+  lay_out(*this, apply_existing_title, rows, nullptr, start_button, "Apply patch", quit_button,
+          bind_member(&ApplyExistingWindow::on_row_changed, this));
   on_close = bind_member(&ApplyExistingWindow::on_quit, this);
   patch_browse.on_press = bind_member(&ApplyExistingWindow::on_browse_patch, this);
   target_browse.on_press = bind_member(&ApplyExistingWindow::on_browse_target, this);
@@ -288,6 +306,8 @@ uintptr_t ApplyExistingWindow::on_start(Event) {
   Editbox *const edits[] = {&patch_edit, &target_edit};
   FileName names[2];
   if (!read_names(*this, edits, names)) return true;
+  if (!may_replace(*this, apply_existing_title, Operation::apply_in_place, names[1].text))
+    return true;
   hide();
   status_window.apply_patch_in_place(names[0].text, names[1].text);
   return true;

@@ -10,11 +10,6 @@
 
 #include <cstdio>
 #include <cstring>
-#ifdef _WIN32
-#include <windows.h>
-#else
-#include <sys/stat.h>
-#endif
 
 namespace {
 
@@ -23,7 +18,7 @@ struct Command {
   const char *options; // as the usage line shows them, "" for none
   const char *files;
   int file_count;
-  bool takes_force;  // -f, --force: an existing output may be replaced
+  bool takes_force;  // -f, --force: an existing output or a read-only target may be replaced
   bool takes_bypass; // --bypass
   bool takes_quiet;  // -q, --quiet: no progress line
   const char *description;
@@ -40,10 +35,12 @@ const Command commands[] = {
      "  --bypass writes the result even when the input or output checksum\n"
      "  disagrees (not recommended); a damaged patch is never applied, and a\n"
      "  SOURCE of neither of the patch's two sizes gives no result at all.\n"},
-    {"apply-in-place", "[-q] ", "PATCH TARGET", 2, false, false, true,
+    {"apply-in-place", "[-f] [-q] ", "PATCH TARGET", 2, true, false, true,
      "apply-in-place: applies PATCH to TARGET itself; TARGET is replaced only when\n"
      "  the patch applied cleanly. A patch works both ways, so applying it in place\n"
-     "  twice restores TARGET's original content.\n"},
+     "  twice restores TARGET's original content. A read-only TARGET is replaced\n"
+     "  only with -f (--force), and stays read-only. TARGET's other names (hard\n"
+     "  links), if any, keep its old content.\n"},
     {"check", "[-q] ", "PATCH FILE", 2, false, false, true,
      "check: reads FILE once and tells whether it is PATCH's original, its modified\n"
      "  file or neither, by its size and checksum, and whether PATCH is whole. It\n"
@@ -58,9 +55,9 @@ const char help_tail[] =
     "and MiB/s) is shown on one line of standard error, only when that is a\n"
     "terminal. -q (--quiet) leaves that line out; every other line stays.\n"
     "A patch works both ways: applied to either of its two files it yields the other.\n"
-    "Exit status: 0 success; 1 failure, nothing written; 2 wrong usage or an\n"
-    "existing output refused, nothing written; 3 output written although a\n"
-    "checksum disagreed (--bypass).\n";
+    "Exit status: 0 success; 1 failure, nothing written; 2 wrong usage, or an\n"
+    "existing output or a read-only target refused, nothing written; 3 output\n"
+    "written although a checksum disagreed (--bypass).\n";
 
 const Command *find_command(const char *name) {
   for (const Command &command : commands)
@@ -124,27 +121,6 @@ const char *other_argument(char **argv, int from, int except) {
 
 bool is_option(const char *word) {
   return word[0] == '-' && word[1] != 0;
-}
-
-// Whether anything has this name, even a link that leads nowhere.
-bool exists(const char *path) {
-#ifdef _WIN32
-  return GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES;
-#else
-  struct stat info;
-  return lstat(path, &info) == 0;
-#endif
-}
-
-// True when the path names a folder, or a link to one.
-bool is_folder(const char *path) {
-#ifdef _WIN32
-  DWORD attributes = GetFileAttributesA(path);
-  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
-#else
-  struct stat info;
-  return stat(path, &info) == 0 && S_ISDIR(info.st_mode);
-#endif
 }
 
 // Prints each line of a flow as the status window would show it, with the
@@ -300,6 +276,7 @@ int main(int argc, char **argv) {
   // A target spelled like its source asks for the file to be patched itself,
   // which is the other command's work.
   bool creating = !strcmp(command.name, "create");
+  bool in_place = !strcmp(command.name, "apply-in-place");
   if (!strcmp(command.name, "apply") && !strcmp(files[1], files[2])) {
     fprintf(stderr,
             "kvt: the source and the target are both '%s'; to patch that file itself, use "
@@ -308,18 +285,23 @@ int main(int argc, char **argv) {
     print_usage_line(stderr, "usage: ", *find_command("apply-in-place"));
     return exit_usage;
   }
-  // The output that create or apply would replace is kept unless forced; a
-  // folder is never replaced, and forced, the flow says so.
+  // What create or apply would replace, or a read-only target in place, is
+  // kept unless forced, before anything is read or logged; a folder is never
+  // replaced, and forced, the flow says so.
   if (command.takes_force && !force) {
     const char *output = creating ? files[0] : files[2];
-    const char *what = creating ? "patch" : "target";
-    if (is_folder(output)) {
-      fprintf(stderr, "kvt: the %s '%s' is a folder; name a file to write\n", what, output);
+    if (!in_place && is_folder(output)) {
+      fprintf(stderr, "kvt: the %s '%s' is a folder; name a file to write\n",
+              creating ? "patch" : "target", output);
       print_usage_line(stderr, "usage: ", command);
       return exit_usage;
     }
-    if (exists(output)) {
-      fprintf(stderr, "kvt: the %s '%s' exists already; -f replaces it\n", what, output);
+    orva::string replacement = creating ? unasked_replacement(Operation::create, files[0])
+                               : in_place
+                                   ? unasked_replacement(Operation::apply_in_place, files[1])
+                                   : unasked_replacement(Operation::apply, files[2], files[1]);
+    if (replacement.data[0]) {
+      fprintf(stderr, "kvt: %s; -f replaces it\n", replacement.data);
       print_usage_line(stderr, "usage: ", command);
       return exit_usage;
     }
@@ -331,7 +313,6 @@ int main(int argc, char **argv) {
   if (creating) return exit_status(create_patch(sink, files[0], files[1], files[2]));
   if (!strcmp(command.name, "apply"))
     return exit_status(apply_patch(sink, files[0], files[1], files[2], bypass));
-  if (!strcmp(command.name, "apply-in-place"))
-    return exit_status(apply_patch_in_place(sink, files[0], files[1]));
+  if (in_place) return exit_status(apply_patch_in_place(sink, files[0], files[1]));
   return show_info(files[0]);
 }

@@ -40,6 +40,22 @@ bool is_regular_file(FILE *stream);
 // a folder or a device, which an output never replaces.
 bool exists_as_other_than_file(const char *path);
 
+// True when anything has this name, even a link that leads nowhere.
+bool name_exists(const char *path);
+
+// True when the path names a folder, or a link to one.
+bool is_folder(const char *path);
+
+// True when the path names a regular file that the user made read-only:
+// natively one without any write permission bit (such as 0444), under
+// Windows one with the read-only attribute. Who runs the program does not
+// count, so that the superuser is asked as anyone else is.
+bool is_read_only(const char *path);
+
+// True when the path names a regular file that has other names (hard links)
+// beside this one.
+bool has_other_names(const char *path);
+
 // True when both paths name one existing file under any names (links, or
 // another spelling of the name).
 bool same_file(const char *path, const char *other);
@@ -94,7 +110,8 @@ void take_on_attributes(const char *from, const char *to);
 
 // Moves `from` over `to` in one step and makes the move durable. `lock`, the
 // lock on `from`, is let go once the file is moved (under Windows just before,
-// since the lock keeps the file from moving as well).
+// since the lock keeps the file from moving as well). A read-only `to` is
+// replaced too, and the file that takes its name is then read-only as well.
 // False, with the cause, when it cannot.
 bool move_over(const char *from, const char *to, FileLock &lock, write_fault *fault);
 

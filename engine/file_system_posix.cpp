@@ -160,6 +160,27 @@ bool exists_as_other_than_file(const char *path) {
   return stat(path, &info) == 0 && !S_ISREG(info.st_mode);
 }
 
+bool is_folder(const char *path) {
+  struct stat info;
+  return stat(path, &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+bool name_exists(const char *path) {
+  struct stat info;
+  return lstat(path, &info) == 0;
+}
+
+bool is_read_only(const char *path) {
+  struct stat info;
+  return stat(path, &info) == 0 && S_ISREG(info.st_mode) &&
+         (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+}
+
+bool has_other_names(const char *path) {
+  struct stat info;
+  return stat(path, &info) == 0 && S_ISREG(info.st_mode) && info.st_nlink > 1;
+}
+
 // A mapping does not keep a file from being replaced or written here, and an
 // output that took an input's place under another name would cost the user
 // that input.
@@ -269,7 +290,9 @@ void take_on_attributes(const char *from, const char *to) {
   chmod(from, old.st_mode & 07777);
 }
 
-// The rename is made durable by flushing the folder that holds it.
+// The rename is made durable by flushing the folder that holds it. A
+// read-only file is renamed over like any other: the folder's permission is
+// what counts, and the new file has its permission bits already.
 bool move_over(const char *from, const char *to, FileLock &lock, write_fault *fault) {
   if (rename(from, to) != 0) {
     *fault = write_fault_of_error(static_cast<unsigned long>(errno), nullptr);

@@ -84,6 +84,33 @@ bool exists_as_other_than_file(const char *path) {
   return _stat64(path, &info) == 0 && (info.st_mode & _S_IFMT) != _S_IFREG;
 }
 
+bool is_folder(const char *path) {
+  DWORD attributes = GetFileAttributesA(path);
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+bool name_exists(const char *path) {
+  return GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES;
+}
+
+bool is_read_only(const char *path) {
+  DWORD attributes = GetFileAttributesA(path);
+  return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY) &&
+         (attributes & FILE_ATTRIBUTE_READONLY);
+}
+
+bool has_other_names(const char *path) {
+  HANDLE file = CreateFileA(path, FILE_READ_ATTRIBUTES,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  BY_HANDLE_FILE_INFORMATION information;
+  bool others = GetFileInformationByHandle(file, &information) &&
+                GetFileType(file) == FILE_TYPE_DISK && information.nNumberOfLinks > 1;
+  CloseHandle(file);
+  return others;
+}
+
 namespace {
 
 // The volume and the file's number on it, which tell a file whatever its
@@ -230,16 +257,31 @@ bool held_against_deletion(const char *path) {
 
 } // namespace
 
-// The file replaced is the one refused when it is read-only or a folder. A
-// file held open is refused as access denied, as a folder without write
-// permission is; the two are told apart by asking for the file itself.
+// The system refuses to move a file over a read-only one: the attribute is
+// taken off the old file for the move, put back on it when the move fails,
+// and put on the new file when it succeeds. A file held open is refused as
+// access denied, as a folder without write permission is; the two are told
+// apart by asking for the file itself.
 bool move_over(const char *from, const char *to, FileLock &lock, write_fault *fault) {
   unlock_file(lock);
-  if (MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return true;
-  *fault = write_fault_of_error(GetLastError(), to);
-  if (*fault == write_fault::folder_denied && held_against_deletion(to))
-    *fault = write_fault::in_use;
-  return false;
+  DWORD old = GetFileAttributesA(to);
+  bool read_only = old != INVALID_FILE_ATTRIBUTES && (old & FILE_ATTRIBUTE_READONLY);
+  if (read_only && !SetFileAttributesA(to, old & ~DWORD(FILE_ATTRIBUTE_READONLY))) {
+    *fault = write_fault_of_error(GetLastError(), to);
+    return false;
+  }
+  if (!MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    *fault = write_fault_of_error(GetLastError(), to);
+    if (*fault == write_fault::folder_denied && held_against_deletion(to))
+      *fault = write_fault::in_use;
+    if (read_only) SetFileAttributesA(to, old);
+    return false;
+  }
+  if (read_only) {
+    DWORD fresh = GetFileAttributesA(to);
+    if (fresh != INVALID_FILE_ATTRIBUTES) SetFileAttributesA(to, fresh | FILE_ATTRIBUTE_READONLY);
+  }
+  return true;
 }
 
 void remove_file(const char *path) {

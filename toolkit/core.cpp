@@ -43,6 +43,9 @@ bool Toolkit::file_save(Window *owner, char *filename, const char *path, const c
 bool Toolkit::folder_select(Window *owner, char *path, uintptr_t) {
   return p->folder_select(owner, path);
 }
+bool Toolkit::ask(Window *owner, const char *title, const char *question) {
+  return p->ask(owner, title ? title : "", question ? question : "");
+}
 unsigned Toolkit::screen_width() {
   return p->screen_width();
 }

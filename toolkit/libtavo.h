@@ -122,6 +122,9 @@ struct Toolkit {
   bool file_save(Window *owner, char *filename, const char *path, const char *filter);
   // Folder browser; `path` (260 characters) receives the folder. `extra` is not used.
   bool folder_select(Window *owner, char *path, uintptr_t extra = 0);
+  // A modal question over `owner` (null: none), titled `title`, with the answers Yes and No.
+  // No is the default, so that a Return pressed in passing answers No. True for Yes.
+  bool ask(Window *owner, const char *title, const char *question);
 
   unsigned screen_width();
   unsigned screen_height();

@@ -6,7 +6,8 @@
 # to a new file, an input the patch was not made for, the same with bypass, apply in place, and
 # apply to files of the command line, and create from files dragged onto the fields from another
 # X client (DRAG_SOURCE, tests/support/drag_source.cpp); each output is compared with what kvt
-# writes. Saves a screenshot of each window it meets into OUT.
+# writes. Creating over an existing file asks first: Return answers No, which keeps the file and
+# the window, and Alt+Y answers Yes. Saves a screenshot of each window it meets into OUT.
 #   native_blackbox.sh PROGRAM KVT OUT DRAG_SOURCE
 set -euo pipefail
 export LC_ALL=C.UTF-8
@@ -126,6 +127,46 @@ find_window "KVT : Create patch" 610 345
 shot status-create
 press_ok_and_expect_exit "KVT : Create patch"
 same "$patch" "$work/expected.kvt" || fail "the patch differs from kvt's"
+
+# The question over the task window $wid: the other shown window of title $1; its id goes to
+# $question.
+question_shown() {
+  question="$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | grep -vx "$wid" | head -1)"
+  [ -n "$question" ]
+}
+
+# answer KEY: with the pointer over the question, KEY; then waits for the question to go.
+answer() {
+  xdotool mousemove --window "$question" 5 5
+  sleep 0.1
+  xdotool key "$1"
+  wait_for 10 sh -c "! xdotool search --onlyvisible --name '^KVT : Create a new patch\$' | grep -qx '$question'" ||
+    fail "the question stayed after $1"
+}
+
+# Create again under the name of a file that exists: Return answers No, and the file and the
+# window stay; Alt+Y answers Yes, and the patch replaces the file.
+printf 'the user'"'"'s own file' >"$patch"
+start_program
+click 130 75 # "Create a new patch"
+find_task_window "KVT : Create a new patch" 535 205
+type_at 200 40 "$patch"
+type_at 200 95 "$original"
+type_at 200 150 "$modified"
+click 135 185 # "Create patch"
+wait_for 30 question_shown "KVT : Create a new patch" || fail "no question before replacing the patch"
+task_wid="$wid" wid="$question"
+shot question
+wid="$task_wid"
+answer Return
+[ "$(cat "$patch")" = "the user's own file" ] || fail "the file was replaced after No"
+has_window "KVT : Create a new patch" || fail "the task window went after No"
+! has_window "KVT : Create patch" || fail "the status window came after No"
+click 135 185 # "Create patch"
+wait_for 30 question_shown "KVT : Create a new patch" || fail "no question the second time"
+answer alt+y
+wait_for 30 same "$patch" "$work/expected.kvt" || fail "the patch did not replace the file after Yes"
+press_ok_and_expect_exit "KVT : Create patch"
 
 # apply_new SOURCE TARGET [bypass]: the task window of "Apply patch to a new file".
 apply_new() {

@@ -7,6 +7,7 @@
 #include <dlgs.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -821,7 +822,9 @@ TEST_F(ProgramTest, StartWithAnEmptyRowSaysSoAndGivesThatRowTheFocus) {
     last = task;
   }
   // Naming the last row too starts the task; blanks are a name like any
-  // other, and the flow reports that no such file can be read.
+  // other, and the flow reports that no such file can be read. The patch row
+  // names a new file, so that nothing is asked.
+  type(*last.edits[0], dir + "new.kvt");
   type(*last.edits.back(), " ");
   click(*last.start);
   EXPECT_EQ(visible_window(), &status_window);
@@ -1162,6 +1165,167 @@ private:
   std::wstring name_;
   std::thread thread_;
 };
+
+// Answers the question the program may ask while it lives, from another
+// thread, as a user would: notes the message box's title and text, then
+// clicks Yes or No. `seen` tells whether a question came at all.
+class QuestionAnswer {
+public:
+  explicit QuestionAnswer(bool yes) : yes_(yes), thread_([this] { answer(); }) {}
+  ~QuestionAnswer() {
+    stop_ = true;
+    thread_.join();
+  }
+
+  std::atomic<bool> seen{false};
+  std::string title, text;
+
+private:
+  static BOOL CALLBACK find(HWND hwnd, LPARAM found) {
+    DWORD process = 0;
+    GetWindowThreadProcessId(hwnd, &process);
+    if (process == GetCurrentProcessId() && IsWindowVisible(hwnd) && class_of(hwnd) == "#32770") {
+      *reinterpret_cast<HWND *>(found) = hwnd;
+      return FALSE;
+    }
+    return TRUE;
+  }
+
+  void answer() {
+    HWND box = nullptr;
+    for (int i = 0; i < 1200 && !box && !stop_; ++i) {
+      EnumWindows(find, reinterpret_cast<LPARAM>(&box));
+      if (!box) Sleep(10);
+    }
+    if (!box) return;
+    title = text_of(box);
+    text = text_of(GetDlgItem(box, 0xFFFF));
+    seen = true; // after the notes, which the asking thread reads once it sees this
+    PostMessageA(box, WM_COMMAND, yes_ ? IDYES : IDNO, 0);
+  }
+
+  bool yes_;
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+};
+
+// A file that exists is replaced only once the user agrees: the patch to
+// create, and the target of an apply to a new file, whichever way its name
+// came (a save dialog asks nothing of its own). On No nothing is read or
+// written and the task window stays with its rows; on Yes the flow runs.
+TEST_F(ProgramTest, AnExistingOutputIsReplacedOnlyWhenTheUserAgrees) {
+  std::string patch = make_patch(original, modified);
+  write_file(dir + "original.bin", original);
+  write_file(dir + "modified.bin", modified);
+  struct Case {
+    Task task;
+    std::vector<std::string> names;
+    std::string existing, title, question, verdict;
+  } cases[] = {
+      {tasks()[2],
+       {dir + "thesis.txt", dir + "original.bin", dir + "modified.bin"},
+       dir + "thesis.txt",
+       "KVT : Create a new patch",
+       "The patch '" + dir + "thesis.txt' exists already. Replace it?",
+       "Patch created successfully."},
+      {tasks()[1],
+       {patch, dir + "modified.bin", dir + "out.bin"},
+       dir + "out.bin",
+       "KVT : Apply patch to a new file",
+       "The target '" + dir + "out.bin' exists already. Replace it?",
+       "Patch applied successfully."},
+  };
+  for (const Case &c : cases) {
+    for (bool yes : {false, true}) {
+      std::string where = c.title + (yes ? ", Yes" : ", No");
+      SetUp();
+      write_file(c.existing, "the user's own file");
+      click(*c.task.menu_button);
+      for (size_t i = 0; i < c.names.size(); ++i) type(*c.task.edits[i], c.names[i]);
+      {
+        QuestionAnswer user(yes);
+        click(*c.task.start);
+        EXPECT_TRUE(user.seen) << where;
+        EXPECT_EQ(user.title, c.title) << where;
+        EXPECT_EQ(user.text, c.question) << where;
+      }
+      if (yes) {
+        EXPECT_EQ(visible_window(), &status_window) << where;
+        EXPECT_EQ(last_log_line(), c.verdict) << where;
+        EXPECT_NE(read_file(c.existing), "the user's own file") << where;
+        continue;
+      }
+      EXPECT_EQ(visible_window(), c.task.window) << where;
+      EXPECT_TRUE(log_lines().empty()) << where;
+      EXPECT_EQ(read_file(c.existing), "the user's own file") << where;
+      for (size_t i = 0; i < c.names.size(); ++i)
+        EXPECT_EQ(text_of(hwnd_of(*c.task.edits[i])), c.names[i]) << where;
+    }
+  }
+  // Picked in the save dialog, the name is asked about the same way.
+  SetUp();
+  write_file(dir + "picked.kvt", "the user's own file");
+  click(menu_window.create_button);
+  {
+    DialogAnswer choose(wide(dir + "picked.kvt"));
+    click(create_patch_window.patch_browse);
+  }
+  type(create_patch_window.original_edit, dir + "original.bin");
+  type(create_patch_window.modified_edit, dir + "modified.bin");
+  {
+    QuestionAnswer user(false);
+    click(create_patch_window.start_button);
+    EXPECT_EQ(user.text, "The patch '" + dir + "picked.kvt' exists already. Replace it?");
+  }
+  EXPECT_EQ(visible_window(), &create_patch_window);
+  EXPECT_EQ(read_file(dir + "picked.kvt"), "the user's own file");
+}
+
+// In place, the label promises the overwrite: only a target the user made
+// read-only is asked about. Replaced, it keeps its read-only attribute.
+TEST_F(ProgramTest, InPlaceAsksOnlyAboutAReadOnlyTarget) {
+  std::string patch = make_patch(original, modified);
+  const std::string target = dir + "target.bin";
+  struct Case {
+    bool read_only, yes;
+    std::string content; // the target's afterwards
+  } cases[] = {{true, false, original}, {true, true, modified}, {false, false, modified}};
+  for (const Case &c : cases) {
+    std::string where =
+        std::string(c.read_only ? "read-only" : "writable") + (c.yes ? ", Yes" : ", No");
+    SetUp();
+    SetFileAttributesA(target.c_str(), FILE_ATTRIBUTE_NORMAL);
+    write_file(target, original);
+    if (c.read_only) SetFileAttributesA(target.c_str(), FILE_ATTRIBUTE_READONLY);
+    click(menu_window.apply_existing_button);
+    type(apply_existing_window.patch_edit, patch);
+    type(apply_existing_window.target_edit, target);
+    {
+      QuestionAnswer user(c.yes);
+      click(apply_existing_window.start_button);
+      EXPECT_EQ(user.seen, c.read_only) << where;
+      if (c.read_only) {
+        EXPECT_EQ(user.title, "KVT : Apply patch to an existing file") << where;
+        EXPECT_EQ(user.text, "The target '" + target + "' is read-only. Replace it?") << where;
+      }
+    }
+    EXPECT_EQ(read_file(target), c.content) << where;
+    bool asked_and_declined = c.read_only && !c.yes;
+    EXPECT_EQ(visible_window(),
+              asked_and_declined ? static_cast<Window *>(&apply_existing_window) : &status_window)
+        << where;
+    if (asked_and_declined) {
+      EXPECT_TRUE(log_lines().empty()) << where;
+      EXPECT_EQ(text_of(hwnd_of(apply_existing_window.target_edit)), target) << where;
+    } else {
+      EXPECT_EQ(last_log_line(), "Success!") << where;
+    }
+    EXPECT_EQ((GetFileAttributesA(target.c_str()) & FILE_ATTRIBUTE_READONLY) != 0, c.read_only)
+        << where;
+    EXPECT_FALSE(exists(target + ".ktm")) << where;
+  }
+  SetFileAttributesA(target.c_str(), FILE_ATTRIBUTE_NORMAL);
+}
 
 // Writes the file through the wide system calls, so that its name on disk is
 // the name given whatever code page the process uses.

@@ -351,7 +351,7 @@ TEST_F(KvtTest, ApplyRefusesBeforeReading) {
        {},
        2,
        "kvt: the source and the target are both 'a'; to patch that file itself, use 'kvt "
-       "apply-in-place PATCH TARGET'\nusage: kvt apply-in-place [-q] PATCH TARGET\n"},
+       "apply-in-place PATCH TARGET'\nusage: kvt apply-in-place [-f] [-q] PATCH TARGET\n"},
       {{"apply", "missing", "a", "out"},
        {"Applying patch file 'missing' ...", "Failed! File cannot be read.",
         "There is no file of that name."},
@@ -436,6 +436,67 @@ TEST_F(KvtTest, ApplyInPlaceLeavesTheTargetOnFailure) {
   EXPECT_TRUE(fs::is_directory("a.ktm"));
 }
 
+// A target the user made read-only is refused, before anything is read or
+// logged, unless -f allows replacing it; replaced, it stays read-only.
+TEST_F(KvtTest, ApplyInPlaceReplacesAReadOnlyTargetOnlyWhenForced) {
+  write("p.kvt", abc_to_abd);
+  const fs::perms writable =
+      fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write;
+  fs::permissions("a", writable, fs::perm_options::remove);
+  expect_run({"apply-in-place", "p.kvt", "a"}, {}, 2,
+             "kvt: the target 'a' is read-only; -f replaces it\n"
+             "usage: kvt apply-in-place [-f] [-q] PATCH TARGET\n");
+  EXPECT_EQ(read("a"), "ABC");
+  for (const char *force : {"-f", "--force"}) {
+    SCOPED_TRACE(force);
+    std::string before = read("a");
+    expect_run({"apply-in-place", force, "p.kvt", "a"},
+               in_place_opening + apply_lines("p.kvt", "a", "a.ktm") +
+                   Lines{"Patch applied successfully.", "",
+                         "Replacing output file with temporary file ...", "Success!",
+                         before == "ABC" ? target_was_original : target_was_modified},
+               0);
+    EXPECT_EQ(read("a"), before == "ABC" ? "ABD" : "ABC");
+    EXPECT_EQ(fs::status("a").permissions() & writable, fs::perms::none);
+    EXPECT_FALSE(fs::exists("a.ktm"));
+  }
+  fs::permissions("a", fs::perms::owner_write, fs::perm_options::add);
+}
+
+// A target replaced by moving a new file over its name: its other names
+// (hard links) keep the old content, and a line says so before the move.
+TEST_F(KvtTest, OtherNamesOfAReplacedTargetKeepTheOldContent) {
+  write("p.kvt", abc_to_abd);
+  const char note[] = "The file has other names (hard links); they keep the old content.";
+  fs::create_hard_link("a", "a-too");
+  expect_run({"apply-in-place", "p.kvt", "a"},
+             in_place_opening + apply_lines("p.kvt", "a", "a.ktm") +
+                 Lines{"Patch applied successfully.", "",
+                       "Replacing output file with temporary file ...", note, "Success!",
+                       target_was_original},
+             0);
+  EXPECT_EQ(read("a"), "ABD");
+  EXPECT_EQ(read("a-too"), "ABC");
+
+  fs::create_hard_link("b", "b-too");
+  expect_run({"apply", "-f", "p.kvt", "a", "b"},
+             apply_lines("p.kvt", "a", "b") +
+                 Lines{note, "Patch applied successfully.", from_modified},
+             0);
+  EXPECT_EQ(read("b"), "ABC");
+  EXPECT_EQ(read("b-too"), "ABD");
+
+  fs::create_hard_link("p.kvt", "p-too.kvt");
+  write("c", "ABD");
+  expect_run({"create", "-f", "p.kvt", "c", "b"},
+             create_lines("p.kvt", "c", "b") +
+                 Lines{note, "Patch created successfully.",
+                       "Patch size: 21 bytes, 700.0 % of the larger file.", send_modified},
+             0);
+  EXPECT_NE(read("p.kvt"), abc_to_abd);
+  EXPECT_EQ(read("p-too.kvt"), abc_to_abd);
+}
+
 #ifdef _WIN32
 // Another program holds the target open without sharing its deletion.
 TEST_F(KvtTest, ApplyInPlaceKeepsATargetThatCannotBeReplaced) {
@@ -480,7 +541,7 @@ TEST_F(KvtTest, WrongUsage) {
                              "Try 'kvt create --help'.\n";
   const std::string apply = "usage: kvt apply [-f] [-q] [--bypass] PATCH SOURCE TARGET\n"
                             "Try 'kvt apply --help'.\n";
-  const std::string in_place = "usage: kvt apply-in-place [-q] PATCH TARGET\n"
+  const std::string in_place = "usage: kvt apply-in-place [-f] [-q] PATCH TARGET\n"
                                "Try 'kvt apply-in-place --help'.\n";
   const std::string check = "usage: kvt check [-q] PATCH FILE\n"
                             "Try 'kvt check --help'.\n";
@@ -498,7 +559,7 @@ TEST_F(KvtTest, WrongUsage) {
        "kvt: unexpected argument '--bypass' with --help\n" + apply},
       {{"apply", "--bypas", "p.kvt", "a", "out"}, "kvt: unknown option '--bypas'\n" + apply},
       {{"create", "--bypass", "p.kvt", "a", "b"}, "kvt: unknown option '--bypass'\n" + create},
-      {{"apply-in-place", "-f", "p.kvt", "a"}, "kvt: unknown option '-f'\n" + in_place},
+      {{"apply-in-place", "--bypass", "p.kvt", "a"}, "kvt: unknown option '--bypass'\n" + in_place},
       {{"create", "p.kvt", "a"}, "kvt: create takes 3 files, 2 given\n" + create},
       {{"apply", "p.kvt", "a", "out", "extra"}, "kvt: unexpected argument 'extra'\n" + apply},
       {{"apply-in-place", "p.kvt"}, "kvt: apply-in-place takes 2 files, 1 given\n" + in_place},
@@ -547,7 +608,8 @@ TEST_F(KvtTest, Help) {
   ToolRun in_place = run_kvt({"help", "apply-in-place"});
   EXPECT_EQ(in_place.status, 0);
   EXPECT_EQ(
-      in_place.out.rfind("usage: kvt apply-in-place [-q] PATCH TARGET\n\napply-in-place: ", 0), 0u)
+      in_place.out.rfind("usage: kvt apply-in-place [-f] [-q] PATCH TARGET\n\napply-in-place: ", 0),
+      0u)
       << in_place.out;
   EXPECT_NE(in_place.out.find("twice restores TARGET's original content"), std::string::npos);
   EXPECT_EQ(in_place.out.find("create"), std::string::npos) << in_place.out;

@@ -9,7 +9,9 @@
 #include "fault_files.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
+#include <thread>
 
 namespace {
 
@@ -109,20 +111,42 @@ TEST_F(GuiFaults, TargetHeldOpenByAnotherProgram) {
   EXPECT_FALSE(fs::exists(target + ".ktm"));
 }
 
+// Answers Yes to the first message box of this process, from another thread.
+BOOL CALLBACK find_message_box(HWND hwnd, LPARAM found) {
+  DWORD process = 0;
+  GetWindowThreadProcessId(hwnd, &process);
+  char name[16] = "";
+  GetClassNameA(hwnd, name, sizeof name);
+  if (process == GetCurrentProcessId() && IsWindowVisible(hwnd) && !strcmp(name, "#32770")) {
+    *reinterpret_cast<HWND *>(found) = hwnd;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+void answer_yes() {
+  HWND box = nullptr;
+  for (int i = 0; i < 1000 && !box; ++i) {
+    EnumWindows(find_message_box, reinterpret_cast<LPARAM>(&box));
+    if (!box) Sleep(10);
+  }
+  if (box) PostMessageA(box, WM_COMMAND, IDYES, 0);
+}
+
+// The user agrees to replace a read-only target: the attribute is taken off
+// for the move and put on the new content.
 TEST_F(GuiFaults, ReadOnlyTarget) {
   write_bytes(target, old_content);
   ASSERT_TRUE(make_patch(patch, old_content, new_content));
   ASSERT_TRUE(SetFileAttributesA(target.c_str(), FILE_ATTRIBUTE_READONLY));
+  std::thread user(answer_yes);
   apply_in_place(target);
+  user.join();
+  DWORD attributes = GetFileAttributesA(target.c_str());
   SetFileAttributesA(target.c_str(), FILE_ATTRIBUTE_NORMAL);
-  // Windows refuses to replace a read-only file; Wine replaces it.
-  if (logged("Success!")) {
-    EXPECT_TRUE(read_bytes(target) == new_content);
-  } else {
-    EXPECT_TRUE(logged("Failed! Target file could not be replaced.")) << last_log_line();
-    EXPECT_EQ(last_log_line(), "The file is read-only: permission to write it is denied.");
-    EXPECT_TRUE(read_bytes(target) == old_content);
-  }
+  EXPECT_TRUE(logged("Success!")) << last_log_line();
+  EXPECT_TRUE(read_bytes(target) == new_content);
+  EXPECT_TRUE(attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY));
   EXPECT_FALSE(fs::exists(target + ".ktm"));
 }
 

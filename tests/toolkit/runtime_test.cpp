@@ -1,5 +1,6 @@
 // runtime_test.cpp -- the runtime: its native class, default parent and font, the message pump,
-// the file-dialog record with its translated filter, and the real dialogs coming up.
+// the file-dialog record with its translated filter, the real dialogs coming up, and the
+// question.
 #include "tests/toolkit/rig.h"
 
 #include <gtest/gtest.h>
@@ -228,6 +229,96 @@ TEST(FolderDialog, CancelLeavesThePathEmpty) {
   EXPECT_TRUE(seen);
   EXPECT_FALSE(chosen);
   EXPECT_STREQ("", path);
+}
+
+// How a user answers the question: a click on Yes or on No, or Return on what has the focus.
+enum class Reply { yes, no, enter };
+
+// Answers the first message box this thread shows, from another thread, after noting what it
+// shows: its title, its text, its owner, its default button and the button with the focus.
+class QuestionAnswer {
+public:
+  explicit QuestionAnswer(Reply reply)
+      : reply(reply), thread_id(GetCurrentThreadId()), worker([this] { run(); }) {}
+  ~QuestionAnswer() { worker.join(); }
+
+  std::atomic<bool> seen{false};
+  std::string title, text;
+  HWND owner = nullptr;
+  int default_id = 0, focus_id = 0;
+
+private:
+  Reply reply;
+  DWORD thread_id;
+  std::thread worker;
+
+  static BOOL CALLBACK find(HWND window, LPARAM found) {
+    if (rig::class_name(window) == "#32770" && IsWindowVisible(window)) {
+      *reinterpret_cast<HWND *>(found) = window;
+      return false;
+    }
+    return true;
+  }
+  void run() {
+    HWND box = nullptr;
+    for (int i = 0; i < 3000 && !box; i++) {
+      EnumThreadWindows(thread_id, find, LPARAM(&box));
+      if (!box) Sleep(10);
+    }
+    if (!box) return;
+    // The box takes the focus once it is shown; the answer waits for it.
+    GUITHREADINFO info{};
+    info.cbSize = sizeof info;
+    for (int i = 0; i < 300; i++) {
+      if (GetGUIThreadInfo(thread_id, &info) && info.hwndFocus && GetParent(info.hwndFocus) == box)
+        break;
+      Sleep(10);
+    }
+    title = rig::window_text(box);
+    text = rig::window_text(GetDlgItem(box, 0xFFFF));
+    owner = GetWindow(box, GW_OWNER);
+    for (int id : {IDYES, IDNO})
+      if ((rig::style(GetDlgItem(box, id)) & BS_TYPEMASK) == BS_DEFPUSHBUTTON) default_id = id;
+    if (info.hwndFocus) focus_id = GetDlgCtrlID(info.hwndFocus);
+    seen = true; // after the notes, which the asking thread reads once it sees this
+    switch (reply) {
+    case Reply::yes: PostMessageA(box, WM_COMMAND, IDYES, 0); break;
+    case Reply::no: PostMessageA(box, WM_COMMAND, IDNO, 0); break;
+    case Reply::enter: {
+      HWND focus = info.hwndFocus ? info.hwndFocus : box;
+      PostMessageA(focus, WM_KEYDOWN, VK_RETURN, 0);
+      PostMessageA(focus, WM_KEYUP, VK_RETURN, 0xC0000001);
+      // Still shown a while after Return: Yes ends it, so that the test fails instead of hanging.
+      for (int i = 0; i < 200 && IsWindow(box) && IsWindowVisible(box); i++) Sleep(10);
+      if (IsWindow(box) && IsWindowVisible(box)) PostMessageA(box, WM_COMMAND, IDYES, 0);
+      break;
+    }
+    }
+  }
+};
+
+TEST(Question, YesNoBoxOverItsOwnerWithNoTheDefault) {
+  Window owner;
+  owner.create(0, 200, 100, "Owner");
+  owner.show(true);
+  const char question[] = "The patch 'C:\\файл 変更.kvt' exists already. Replace it?";
+  struct Row {
+    Reply reply;
+    bool answer;
+  } rows[] = {{Reply::yes, true}, {Reply::no, false}, {Reply::enter, false}};
+  for (const Row &row : rows) {
+    SCOPED_TRACE(int(row.reply));
+    QuestionAnswer user(row.reply);
+    bool answer = toolkit().ask(&owner, "KVT : Create a new patch", question);
+    ASSERT_TRUE(user.seen);
+    EXPECT_EQ(answer, row.answer);
+    EXPECT_EQ(user.title, "KVT : Create a new patch");
+    EXPECT_EQ(user.text, question);
+    EXPECT_EQ(user.owner, owner.p.hwnd);
+    EXPECT_EQ(user.default_id, IDNO);
+    EXPECT_EQ(user.focus_id, IDNO);
+  }
+  owner.hide();
 }
 
 } // namespace

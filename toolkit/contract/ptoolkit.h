@@ -41,6 +41,9 @@ public:
   // A modal folder chooser over `owner`: true when a folder was chosen, its path (shorter
   // than 260 bytes) then in `path`; otherwise `path` is empty.
   bool folder_select(Window *owner, char *path);
+  // A modal question over `owner` (null: none) with the buttons Yes and No, No the default
+  // (the button Return presses and the one that has the focus). True when Yes was chosen.
+  bool ask(Window *owner, const char *title, const char *question);
   // The size of the primary screen in pixels.
   unsigned screen_width();
   unsigned screen_height();

@@ -1,5 +1,5 @@
 // ptoolkit.cpp -- the GTK runtime: the toolkit's own style, the event pump over GTK's main
-// context, the file choosers, the screen and the screen saver.
+// context, the file choosers, the question, the screen and the screen saver.
 #include "toolkit/gtk/ptoolkit.h"
 
 #include "toolkit/gtk/platform.h"
@@ -135,6 +135,18 @@ bool pToolkit::file_save(Window *owner, char *filename, const char *path, const 
 bool pToolkit::folder_select(Window *owner, char *path) {
   return run_chooser(GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER, "Select Folder", "_Select", owner, path,
                      "", "");
+}
+
+// The default response also takes the focus when the dialog is shown, so that Return presses No.
+bool pToolkit::ask(Window *owner, const char *title, const char *question) {
+  GtkWidget *dialog =
+      gtk_message_dialog_new(owner ? GTK_WINDOW(owner->p.window) : nullptr, GTK_DIALOG_MODAL,
+                             GTK_MESSAGE_QUESTION, GTK_BUTTONS_YES_NO, "%s", question);
+  gtk_window_set_title(GTK_WINDOW(dialog), title);
+  gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_NO);
+  bool yes = gtk_dialog_run(GTK_DIALOG(dialog)) == GTK_RESPONSE_YES;
+  gtk_widget_destroy(dialog);
+  return yes;
 }
 
 unsigned pToolkit::screen_width() {

@@ -1,5 +1,5 @@
 // ptoolkit.cpp -- the Win32 runtime: window class, default parent, font and brush, message pump,
-// dialogs and the window procedure.
+// dialogs and the question, and the window procedure.
 #include "toolkit/win32/ptoolkit.h"
 
 #include "toolkit/win32/platform.h"
@@ -185,6 +185,12 @@ bool pToolkit::folder_select(Window *owner, char *path) {
   }
   if (!chosen) path[0] = 0;
   return chosen;
+}
+
+// The system's message box: its default button is the second, No.
+bool pToolkit::ask(Window *owner, const char *title, const char *question) {
+  return MessageBoxA(owner_handle(owner), question, title,
+                     MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) == IDYES;
 }
 
 unsigned pToolkit::screen_width() {

@@ -1,6 +1,6 @@
 // runtime_test.cpp -- the GTK runtime: the pump over GTK's main context, the file and folder
-// choosers with the filter's entries, the screen, and the screen saver kept off through the
-// desktop's service on the session bus.
+// choosers with the filter's entries, the question, the screen, and the screen saver kept off
+// through the desktop's service on the session bus.
 #include "tests/toolkit/gtk/rig.h"
 
 #include <gtest/gtest.h>
@@ -204,6 +204,124 @@ TEST(GtkRuntime, FolderChooserReturnsTheFolderOrNothing) {
     EXPECT_EQ(std::string(path), answer);
   }
   rmdir(folder.c_str());
+}
+
+// How a user answers the question: a click on Yes or on No, or Return on what has the focus.
+enum class Reply { yes, no, enter };
+
+// Answers the next message dialog of this process from the main loop it runs, once the dialog
+// is shown with its focus set, after noting its title, text, owner, default and focused answers.
+// Its timer lasts as long as the object.
+class QuestionAnswer {
+public:
+  explicit QuestionAnswer(Reply reply)
+      : reply(reply), source(g_timeout_add(20, &QuestionAnswer::tick, this)) {}
+  ~QuestionAnswer() { g_source_remove(source); }
+
+  bool seen = false;
+  std::string title, text;
+  GtkWindow *owner = nullptr;
+  int default_response = 0, focus_response = 0;
+
+private:
+  Reply reply;
+  guint source;
+  int ticks = 0;
+  bool clicked = false;
+
+  static gboolean tick(gpointer self) { return static_cast<QuestionAnswer *>(self)->answer(); }
+
+  // The answer whose button `widget` is, or 0.
+  static int response_of(GtkDialog *dialog, GtkWidget *widget) {
+    for (int response : {GTK_RESPONSE_YES, GTK_RESPONSE_NO})
+      if (widget && gtk_dialog_get_widget_for_response(dialog, response) == widget) return response;
+    return 0;
+  }
+
+  gboolean answer() {
+    GtkWidget *found = nullptr;
+    GList *windows = gtk_window_list_toplevels();
+    for (GList *link = windows; link; link = link->next)
+      if (GTK_IS_MESSAGE_DIALOG(link->data) && gtk_widget_get_mapped(GTK_WIDGET(link->data)))
+        found = GTK_WIDGET(link->data);
+    g_list_free(windows);
+    if (!found || clicked) return G_SOURCE_CONTINUE;
+    GtkDialog *dialog = GTK_DIALOG(found);
+    if (!seen) {
+      if (!gtk_window_get_focus(GTK_WINDOW(found)) && ++ticks < 200) return G_SOURCE_CONTINUE;
+      note(dialog);
+      if (reply != Reply::enter) {
+        gtk_button_clicked(GTK_BUTTON(gtk_dialog_get_widget_for_response(
+            dialog, reply == Reply::yes ? GTK_RESPONSE_YES : GTK_RESPONSE_NO)));
+        clicked = true;
+        return G_SOURCE_CONTINUE;
+      }
+      press_return(found);
+      ticks = 0;
+      return G_SOURCE_CONTINUE;
+    }
+    // Still shown a while after Return: Yes ends it, so that the test fails instead of hanging.
+    if (++ticks > 100) gtk_dialog_response(dialog, GTK_RESPONSE_YES);
+    return G_SOURCE_CONTINUE;
+  }
+
+  void note(GtkDialog *dialog) {
+    GtkWindow *window = GTK_WINDOW(dialog);
+    seen = true;
+    title = gtk_window_get_title(window);
+    gchar *shown = nullptr;
+    g_object_get(dialog, "text", &shown, nullptr);
+    text = shown ? shown : "";
+    g_free(shown);
+    owner = gtk_window_get_transient_for(window);
+    default_response = response_of(dialog, gtk_window_get_default_widget(window));
+    focus_response = response_of(dialog, gtk_window_get_focus(window));
+  }
+
+  // Return pressed and let go, with the key's code as well as its value: key bindings are
+  // looked up by the code.
+  static void press_return(GtkWidget *dialog) {
+    GdkKeymapKey *keys = nullptr;
+    gint count = 0;
+    gdk_keymap_get_entries_for_keyval(gdk_keymap_get_for_display(gdk_display_get_default()),
+                                      GDK_KEY_Return, &keys, &count);
+    for (GdkEventType type : {GDK_KEY_PRESS, GDK_KEY_RELEASE}) {
+      GdkEvent *event = gdk_event_new(type);
+      event->key.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(dialog)));
+      event->key.keyval = GDK_KEY_Return;
+      if (count > 0) event->key.hardware_keycode = guint16(keys[0].keycode);
+      event->key.time = GDK_CURRENT_TIME;
+      gdk_event_set_device(
+          event, gdk_seat_get_keyboard(gdk_display_get_default_seat(gdk_display_get_default())));
+      gtk_widget_event(dialog, event);
+      gdk_event_free(event);
+    }
+    g_free(keys);
+  }
+};
+
+TEST(GtkRuntime, QuestionIsAModalYesNoDialogOverItsOwnerWithNoTheDefault) {
+  Window owner;
+  owner.create(0, 200, 100, "Owner");
+  ASSERT_TRUE(rig::show_and_wait(owner));
+  const char question[] = "The patch '/tmp/файл 変更.kvt' exists already. Replace it?";
+  struct Row {
+    Reply reply;
+    bool answer;
+  } rows[] = {{Reply::yes, true}, {Reply::no, false}, {Reply::enter, false}};
+  for (const Row &row : rows) {
+    SCOPED_TRACE(int(row.reply));
+    QuestionAnswer user(row.reply);
+    bool answer = toolkit().ask(&owner, "KVT : Create a new patch", question);
+    ASSERT_TRUE(user.seen);
+    EXPECT_EQ(answer, row.answer);
+    EXPECT_EQ(user.title, "KVT : Create a new patch");
+    EXPECT_EQ(user.text, question);
+    EXPECT_EQ(user.owner, GTK_WINDOW(owner.p.window));
+    EXPECT_EQ(user.default_response, GTK_RESPONSE_NO);
+    EXPECT_EQ(user.focus_response, GTK_RESPONSE_NO);
+  }
+  owner.hide();
 }
 
 // The desktop's screen-saver service, on the session bus, on a thread and main loop of its own

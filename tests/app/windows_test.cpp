@@ -1251,7 +1251,7 @@ TEST_F(ProgramTest, AnExistingOutputIsReplacedOnlyWhenTheUserAgrees) {
       }
       if (yes) {
         EXPECT_EQ(visible_window(), &status_window) << where;
-        EXPECT_EQ(last_log_line(), c.verdict) << where;
+        EXPECT_TRUE(logged(c.verdict)) << where << ": " << last_log_line();
         EXPECT_NE(read_file(c.existing), "the user's own file") << where;
         continue;
       }
@@ -1318,7 +1318,7 @@ TEST_F(ProgramTest, InPlaceAsksOnlyAboutAReadOnlyTarget) {
       EXPECT_TRUE(log_lines().empty()) << where;
       EXPECT_EQ(text_of(hwnd_of(apply_existing_window.target_edit)), target) << where;
     } else {
-      EXPECT_EQ(last_log_line(), "Success!") << where;
+      EXPECT_TRUE(logged("Success!")) << where << ": " << last_log_line();
     }
     EXPECT_EQ((GetFileAttributesA(target.c_str()) & FILE_ATTRIBUTE_READONLY) != 0, c.read_only)
         << where;

@@ -115,8 +115,9 @@ bool check_file(const char *patch_path, const char *file_path, ProgressLine &pro
     side = Side::modified;
   }
   // Two files of one size and checksum are one file to the patch: a patch that
-  // changes bytes between them contradicts itself.
-  if (side == Side::both && !fault && info.hunks > 0)
+  // changes bytes between them contradicts itself. Data past their end
+  // changes nothing.
+  if (side == Side::both && !fault && info.changed_bytes > 0)
     fault = "it changes bytes between two files it records as the same";
 
   if (side == Side::neither) {

@@ -9,31 +9,26 @@ uint32 read_le32(const uint8 *bytes) {
   return uint32(bytes[0]) | uint32(bytes[1]) << 8 | uint32(bytes[2]) << 16 | uint32(bytes[3]) << 24;
 }
 
-enum class Varint { whole, unended, too_wide };
-
-// Decodes one variable-length integer from [*cursor, end). It is unended when
-// its last byte does not come before `end`, too wide when its value is 2^64 or
-// more; `value` is meaningful only when it is whole.
-Varint read_varint(const uint8 *&cursor, const uint8 *end, uint64 &value) {
+// Decodes one variable-length integer from [*cursor, end) as the appliers do,
+// in unsigned 64-bit arithmetic; false when its last byte does not come
+// before `end`.
+bool read_varint(const uint8 *&cursor, const uint8 *end, uint64 &value) {
   value = 0;
   uint64 shift = 1;
-  bool fits = true;
   while (cursor < end) {
     uint8 byte = *cursor++;
-    uint64 part;
-    if (fits && (__builtin_mul_overflow(uint64(byte & 0x7F), shift, &part) ||
-                 __builtin_add_overflow(value, part, &value)))
-      fits = false;
-    if (byte & 0x80) return fits ? Varint::whole : Varint::too_wide;
-    // Each continuation adds the next group's weight; past 2^63 that weight
-    // alone is beyond 64 bits.
-    if (shift > UINT64_MAX >> 7) fits = false;
-    if (fits) {
-      shift <<= 7;
-      if (__builtin_add_overflow(value, shift, &value)) fits = false;
-    }
+    value += (byte & 0x7F) * shift;
+    if (byte & 0x80) return true;
+    shift <<= 7;
+    value += shift;
   }
-  return Varint::unended;
+  return false;
+}
+
+// How many of the positions [from, to) lie before `limit`.
+uint64 positions_before(uint64 from, uint64 to, uint64 limit) {
+  to = to < limit ? to : limit;
+  return to > from ? to - from : 0;
 }
 
 } // namespace
@@ -57,53 +52,45 @@ PatchInfo read_patch_info(const uint8 *patch, size_t size) {
   }
   info.is_patch = true;
   const uint8 *cursor = patch + 4;
-  Varint a = read_varint(cursor, trailer, info.size_a);
-  Varint b = a == Varint::whole ? read_varint(cursor, trailer, info.size_b) : a;
-  if (a == Varint::unended || b == Varint::unended) {
+  if (!read_varint(cursor, trailer, info.size_a) || !read_varint(cursor, trailer, info.size_b)) {
     info.fault = "the file sizes are damaged";
-    return info;
-  }
-  if (a == Varint::too_wide || b == Varint::too_wide) {
-    info.fault = "a file size is wider than 64 bits";
     return info;
   }
   info.has_sizes = true;
 
-  // A hunk holds at least one data byte, all of them before the end of the
-  // longer file; its terminator stands at most for the position right after
-  // that end. `room` counts the positions from where the next hunk may start
-  // to that end, so that no skip, however large, can wrap a position around.
-  uint64 room = info.size_a > info.size_b ? info.size_a : info.size_b;
+  // The hunks are walked as apply places them. For files under 4 GiB a
+  // position counts modulo 2^32, so a skip may go back and a run may go on
+  // at position 0; for larger files positions are whole and none may pass
+  // 2^64. Data at or past the end of both files is read and skipped: it is
+  // legal, but it changes no byte.
+  const uint64 four_gib = uint64(1) << 32;
+  const bool wide = info.size_a >= four_gib || info.size_b >= four_gib;
+  const uint64 longer = info.size_a > info.size_b ? info.size_a : info.size_b;
+  uint64 pos = 0;
   while (cursor < trailer) {
     uint64 skip;
-    switch (read_varint(cursor, trailer, skip)) {
-    case Varint::unended: info.fault = "a hunk's position is damaged"; return info;
-    case Varint::too_wide: info.fault = "a hunk's position is wider than 64 bits"; return info;
-    case Varint::whole: break;
+    if (!read_varint(cursor, trailer, skip)) {
+      info.fault = "a hunk's position is damaged";
+      return info;
     }
-    uint64 data_bytes = 0;
-    while (cursor < trailer && *cursor != 0) {
-      ++cursor;
-      ++data_bytes;
-    }
+    uint64 start = wide ? pos + skip : uint32(pos + skip);
+    const uint8 *data = cursor;
+    while (cursor < trailer && *cursor != 0) ++cursor;
     if (cursor == trailer) {
       info.fault = "a hunk runs into the checksums";
       return info;
     }
-    ++cursor; // the terminator
-    if (data_bytes == 0) {
-      info.fault = "a hunk holds no data";
+    uint64 data_bytes = uint64(cursor - data);
+    ++cursor; // the terminator, which uses up a position of its own
+    uint64 end = start + data_bytes;
+    if (wide && (start < pos || end + 1 <= start)) {
+      info.fault = "a hunk's position is wider than 64 bits";
       return info;
     }
-    if (skip > room || data_bytes > room - skip) {
-      info.fault = "a hunk lies past the end of both files";
-      return info;
-    }
-    room -= skip + data_bytes;
-    // The terminator uses its position up; at the end itself nothing is left.
-    if (room > 0) --room;
+    info.changed_bytes += positions_before(start, wide || end < four_gib ? end : four_gib, longer);
+    if (!wide && end > four_gib) info.changed_bytes += positions_before(0, end - four_gib, longer);
+    pos = wide ? end + 1 : uint32(end + 1);
     ++info.hunks;
-    info.changed_bytes += data_bytes;
   }
   return info;
 }

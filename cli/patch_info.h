@@ -11,7 +11,7 @@ struct PatchInfo {
   // The file is long enough for a patch and begins with "KVT1": only then do
   // its fields mean anything.
   bool is_patch = false;
-  // The magic and both sizes were read, each whole in 64 bits.
+  // The magic and both sizes were read, each in 64 bits as apply reads them.
   bool has_sizes = false;
   uint64 size_a = 0;
   uint64 size_b = 0;
@@ -23,13 +23,15 @@ struct PatchInfo {
   uint32 crc_patch_computed = 0; // of every byte before the stored one
   // Counted over the whole patch; meaningful only when it is well-formed.
   uint64 hunks = 0;
+  // The data bytes that fall on a position of the longer file, where apply
+  // changes a byte; data past the end of both files is not counted.
   uint64 changed_bytes = 0;
 
   bool checksum_holds() const { return has_checksums && crc_patch == crc_patch_computed; }
 };
 
-// Reads the patch's fields and walks its hunks, never past patch + size.
-// Sizes and positions are taken whole: a field whose value does not fit in 64
-// bits, and a hunk whose position passes the end of both files (however far,
-// without wrapping around), make the patch not well-formed.
+// Reads the patch's fields and walks its hunks, never past patch + size, by
+// the rules apply follows: a patch is well-formed exactly when apply can
+// place every hunk. Positions of files under 4 GiB count modulo 2^32; those
+// of larger files are whole, and a hunk that passes 2^64 is not well-formed.
 PatchInfo read_patch_info(const uint8 *patch, size_t size);

@@ -805,11 +805,15 @@ PatchResult PatchEngine::apply(const uint8 *patch, uint32 patch_size, const uint
   for (uint8 byte : magic) {
     if (read_byte() != byte) return PatchResult::patch_invalid;
   }
-  uint32 size_a = uint32(read_varint());
-  uint32 size_b = uint32(read_varint());
+  // Sizes are whole 64-bit values; an output of 4 GiB or more is one this
+  // apply cannot hold.
+  uint64 size_a = read_varint();
+  uint64 size_b = read_varint();
   if (failed) return PatchResult::patch_invalid;
   if (input_size != size_a && input_size != size_b) return PatchResult::input_invalid;
-  uint32 out_size = input_size == size_a ? size_b : size_a;
+  uint64 wide_out_size = input_size == size_a ? size_b : size_a;
+  if (wide_out_size > UINT32_MAX) return PatchResult::output_invalid;
+  uint32 out_size = uint32(wide_out_size);
 
   uint8 *out = new (std::nothrow) uint8[out_size];
   if (!out) return PatchResult::output_invalid;

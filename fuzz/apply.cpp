@@ -21,14 +21,15 @@ namespace {
 
 const uint32 size_cap = 1u << 20;
 
-// The low 32 bits of the varint at data[*at], or false when it runs off the end.
+// The varint at data[*at] in 64-bit arithmetic, as the engine reads it, or
+// false when it runs off the end.
 bool read_varint(const uint8 *data, size_t size, size_t *at, uint64 *value) {
   uint64 result = 0, shift = 1;
   while (*at < size) {
     uint8 x = data[(*at)++];
     result += (x & 0x7F) * shift;
     if (x & 0x80) {
-      *value = result & 0xFFFFFFFFu;
+      *value = result;
       return true;
     }
     shift <<= 7;

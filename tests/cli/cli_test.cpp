@@ -2,6 +2,7 @@
 // and its exit status.
 #include "app/flows.h"
 #include "cli/exit_status.h"
+#include "engine/stream_apply.h"
 #include "patch_bytes.h"
 #include "run_tool.h"
 
@@ -722,51 +723,52 @@ TEST_F(KvtTest, InfoDescribesAPatch) {
              0);
 }
 
-// Sizes and positions are read whole, however wide, up to 64 bits, and no
-// position wraps around: a hunk at or past the end of both files lies past
-// it, at 2^64 too. A field of 2^64 or more is named.
-TEST_F(KvtTest, InfoTakesSizesAndPositionsWhole) {
+// Sizes and positions are read as apply reads them: in 64 bits, positions of
+// files under 4 GiB modulo 2^32 and those of larger files whole, where a hunk
+// that passes 2^64 is named. Data past the end of both files is legal and
+// changes no byte.
+TEST_F(KvtTest, InfoReadsPositionsAsApplyPlacesThem) {
   const uint64_t top = UINT64_MAX, four_gib = uint64_t(1) << 32;
   const std::string yes = "Well-formed:      yes\nHunks:            ";
-  const std::string past_end = "Well-formed:      no, a hunk lies past the end of both files\n";
-  // 2^64, the smallest value wider than 64 bits, and a field of 11 bytes.
+  const std::string too_far = "Well-formed:      no, a hunk's position is wider than 64 bits\n";
+  // 2^64 in ten bytes, which 64-bit arithmetic reads as 0.
   const std::string wide("\x00\x7F\x7E\x7E\x7E\x7E\x7E\x7E\x7E\x80", 10);
-  const std::string wider("\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x80", 11);
   struct Case {
     const char *what;
     std::string patch;
-    uint64_t size_a, size_b; // shown unless the result says they are damaged
-    std::string result;      // the lines from "Well-formed:" on
+    uint64_t size_a, size_b;
+    std::string result; // the lines from "Well-formed:" on
   } cases[] = {
       {"4 GiB - 1, a hunk at each end",
        patch_of_sizes(four_gib - 1, 3, {{0, "\x01"}, {four_gib - 4, "\x02"}}), four_gib - 1, 3,
        yes + "2\nChanged bytes:    2\n"},
+      {"4 GiB - 1, a skip back to position 0",
+       patch_of_sizes(four_gib - 1, 3, {{2, "\x01"}, {four_gib - 4, "\x02"}}), four_gib - 1, 3,
+       yes + "2\nChanged bytes:    2\n"},
+      {"3 bytes, a run from 2^32 - 1 on to position 0",
+       patch_of_sizes(3, 3, {{four_gib - 1, "\x01\x02"}}), 3, 3, yes + "1\nChanged bytes:    1\n"},
       {"4 GiB, the last byte", patch_of_sizes(four_gib, four_gib, {{four_gib - 1, "\x07"}}),
        four_gib, four_gib, yes + "1\nChanged bytes:    1\n"},
+      {"4 GiB, a hunk at 4 GiB, past the end",
+       patch_of_sizes(four_gib, four_gib, {{four_gib, "\x07"}}), four_gib, four_gib,
+       yes + "1\nChanged bytes:    0\n"},
       {"4 GiB + 1, a run from 4 GiB - 1 to the end",
        patch_of_sizes(3, four_gib + 1, {{four_gib - 1, "\x07\x08"}}), 3, four_gib + 1,
        yes + "1\nChanged bytes:    2\n"},
-      {"5 GiB, the last byte", patch_of_sizes(5 * gib, 5 * gib, {{5 * gib - 1, "\x01"}}), 5 * gib,
-       5 * gib, yes + "1\nChanged bytes:    1\n"},
-      {"2^64 - 1, the last byte", patch_of_sizes(top, 0, {{top - 1, "\x01"}}), top, 0,
-       yes + "1\nChanged bytes:    1\n"},
-      // one past the last byte
-      {"4 GiB, a hunk at 4 GiB", patch_of_sizes(four_gib, four_gib, {{four_gib, "\x07"}}), four_gib,
-       four_gib, past_end},
       {"5 GiB, a run past the end", patch_of_sizes(5 * gib, 3, {{5 * gib - 1, "\x01\x02"}}),
-       5 * gib, 3, past_end},
-      // the second hunk would start at 2^64, 0 in 64 bits
-      {"2^64 - 1, a hunk after the end", patch_of_sizes(top, 0, {{top - 1, "\x01"}, {0, "\x01"}}),
-       top, 0, past_end},
-      // the second hunk would start at 2 + 2^64 - 1, 1 in 64 bits
+       5 * gib, 3, yes + "1\nChanged bytes:    1\n"},
+      {"2^64 - 1, the byte before the last", patch_of_sizes(top, 0, {{top - 2, "\x01"}}), top, 0,
+       yes + "1\nChanged bytes:    1\n"},
+      {"a skip field of 2^64", patch_of_sizes(5 * gib, 0, {{0, "\x01", wide}}), 5 * gib, 0,
+       yes + "1\nChanged bytes:    1\n"},
+      {"a size field of 2^64", patch_bytes(wide, varint(3), {}), 0, 3,
+       yes + "0\nChanged bytes:    0\n"},
+      // the hunk ends at 2^64, where the next one would start
+      {"2^64 - 1, the last byte", patch_of_sizes(top, 0, {{top - 1, "\x01"}}), top, 0, too_far},
+      {"2^64 - 1, a hunk after the end", patch_of_sizes(top, 0, {{top - 2, "\x01"}, {0, "\x01"}}),
+       top, 0, too_far},
       {"a skip of 2^64 - 1", patch_of_sizes(5 * gib, 0, {{0, "\x01"}, {top, "\x01"}}), 5 * gib, 0,
-       past_end},
-      {"a skip of 2^64", patch_of_sizes(5 * gib, 0, {{0, "\x01", wide}}), 5 * gib, 0,
-       "Well-formed:      no, a hunk's position is wider than 64 bits\n"},
-      {"size of A 2^64", patch_bytes(wide, varint(3), {}), 0, 0,
-       "Well-formed:      no, a file size is wider than 64 bits\n"},
-      {"size of B in 11 bytes", patch_bytes(varint(3), wider, {}), 0, 0,
-       "Well-formed:      no, a file size is wider than 64 bits\n"},
+       too_far},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
@@ -775,13 +777,9 @@ TEST_F(KvtTest, InfoTakesSizesAndPositionsWhole) {
     EXPECT_EQ(run.status, c.result.rfind(yes, 0) == 0 ? 0 : 1);
     std::string sizes = "Size of A:        " + std::to_string(c.size_a) +
                         " bytes\nSize of B:        " + std::to_string(c.size_b) + " bytes\n";
-    if (c.result.find("file size") == std::string::npos)
-      EXPECT_NE(run.out.find("\n" + sizes), std::string::npos) << run.out;
-    else
-      EXPECT_EQ(run.out.find("Size of"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("\n" + sizes), std::string::npos) << run.out;
     ASSERT_GE(run.out.size(), c.result.size());
     EXPECT_EQ(run.out.substr(run.out.size() - c.result.size()), c.result) << run.out;
-    EXPECT_NE(run.out.find("Patch checksum:   "), std::string::npos) << run.out;
     EXPECT_NE(run.out.find(", holds\n"), std::string::npos) << run.out;
   }
 }
@@ -798,10 +796,6 @@ TEST_F(KvtTest, InfoFindsWhatIsDamaged) {
        "Patch checksum:   00FB0D1A, does not hold (computed 9AFB0D1A)"},
       {std::string("KVT1\x83\x83\x82\x07", 8) + trailer,
        "Well-formed:      no, a hunk runs into the checksums"},
-      {std::string("KVT1\x83\x83\x8A\x07\x00", 9) + trailer,
-       "Well-formed:      no, a hunk lies past the end of both files"},
-      {std::string("KVT1\x83\x83\x82\x00", 8) + trailer,
-       "Well-formed:      no, a hunk holds no data"},
       {std::string("KVT1\x03\x03\x03\x03\x03\x03", 10) + trailer,
        "Well-formed:      no, the file sizes are damaged"},
   };
@@ -896,11 +890,6 @@ TEST_F(KvtTest, CheckTellsWhatAFileIs) {
        "empty",
        {"'empty' is the original: applying the patch gives the modified file."},
        0},
-      {patch_of_sizes(3, 3, {{2, "\x07"}, {9, "\x07"}}, crc_abc, crc_abd),
-       "b",
-       {"'b' is the modified file, but the patch cannot be applied: a hunk lies past the end of "
-        "both files."},
-       1},
       // equal sizes and checksums are one file, which no byte can change into itself
       {patch_of_sizes(3, 3, {{2, "\x07"}}, crc_abc, crc_abc),
        "a",
@@ -1002,6 +991,111 @@ TEST_F(KvtTest, CheckAndInfoOnADamagedPatch) {
   // A sound patch carries no mark.
   write("p.kvt", abc_to_abd);
   EXPECT_EQ(run_kvt({"info", "p.kvt"}).out.find("damaged"), std::string::npos);
+}
+
+std::string applied_in_memory(const std::string &patch, const std::string &input,
+                              PatchResult &result) {
+  PatchEngine engine;
+  uint8 *output = nullptr;
+  uint32 output_size = 0;
+  result = engine.apply(reinterpret_cast<const uint8 *>(patch.data()), uint32(patch.size()),
+                        reinterpret_cast<const uint8 *>(input.data()), uint32(input.size()),
+                        &output, &output_size);
+  std::string bytes(reinterpret_cast<char *>(output), output ? output_size : 0);
+  delete[] output;
+  return bytes;
+}
+
+// Every reader of a patch gives apply's verdict on it, for each of its files:
+// the engine's in-memory apply, its streaming apply (which hands a patch whose
+// positions go back to the in-memory one, as kvt does), `kvt apply`,
+// `kvt check` and `kvt info`.
+TEST_F(KvtTest, EveryReaderGivesApplysVerdict) {
+  const uint64_t four_gib = uint64_t(1) << 32;
+  // 2^64 in ten bytes, which 64-bit arithmetic reads as 0.
+  const std::string skip_of_2_64("\x00\x7F\x7E\x7E\x7E\x7E\x7E\x7E\x7E\x80", 10);
+  auto crc = [](const std::string &bytes) {
+    return crc32(reinterpret_cast<const uint8 *>(bytes.data()), uint32(bytes.size()));
+  };
+  auto patch_for = [&](const std::string &a, const std::string &b, const std::vector<Hunk> &hunks) {
+    return patch_of_sizes(a.size(), b.size(), hunks, crc(a), crc(b));
+  };
+  struct Case {
+    const char *what;
+    std::string a, b, patch;
+    bool well_formed;
+    PatchResult verdict; // applied to either file
+  } cases[] = {
+      {"a skip that wraps back to position 2", "ABC", "AAD",
+       patch_for("ABC", "AAD", {{1, "\x03"}, {four_gib - 1, "\x07"}}), true, PatchResult::ok},
+      {"a run from 2^32 - 1 on to position 0", "ABC", "BBC",
+       patch_for("ABC", "BBC", {{four_gib - 1, "\x01\x03"}}), true, PatchResult::ok},
+      {"a hunk without data", "ABC", "ABD", patch_for("ABC", "ABD", {{0, ""}, {1, "\x07"}}), true,
+       PatchResult::ok},
+      {"a hunk past the end of both files", "ABC", "ABD",
+       patch_for("ABC", "ABD", {{2, "\x07"}, {9, "\x07"}}), true, PatchResult::ok},
+      {"one file, a hunk past its end", "ABC", "ABC", patch_for("ABC", "ABC", {{5, "\x07"}}), true,
+       PatchResult::ok},
+      {"a skip field of 2^64", "ABC", "@BC", patch_for("ABC", "@BC", {{0, "\x01", skip_of_2_64}}),
+       true, PatchResult::ok},
+      {"one file, a hunk that changes it", "ABC", "ABC", patch_for("ABC", "ABC", {{2, "\x07"}}),
+       true, PatchResult::output_crc32_invalid},
+      {"a hunk that runs into the checksums", "ABC", "ABD",
+       patch_bytes(varint(3), varint(3) + "\x82\x07", {}, crc_abc, crc_abd), false,
+       PatchResult::patch_invalid},
+      {"an unended skip", "ABC", "ABD",
+       patch_bytes(varint(3), varint(3) + "\x02", {}, crc_abc, crc_abd), false,
+       PatchResult::patch_invalid},
+      {"unended sizes", "ABC", "ABD", patch_bytes(varint(3), "\x03\x03", {}, crc_abc, crc_abd),
+       false, PatchResult::patch_invalid},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    write("p.kvt", c.patch);
+    ToolRun info = run_kvt({"info", "p.kvt"});
+    EXPECT_EQ(info.out.find("Well-formed:      yes\n") != std::string::npos, c.well_formed)
+        << info.out;
+    const bool ok = c.verdict == PatchResult::ok;
+    for (bool from_a : {true, false}) {
+      SCOPED_TRACE(from_a ? "from A" : "from B");
+      const std::string &input = from_a ? c.a : c.b, &output = from_a ? c.b : c.a;
+      write("in", input);
+      PatchResult in_memory;
+      std::string built = applied_in_memory(c.patch, input, in_memory);
+      EXPECT_EQ(in_memory, c.verdict);
+      if (ok) {
+        EXPECT_EQ(built, output);
+      }
+
+      InputFile patch_file, input_file;
+      ASSERT_TRUE(patch_file.open("p.kvt") && input_file.open("in"));
+      StreamApply stream;
+      PatchResult streamed = stream.begin(patch_file, input_file);
+      if (streamed == PatchResult::ok) {
+        OutputFile out;
+        ASSERT_TRUE(out.open("streamed"));
+        streamed = stream.run(out, {});
+        EXPECT_TRUE(out.close());
+      }
+      patch_file.close();
+      input_file.close();
+      if (!stream.needs_memory()) {
+        EXPECT_EQ(streamed, c.verdict);
+        if (ok) {
+          EXPECT_EQ(read("streamed"), output);
+        }
+      }
+
+      fs::remove("out");
+      ToolRun applied = run_kvt({"apply", "p.kvt", "in", "out"});
+      EXPECT_EQ(applied.status == 0, ok) << applied.out;
+      if (ok) {
+        EXPECT_EQ(read("out"), output);
+      }
+      ToolRun checked = run_kvt({"check", "p.kvt", "in"});
+      EXPECT_EQ(checked.status == 0, ok) << checked.out;
+    }
+  }
 }
 
 // A file of 5 GiB, sparse, is read whole and judged by its full size: the

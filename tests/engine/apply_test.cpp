@@ -225,8 +225,9 @@ TEST(Apply, RunGoingBackOverSetBytesIsCheckedAsFinal) {
   EXPECT_EQ(out.output, b);
 }
 
-TEST(Apply, LongerSizeEncodingsAreTruncatedToThirtyTwoBits) {
-  // 2^32 + 3 encoded in six bytes reads as 3.
+// Sizes are whole 64-bit values: 2^32 + 3 is not 3. An input of 3 bytes is
+// then the modified file, and its original does not fit in memory.
+TEST(Apply, SizesAreReadWhole) {
   Bytes patch = bytes_of("KVT1");
   append_varint(patch, (uint64(1) << 32) + 3);
   append_varint(patch, 3);
@@ -235,8 +236,8 @@ TEST(Apply, LongerSizeEncodingsAreTruncatedToThirtyTwoBits) {
   append_le32(patch, reference_crc32(abd));
   seal(patch);
   Applied out = applied(patch, abc);
-  EXPECT_EQ(out.result, PatchResult::ok);
-  EXPECT_EQ(out.output, abd);
+  EXPECT_EQ(out.result, PatchResult::output_invalid);
+  EXPECT_FALSE(out.has_output);
 }
 
 // An output buffer the process cannot have: nothing is written, output_invalid.

@@ -16,6 +16,7 @@ kvt="$2"
 out="$3"
 drag_source="$4"
 drag_files="$(cd "$(dirname "$0")/../support" && pwd)/drag-files.sh"
+read_rows="$(cd "$(dirname "$0")/../support" && pwd)/read-rows.py"
 [ -n "${DISPLAY:-}" ] || { echo "no X display: run it through tests/support/x-session.sh" >&2; exit 1; }
 . "$(dirname "$0")/../support/window-run.sh"
 
@@ -68,12 +69,27 @@ click() {
 # outside the keyboard map through a key that it maps to that letter until the next one; the
 # program, which reads its events every 20 ms, must read each such key before the key is mapped
 # anew, so those letters go slowly.
+# On a loaded machine a key can reach the box before it has the focus, or be lost: the row is
+# read back through the accessibility interface, as a screen reader reads it, and typed anew
+# until it holds the text.
 type_at() {
-  click "$1" "$2"
-  sleep 0.1
-  local delay=12
+  local delay=12 row=$((($2 - 40) / 55)) attempt
   if [ "$(printf %s "$3" | LC_ALL=C tr -d '\000-\177' | wc -c)" -gt 0 ]; then delay=100; fi
-  xdotool type --delay "$delay" -- "$3"
+  for attempt in 1 2 3; do
+    click "$1" "$2"
+    sleep 0.1
+    xdotool key ctrl+a BackSpace
+    xdotool type --delay "$delay" -- "$3"
+    wait_for 10 row_reads "$row" "$3" && return
+  done
+  fail "the row at ($1, $2) does not read back what was typed"
+}
+
+# row_reads INDEX TEXT: row INDEX (from 0, top to bottom) of the current task window reads TEXT.
+row_reads() {
+  local title
+  title="$(xdotool getwindowname "$wid" 2>/dev/null)" || return 1
+  [ "$(/usr/bin/python3 "$read_rows" "$program" "$title" 2>/dev/null | sed -n "$(($1 + 1))p")" = "$2" ]
 }
 
 # start_program [FILE...]: starts the program, with the files on its command line, and waits
@@ -135,12 +151,18 @@ question_shown() {
   [ -n "$question" ]
 }
 
+# The pointer on the question, looked up afresh: a window of the same title that went while
+# the question came up (the search lists it an instant longer) cannot take the pointer.
+pointer_on_question() {
+  question_shown "KVT : Create a new patch" && xdotool mousemove --window "$question" 5 5 2>/dev/null
+}
+
 # answer KEY: with the pointer over the question, KEY; then waits for the question to go.
 answer() {
-  xdotool mousemove --window "$question" 5 5
+  wait_for 10 pointer_on_question || fail "the pointer never reached the question"
   sleep 0.1
   xdotool key "$1"
-  wait_for 10 sh -c "! xdotool search --onlyvisible --name '^KVT : Create a new patch\$' | grep -qx '$question'" ||
+  wait_for 10 sh -c "! xdotool search --onlyvisible --name '^KVT : Create a new patch\$' 2>/dev/null | grep -qx '$question'" ||
     fail "the question stayed after $1"
 }
 

@@ -2,7 +2,7 @@
 // Files named on the command line ("Open with", a patch dropped on the
 // program's icon) fill the task windows' rows; the user still picks the task.
 #include "app/patcher_windows.h"
-#include "engine/file_system.h"
+#include "system/file_system.h"
 
 int main() {
   // An interrupt from a terminal leaves no temporary file behind.

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/flows.h"
+#include "flows/flows.h"
 #include "toolkit/libtavo.h"
 
 // Set by every quit handler; the main loop ends once it is set. Nothing clears it.

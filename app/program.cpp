@@ -6,7 +6,7 @@
 #include <thread>
 
 #include "app/patcher_windows.h"
-#include "toolkit/resources/veltro_icon.h"
+#include "app/resources/veltro_icon.h"
 
 bool quit_requested = false;
 

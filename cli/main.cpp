@@ -1,12 +1,13 @@
 // kvt: makes, applies and inspects KVT patches from a terminal, through the
 // same flows and with the same log lines as the status window.
-#include "app/flows.h"
-#include "cli/check.h"
-#include "cli/exit_status.h"
-#include "cli/patch_info.h"
-#include "cli/progress.h"
-#include "engine/file_system.h"
-#include "engine/filemap.h"
+#include "engine/patch_info.h"
+#include "flows/check.h"
+#include "flows/exit_status.h"
+#include "flows/flows.h"
+#include "flows/progress.h"
+#include "system/file_system.h"
+#include "system/filemap.h"
+#include "system/terminal.h"
 
 #include <cstdio>
 #include <cstring>

@@ -9,9 +9,9 @@ function(kvt_version_resource target description)
   endif()
   set(KVT_FILE_NAME ${KVT_FILE_STEM}${CMAKE_EXECUTABLE_SUFFIX})
   set(KVT_FILE_DESCRIPTION "${description}")
-  set(KVT_ICON_FILE ${PROJECT_SOURCE_DIR}/toolkit/resources/veltro.ico)
+  set(KVT_ICON_FILE ${PROJECT_SOURCE_DIR}/app/resources/veltro.ico)
   set(rc ${CMAKE_CURRENT_BINARY_DIR}/${target}_version.rc)
-  configure_file(${PROJECT_SOURCE_DIR}/toolkit/resources/version.rc.in ${rc} @ONLY)
+  configure_file(${PROJECT_SOURCE_DIR}/app/resources/version.rc.in ${rc} @ONLY)
   # An object library of this directory, so that the resource's dependency
   # on the icon holds wherever the target was made.
   add_library(${target}_version OBJECT ${rc})

@@ -1,9 +1,9 @@
 // Patch creation and application over the KVT byte format.
 #include "engine/patch_engine.h"
 #include "engine/crc32_fold.h"
-#include "engine/file_io.h"
-#include "engine/file_system.h"
 #include "engine/stream_apply.h"
+#include "system/file_io.h"
+#include "system/file_system.h"
 
 #include <algorithm>
 #include <condition_variable>

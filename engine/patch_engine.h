@@ -1,16 +1,13 @@
 // The KVT patch engine: the patch format, patch creation and patch application,
-// working on plain byte buffers. It depends on nothing but the C++ library.
+// on byte buffers and on files read through the system layer, its only dependency.
 #pragma once
 
-#include "engine/file_system.h"
+#include "system/file_system.h"
+#include "system/integers.h"
 
 #include <cstdint>
 #include <cstdio>
 #include <functional>
-
-using uint8 = std::uint8_t;
-using uint32 = std::uint32_t;
-using uint64 = std::uint64_t;
 
 struct PatchWriter;
 struct Slab;

@@ -3,8 +3,8 @@
 // order, with the three checksums taken on the way.
 #pragma once
 
-#include "engine/file_io.h"
 #include "engine/patch_engine.h"
+#include "system/file_io.h"
 
 class StreamApply {
 public:

@@ -3,7 +3,7 @@
 // The reader calls a patch well-formed exactly when the engine can place its
 // hunks: applied to a file of the first size, it is "invalid" only when the
 // reader found a fault.
-#include "cli/patch_info.h"
+#include "engine/patch_info.h"
 
 #include <cstddef>
 #include <cstdlib>

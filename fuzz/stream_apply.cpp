@@ -7,8 +7,8 @@
 // give the input's length, then the input, then the patch to the end.
 // Patches that declare sizes above a small cap are passed over, as are
 // those whose positions go back, which only the in-memory apply takes.
-#include "engine/file_io.h"
 #include "engine/stream_apply.h"
+#include "system/file_io.h"
 
 #include <cstdio>
 #include <cstdlib>

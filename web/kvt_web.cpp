@@ -2,11 +2,11 @@
 // `kvt check`, the same code as the kvt tool's, reporting to the page's worker
 // through the functions of `Module.kvtHost` (begin, log, progress, finish).
 // The files are named as the user's files are named; the worker resolves the
-// names (see engine/file_io_web.cpp).
-#include "app/flows.h"
-#include "cli/check.h"
-#include "cli/exit_status.h"
-#include "cli/progress.h"
+// names (see system/web/file_io.cpp).
+#include "flows/check.h"
+#include "flows/exit_status.h"
+#include "flows/flows.h"
+#include "flows/progress.h"
 
 #include <cstdio>
 #include <emscripten.h>

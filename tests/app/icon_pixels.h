@@ -38,7 +38,7 @@ inline std::vector<uint32_t> pixels_of(HICON icon, int *width = nullptr) {
 
 // The program's icon file in the source tree.
 inline std::wstring icon_file() {
-  std::string path = KVT_SOURCE_DIR "/toolkit/resources/veltro.ico";
+  std::string path = KVT_SOURCE_DIR "/app/resources/veltro.ico";
   return std::wstring(path.begin(), path.end());
 }
 

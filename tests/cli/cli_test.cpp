@@ -1,8 +1,8 @@
 // kvt as a user meets it: each command's full log, the files it leaves on disk
 // and its exit status.
-#include "app/flows.h"
-#include "cli/exit_status.h"
 #include "engine/stream_apply.h"
+#include "flows/exit_status.h"
+#include "flows/flows.h"
 #include "patch_bytes.h"
 #include "run_tool.h"
 

@@ -2,9 +2,9 @@
 // bytes, the same output bytes and the same result codes, with chunks small
 // enough that runs, hunks and varints cross their edges; and the stretch at
 // the end where the files differ, as create keeps it.
-#include "engine/file_io.h"
 #include "engine/stream_apply.h"
 #include "engine_test_util.h"
+#include "system/file_io.h"
 
 #include <gtest/gtest.h>
 

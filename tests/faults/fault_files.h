@@ -2,7 +2,7 @@
 // patches made by the engine, and a sink that can strike at a given log line.
 #pragma once
 
-#include "app/flows.h"
+#include "flows/flows.h"
 
 #include <filesystem>
 #include <functional>

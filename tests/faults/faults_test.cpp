@@ -4,7 +4,7 @@
 // every file is whole: a target holds its old or its new content.
 #include "fault_files.h"
 
-#include "engine/file_system.h"
+#include "system/file_system.h"
 
 #include <gtest/gtest.h>
 

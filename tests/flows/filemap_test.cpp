@@ -1,5 +1,5 @@
 // The mapped file: what it maps, what it refuses, and (on Windows) its sharing rules.
-#include "engine/filemap.h"
+#include "system/filemap.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The flows' time estimate and the order in which they drive their sink.
-#include "app/flows.h"
-#include "app/staged_output.h"
+#include "flows/flows.h"
+#include "flows/staged_output.h"
 
 #include <gtest/gtest.h>
 

@@ -86,7 +86,7 @@ test_windows_setup() {
     [ "$(strings -el "$setup" | grep -A1 -x "${field%%:*}" | sed -n 2p)" = "${field#*:}" ] ||
       fail "the setup's ${field%%:*} is not ${field#*:}"
   done
-  python3 - "$setup" toolkit/resources/veltro.ico <<'EOF' || fail "the setup lacks images of the program's icon"
+  python3 - "$setup" app/resources/veltro.ico <<'EOF' || fail "the setup lacks images of the program's icon"
 import struct, sys
 setup, icon = (open(name, "rb").read() for name in sys.argv[1:])
 for i in range(struct.unpack_from("<H", icon, 4)[0]):

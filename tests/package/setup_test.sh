@@ -148,7 +148,7 @@ export_key 'HKCU\Environment' "$work/environment-before.reg"
 # An older version, then this one over it with kvt on the PATH.
 old_setup="$work/veltro-0.9.0-setup.exe"
 makensis -V1 -DVERSION=0.9.0 -DFILES="$files" -DHELPER="$helper" \
-  -DICON="$here/../../toolkit/resources/veltro.ico" -DOUTFILE="$old_setup" \
+  -DICON="$here/../../app/resources/veltro.ico" -DOUTFILE="$old_setup" \
   "$here/../../packaging/windows/veltro-setup.nsi" >/dev/null || fail "makensis of the older setup"
 runs_setup "$old_setup" /S
 is "version of the older install" 0.9.0 "$(reg_data "$entry" DisplayVersion)"

@@ -1,8 +1,8 @@
 // Input and output files on Windows: CreateFileA, ReadFile at offsets,
 // WriteFile and GetDiskFreeSpaceExA.
-#include "engine/file_io.h"
-#include "engine/file_system.h"
-#include "engine/system_fault.h"
+#include "system/file_io.h"
+#include "system/file_system.h"
+#include "system/system_fault.h"
 
 #include <string>
 #include <windows.h>

@@ -37,7 +37,3 @@ private:
   uint64 drawn_at_ = 0;
   int width_ = 0; // characters on the line now; 0 when there is none
 };
-
-// Whether standard error is a terminal (a console under Windows), where a
-// line rewritten in place reads as intended.
-bool standard_error_is_terminal();

@@ -1,5 +1,5 @@
 // The file system's helpers under Windows.
-#include "engine/file_system.h"
+#include "system/file_system.h"
 
 #include <cstring>
 #include <process.h>

@@ -1,7 +1,7 @@
 // Temporary files beside their outputs, moved into place when whole.
-#include "app/staged_output.h"
+#include "flows/staged_output.h"
 
-#include "engine/file_system.h"
+#include "system/file_system.h"
 
 #include <cctype>
 #include <cstring>

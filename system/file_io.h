@@ -2,9 +2,9 @@
 // size: what the streaming create and apply work on.
 #pragma once
 
-#include "engine/file_system.h"
-#include "engine/filemap.h"
-#include "engine/patch_engine.h"
+#include "system/file_system.h"
+#include "system/filemap.h"
+#include "system/integers.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,14 +1,9 @@
 // Draws and erases the progress line.
-#include "cli/progress.h"
+#include "flows/progress.h"
 
-#include "engine/file_system.h"
+#include "system/file_system.h"
 
 #include <chrono>
-#ifdef _WIN32
-#include <windows.h>
-#else
-#include <unistd.h>
-#endif
 
 ProgressLine::ProgressLine(FILE *to, bool shown, Clock now)
     : to_(to), shown_(shown), now_(std::move(now)) {
@@ -55,13 +50,4 @@ uint64 ProgressLine::steady_milliseconds() {
   using namespace std::chrono;
   return static_cast<uint64>(
       duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
-}
-
-bool standard_error_is_terminal() {
-#ifdef _WIN32
-  DWORD mode;
-  return GetConsoleMode(GetStdHandle(STD_ERROR_HANDLE), &mode) != 0;
-#else
-  return isatty(STDERR_FILENO) == 1;
-#endif
 }

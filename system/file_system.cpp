@@ -1,5 +1,5 @@
 // The parts of the file system's helpers that every system shares.
-#include "engine/file_system.h"
+#include "system/file_system.h"
 
 std::string folder_of(const char *path) {
   const char *end = path;

@@ -1,5 +1,5 @@
 // The file system's helpers on POSIX systems.
-#include "engine/file_system.h"
+#include "system/file_system.h"
 
 #include <atomic>
 #include <cerrno>

@@ -1,12 +1,12 @@
 // Judges a file against a patch by its size and checksum, as apply's verdict
 // would, reading the file once in chunks of a fixed size.
-#include "cli/check.h"
+#include "flows/check.h"
 
-#include "app/flows.h"
+#include "flows/flows.h"
 
-#include "cli/patch_info.h"
 #include "engine/crc32_fold.h"
-#include "engine/file_io.h"
+#include "engine/patch_info.h"
+#include "system/file_io.h"
 
 namespace {
 

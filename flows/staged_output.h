@@ -3,8 +3,8 @@
 // over the real name in one step.
 #pragma once
 
-#include "engine/file_system.h"
 #include "foundation/orva.h"
+#include "system/file_system.h"
 
 class StagedOutput {
 public:

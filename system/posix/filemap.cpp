@@ -1,6 +1,6 @@
 // The mapped file on POSIX systems: open, fstat and a read-only mmap.
-#include "engine/filemap.h"
-#include "engine/system_fault.h"
+#include "system/filemap.h"
+#include "system/system_fault.h"
 
 #include <cerrno>
 #include <fcntl.h>

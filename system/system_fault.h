@@ -2,7 +2,7 @@
 // be read; one reading for the mapped files and the files read in order.
 #pragma once
 
-#include "engine/filemap.h"
+#include "system/filemap.h"
 
 // `error` is errno natively and GetLastError() under Windows, where `path`
 // tells a folder from a file that is refused.

@@ -1,5 +1,5 @@
 // Reads a patch's sizes, checksums and hunks without applying it.
-#include "cli/patch_info.h"
+#include "engine/patch_info.h"
 
 #include "engine/crc32_fold.h"
 

@@ -1,12 +1,12 @@
 // The create, apply and apply-in-place flows and every line they log.
-#include "app/flows.h"
-#include "app/staged_output.h"
+#include "flows/flows.h"
+#include "flows/staged_output.h"
 
-#include "engine/file_io.h"
-#include "engine/file_system.h"
-#include "engine/filemap.h"
 #include "engine/stream_apply.h"
 #include "foundation/orva.h"
+#include "system/file_io.h"
+#include "system/file_system.h"
+#include "system/filemap.h"
 
 #include <cstdio>
 #include <cstring>

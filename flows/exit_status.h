@@ -1,7 +1,7 @@
 // kvt's exit statuses, which the page's entry points return too.
 #pragma once
 
-#include "app/flows.h"
+#include "flows/flows.h"
 
 enum ExitStatus { exit_success = 0, exit_failure = 1, exit_usage = 2, exit_warning = 3 };
 

@@ -1,6 +1,6 @@
 // The mapped file on Windows: CreateFileA, GetFileSize, CreateFileMappingA and MapViewOfFile.
-#include "engine/filemap.h"
-#include "engine/system_fault.h"
+#include "system/filemap.h"
+#include "system/system_fault.h"
 
 #include <windows.h>
 

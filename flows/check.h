@@ -1,8 +1,8 @@
 // `kvt check`: tells what a file is to a patch, and whether the patch is whole.
 #pragma once
 
-#include "cli/progress.h"
-#include "engine/filemap.h"
+#include "flows/progress.h"
+#include "system/filemap.h"
 
 // Reads the patch, then the file once, printing what it finds on standard
 // output; shows progress on `progress` while the file is read. True when the

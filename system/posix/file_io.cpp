@@ -1,7 +1,7 @@
 // Input and output files on POSIX systems: pread, write and statvfs.
-#include "engine/file_io.h"
-#include "engine/file_system.h"
-#include "engine/system_fault.h"
+#include "system/file_io.h"
+#include "system/file_system.h"
+#include "system/system_fault.h"
 
 #include <cerrno>
 #include <cstring>

@@ -2,10 +2,10 @@
 // written once for every front end: the status window, the kvt tool and the page.
 #pragma once
 
-#include "engine/file_system.h"
-#include "engine/filemap.h"
 #include "engine/patch_engine.h"
 #include "foundation/orva.h"
+#include "system/file_system.h"
+#include "system/filemap.h"
 
 // Where a flow reports. The status window implements it with its title, its
 // log and its "Ok" button; the kvt tool prints the lines on standard output.

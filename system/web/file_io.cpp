@@ -11,8 +11,8 @@
 //   outputClose()              -> true when every byte was taken
 // An input is read in slices, so a file larger than the memory of the page is
 // read all the same. A whole-file mapping is a copy in memory, read the same way.
-#include "engine/file_io.h"
-#include "engine/filemap.h"
+#include "system/file_io.h"
+#include "system/filemap.h"
 
 #include <cstdlib>
 #include <emscripten.h>

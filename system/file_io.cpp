@@ -1,5 +1,5 @@
 // The chunk reader: a ring of buffers that a thread of its own fills in order.
-#include "engine/file_io.h"
+#include "system/file_io.h"
 
 #include <condition_variable>
 #include <cstring>

@@ -9,6 +9,8 @@
 # wait for it to wind down. Build a Windows build before the session starts;
 # without a keeper the session still works, only slower.
 
+. "$(dirname "${BASH_SOURCE[0]}")/virtual-display.sh"
+
 wine_session_start() {
   local root="$1"
   export WINEPREFIX="${KVT_WINEPREFIX:-$root/build/wineprefix}"
@@ -18,18 +20,7 @@ wine_session_start() {
   unset WINELOADER WINESERVER
 
   if [ -z "${KVT_DISPLAY:-}" ]; then
-    local n
-    for n in $(seq 90 250); do
-      if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then break; fi
-    done
-    Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp -noreset >/dev/null 2>&1 &
-    KVT_XVFB_PID=$!
-    local i
-    for i in $(seq 1 100); do
-      [ -e "/tmp/.X11-unix/X$n" ] && break
-      sleep 0.1
-    done
-    export DISPLAY=":$n"
+    virtual_display_start || return 1
   else
     export DISPLAY="$KVT_DISPLAY"
   fi
@@ -112,9 +103,5 @@ wine_session_stop() {
     wait "$KVT_WINESERVER_PID" 2>/dev/null || true
     KVT_WINESERVER_PID=""
   fi
-  if [ -n "${KVT_XVFB_PID:-}" ]; then
-    kill "$KVT_XVFB_PID" 2>/dev/null || true
-    wait "$KVT_XVFB_PID" 2>/dev/null || true
-    KVT_XVFB_PID=""
-  fi
+  virtual_display_stop
 }

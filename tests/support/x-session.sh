@@ -13,25 +13,17 @@ if [ "${1:-}" = --accessibility ]; then
   shift
 fi
 
+. "$(dirname "$0")/../../scripts/virtual-display.sh"
 home="$(mktemp -d)"
-xvfb="" bus="" launcher=""
+bus="" launcher=""
 stop() {
   [ -n "$launcher" ] && kill "$launcher" 2>/dev/null && wait "$launcher" 2>/dev/null
   [ -n "$bus" ] && kill "$bus" 2>/dev/null
-  [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null && wait "$xvfb" 2>/dev/null
+  virtual_display_stop
   rm -rf "$home"
 }
 trap stop EXIT
-
-# Xvfb picks a free display number itself and writes it down once it listens.
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$home/display" >/dev/null 2>&1 &
-xvfb=$!
-for _ in $(seq 1 100); do
-  [ -s "$home/display" ] && break
-  sleep 0.05
-done
-[ -s "$home/display" ] || { echo "x-session: the virtual display did not start" >&2; exit 1; }
-export DISPLAY=":$(tr -d '\n' <"$home/display")"
+virtual_display_start || exit 1
 
 # The desktop's libraries keep caches for the whole process: not leaks of the program's.
 export LSAN_OPTIONS="suppressions=$(dirname "$0")/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"

@@ -16,7 +16,7 @@ const char *text_or_empty(const char *text) {
 
 } // namespace
 
-pLabel::pLabel(Label &self) : pFormControl(self), self(self) {}
+pLabel::pLabel(Label &owner) : pFormControl(owner), self(owner) {}
 
 Label::Label() : FormControl(*new pLabel(*this)), p(static_cast<pLabel &>(FormControl::p)) {
   type = WidgetType::Label;
@@ -28,7 +28,7 @@ void Label::set_text(const char *text) {
   p.set_text(text_or_empty(text));
 }
 
-pButton::pButton(Button &self) : pFormControl(self), self(self) {}
+pButton::pButton(Button &owner) : pFormControl(owner), self(owner) {}
 
 Button::Button() : FormControl(*new pButton(*this)), p(static_cast<pButton &>(FormControl::p)) {
   type = WidgetType::Button;
@@ -40,7 +40,7 @@ void Button::set_text(const char *text) {
   p.set_text(text_or_empty(text));
 }
 
-pCheckbox::pCheckbox(Checkbox &self) : pFormControl(self), self(self) {}
+pCheckbox::pCheckbox(Checkbox &owner) : pFormControl(owner), self(owner) {}
 
 Checkbox::Checkbox()
     : FormControl(*new pCheckbox(*this)), p(static_cast<pCheckbox &>(FormControl::p)) {
@@ -65,7 +65,7 @@ void Checkbox::uncheck() {
   check(false);
 }
 
-pRadiobox::pRadiobox(Radiobox &self) : pFormControl(self), self(self) {}
+pRadiobox::pRadiobox(Radiobox &owner) : pFormControl(owner), self(owner) {}
 
 Radiobox::Radiobox()
     : FormControl(*new pRadiobox(*this)), p(static_cast<pRadiobox &>(FormControl::p)) {
@@ -91,7 +91,7 @@ void Radiobox::check() {
   if (!was_checked) raise(on_press, EventType::Press, 0, *this);
 }
 
-pFrame::pFrame(Frame &self) : pFormControl(self), self(self) {}
+pFrame::pFrame(Frame &owner) : pFormControl(owner), self(owner) {}
 
 Frame::Frame() : FormControl(*new pFrame(*this)), p(static_cast<pFrame &>(FormControl::p)) {
   type = WidgetType::Frame;
@@ -103,7 +103,7 @@ void Frame::set_text(const char *text) {
   p.set_text(text_or_empty(text));
 }
 
-pEditbox::pEditbox(Editbox &self) : pFormControl(self), self(self) {}
+pEditbox::pEditbox(Editbox &owner) : pFormControl(owner), self(owner) {}
 
 Editbox::Editbox() : FormControl(*new pEditbox(*this)), p(static_cast<pEditbox &>(FormControl::p)) {
   type = WidgetType::Editbox;

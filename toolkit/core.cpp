@@ -67,7 +67,7 @@ void Toolkit::disable_screensaver() {
 
 uint32_t pToolkit::next_id = 100;
 
-pToolkit::pToolkit(Toolkit &self) : self(self) {}
+pToolkit::pToolkit(Toolkit &owner) : self(owner) {}
 
 Widget *pToolkit::find_widget(uint32_t id) {
   for (uint32_t i = 0; i < widgets.size(); i++)
@@ -75,7 +75,7 @@ Widget *pToolkit::find_widget(uint32_t id) {
   return nullptr;
 }
 
-pWidget::pWidget(Widget &self) : self(self), id(pToolkit::next_id++) {
+pWidget::pWidget(Widget &owner) : self(owner), id(pToolkit::next_id++) {
   orva::array<Widget *> &widgets = toolkit().p->widgets;
   widgets[widgets.size()] = &self;
 }
@@ -200,7 +200,7 @@ void report_drop(Window &window, orva::vector<orva::string> &names, int x, int y
 }
 
 Widget::Widget() : Widget(*new pWidget(*this)) {}
-Widget::Widget(pWidget &p) : type(WidgetType::Widget), p(p) {}
+Widget::Widget(pWidget &platform) : type(WidgetType::Widget), p(platform) {}
 // The platform object's destruction unregisters the widget; its native window stays until the
 // process ends.
 Widget::~Widget() {
@@ -220,11 +220,12 @@ NativeHandle Widget::handle() {
   return p.handle();
 }
 
-pWindow::pWindow(Window &self) : pWidget(self), self(self) {}
+pWindow::pWindow(Window &owner) : pWidget(owner), self(owner) {}
 pWindow::~pWindow() {}
 
 Window::Window() : Window(*new pWindow(*this)) {}
-Window::Window(pWindow &p) : Widget(p), status{p}, menu{p}, p(p) {
+Window::Window(pWindow &platform)
+    : Widget(platform), status{platform}, menu{platform}, p(platform) {
   type = WidgetType::Window;
 }
 
@@ -333,11 +334,11 @@ bool Window::MenuBar::visible() {
   return p.menu_visible();
 }
 
-pFormControl::pFormControl(FormControl &self) : pWidget(self), self(self) {}
+pFormControl::pFormControl(FormControl &owner) : pWidget(owner), self(owner) {}
 pFormControl::~pFormControl() {}
 
 FormControl::FormControl() : FormControl(*new pFormControl(*this)) {}
-FormControl::FormControl(pFormControl &p) : Widget(p), p(p) {
+FormControl::FormControl(pFormControl &platform) : Widget(platform), p(platform) {
   type = WidgetType::FormControl;
 }
 

@@ -17,17 +17,17 @@ void split_fields(orva::lstring &fields, const char *text) {
 
 } // namespace
 
-pListbox::pListbox(Listbox &self) : pFormControl(self), self(self) {}
+pListbox::pListbox(Listbox &owner) : pFormControl(owner), self(owner) {}
 
 Listbox::Listbox() : FormControl(*new pListbox(*this)), p(static_cast<pListbox &>(FormControl::p)) {
   type = WidgetType::Listbox;
 }
 // An empty header gives one column with an empty title; a text that ends in "\n" gives a last
 // row with an empty first cell.
-void Listbox::create(unsigned flags, unsigned width, unsigned height, const char *header,
+void Listbox::create(unsigned flags, unsigned width, unsigned height, const char *heading,
                      const char *text) {
   orva::lstring titles;
-  split_fields(titles, header);
+  split_fields(titles, heading);
   p.column_count = titles.size();
   p.create(flags, width, height, titles);
   if (text && *text) {
@@ -63,7 +63,7 @@ void Listbox::reset() {
   p.reset();
 }
 
-pCombobox::pCombobox(Combobox &self) : pFormControl(self), self(self) {}
+pCombobox::pCombobox(Combobox &owner) : pFormControl(owner), self(owner) {}
 
 Combobox::Combobox()
     : FormControl(*new pCombobox(*this)), p(static_cast<pCombobox &>(FormControl::p)) {
@@ -88,7 +88,7 @@ void Combobox::reset() {
   p.reset();
 }
 
-pProgressbar::pProgressbar(Progressbar &self) : pFormControl(self), self(self) {}
+pProgressbar::pProgressbar(Progressbar &owner) : pFormControl(owner), self(owner) {}
 
 Progressbar::Progressbar()
     : FormControl(*new pProgressbar(*this)), p(static_cast<pProgressbar &>(FormControl::p)) {
@@ -104,7 +104,7 @@ unsigned Progressbar::get_progress() {
   return orva::min(p.get_progress(), 100u);
 }
 
-pSlider::pSlider(Slider &self) : pFormControl(self), self(self) {}
+pSlider::pSlider(Slider &owner) : pFormControl(owner), self(owner) {}
 
 Slider::Slider() : FormControl(*new pSlider(*this)), p(static_cast<pSlider &>(FormControl::p)) {
   type = WidgetType::Slider;
@@ -123,29 +123,29 @@ unsigned Slider::get_position() {
   return p.get_position();
 }
 
-pCanvas::pCanvas(Canvas &self) : pFormControl(self), self(self) {}
+pCanvas::pCanvas(Canvas &owner) : pFormControl(owner), self(owner) {}
 
 pCanvas::~pCanvas() {
   delete[] buffer;
 }
 
-void pCanvas::resize(unsigned width, unsigned height) {
+void pCanvas::resize(unsigned new_width, unsigned new_height) {
   delete[] buffer;
   buffer = nullptr;
-  pitch = this->width = this->height = 0;
+  pitch = width = height = 0;
   // A picture whose bytes do not fit a signed 32-bit count could not be addressed by the
   // native drawing calls: such a size, like memory that cannot be had, leaves the canvas
   // without a picture, and it shows black.
-  uint64_t bytes = uint64_t(width) * 4 * height;
+  uint64_t bytes = uint64_t(new_width) * 4 * new_height;
   if (bytes && bytes <= INT32_MAX) {
-    buffer = new (std::nothrow) uint32_t[size_t(width) * height](); // zero: black
+    buffer = new (std::nothrow) uint32_t[size_t(new_width) * new_height](); // zero: black
     if (buffer) {
-      pitch = width * 4;
-      this->width = width;
-      this->height = height;
+      pitch = new_width * 4;
+      width = new_width;
+      height = new_height;
     }
   }
-  pFormControl::resize(width, height);
+  pFormControl::resize(new_width, new_height);
   redraw(); // a resize to the same size changes nothing on screen by itself
 }
 

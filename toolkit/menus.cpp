@@ -8,7 +8,7 @@
 
 namespace libtavo {
 
-pMenuControl::pMenuControl(MenuControl &self) : pWidget(self), self(self) {}
+pMenuControl::pMenuControl(MenuControl &owner) : pWidget(owner), self(owner) {}
 pMenuControl::~pMenuControl() {
   delete[] text;
 }
@@ -22,7 +22,7 @@ void pMenuControl::set_caption(const char *caption) {
 }
 
 MenuControl::MenuControl() : MenuControl(*new pMenuControl(*this)) {}
-MenuControl::MenuControl(pMenuControl &p) : Widget(p), p(p) {
+MenuControl::MenuControl(pMenuControl &platform) : Widget(platform), p(platform) {
   type = WidgetType::MenuControl;
 }
 void MenuControl::enable(bool state) {
@@ -35,7 +35,7 @@ bool MenuControl::enabled() {
   return p.enabled();
 }
 
-pMenuGroup::pMenuGroup(MenuGroup &self) : pMenuControl(self), self(self) {}
+pMenuGroup::pMenuGroup(MenuGroup &owner) : pMenuControl(owner), self(owner) {}
 
 MenuGroup::MenuGroup()
     : MenuControl(*new pMenuGroup(*this)), p(static_cast<pMenuGroup &>(MenuControl::p)) {
@@ -54,7 +54,7 @@ void MenuGroup::attach(MenuControl &item) {
   }
 }
 
-pMenuItem::pMenuItem(MenuItem &self) : pMenuControl(self), self(self) {}
+pMenuItem::pMenuItem(MenuItem &owner) : pMenuControl(owner), self(owner) {}
 
 MenuItem::MenuItem()
     : MenuControl(*new pMenuItem(*this)), p(static_cast<pMenuItem &>(MenuControl::p)) {
@@ -64,7 +64,7 @@ void MenuItem::create(const char *text) {
   p.set_caption(text);
 }
 
-pMenuCheckItem::pMenuCheckItem(MenuCheckItem &self) : pMenuControl(self), self(self) {}
+pMenuCheckItem::pMenuCheckItem(MenuCheckItem &owner) : pMenuControl(owner), self(owner) {}
 
 MenuCheckItem::MenuCheckItem()
     : MenuControl(*new pMenuCheckItem(*this)), p(static_cast<pMenuCheckItem &>(MenuControl::p)) {
@@ -86,7 +86,7 @@ void MenuCheckItem::uncheck() {
   check(false);
 }
 
-pMenuRadioItem::pMenuRadioItem(MenuRadioItem &self) : pMenuControl(self), self(self) {}
+pMenuRadioItem::pMenuRadioItem(MenuRadioItem &owner) : pMenuControl(owner), self(owner) {}
 
 MenuRadioItem::MenuRadioItem()
     : MenuControl(*new pMenuRadioItem(*this)), p(static_cast<pMenuRadioItem &>(MenuControl::p)) {
@@ -108,7 +108,7 @@ void MenuRadioItem::check() {
   if (!was_checked) raise(on_press, EventType::Press, 0, *this);
 }
 
-pMenuSeparator::pMenuSeparator(MenuSeparator &self) : pMenuControl(self), self(self) {}
+pMenuSeparator::pMenuSeparator(MenuSeparator &owner) : pMenuControl(owner), self(owner) {}
 
 MenuSeparator::MenuSeparator()
     : MenuControl(*new pMenuSeparator(*this)), p(static_cast<pMenuSeparator &>(MenuControl::p)) {

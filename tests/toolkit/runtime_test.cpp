@@ -238,8 +238,8 @@ enum class Reply { yes, no, enter };
 // shows: its title, its text, its owner, its default button and the button with the focus.
 class QuestionAnswer {
 public:
-  explicit QuestionAnswer(Reply reply)
-      : reply(reply), thread_id(GetCurrentThreadId()), worker([this] { run(); }) {}
+  explicit QuestionAnswer(Reply answer)
+      : reply(answer), thread_id(GetCurrentThreadId()), worker([this] { run(); }) {}
   ~QuestionAnswer() { worker.join(); }
 
   std::atomic<bool> seen{false};

@@ -25,10 +25,10 @@ void pSlider::create(bool vertical, unsigned width, unsigned height, unsigned le
 }
 
 // The range holds a value beyond its ends at the nearest one.
-void pSlider::set_position(unsigned position) {
+void pSlider::set_position(unsigned thumb) {
   if (!widget) return;
   Quiet quiet(widget, *this);
-  gtk_range_set_value(GTK_RANGE(widget), position);
+  gtk_range_set_value(GTK_RANGE(widget), thumb);
 }
 
 unsigned pSlider::get_position() {

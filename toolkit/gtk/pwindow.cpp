@@ -191,17 +191,17 @@ void pWindow::move(int x, int y) {
 unsigned pWindow::client_width() {
   if (!client) return 0;
   if (gtk_widget_get_mapped(client)) return unsigned(gtk_widget_get_allocated_width(client));
-  int width = 0;
-  gtk_widget_get_size_request(client, &width, nullptr);
-  return unsigned(width);
+  int requested = 0;
+  gtk_widget_get_size_request(client, &requested, nullptr);
+  return unsigned(requested);
 }
 
 unsigned pWindow::client_height() {
   if (!client) return 0;
   if (gtk_widget_get_mapped(client)) return unsigned(gtk_widget_get_allocated_height(client));
-  int height = 0;
-  gtk_widget_get_size_request(client, nullptr, &height);
-  return unsigned(height);
+  int requested = 0;
+  gtk_widget_get_size_request(client, nullptr, &requested);
+  return unsigned(requested);
 }
 
 // A desktop without a window manager honours no full-screen request: the window also covers the
@@ -236,14 +236,14 @@ void pWindow::apply_opacity() {
 }
 
 // GDK's pixel buffers hold the bytes red, green, blue, alpha.
-void pWindow::set_icon(unsigned width, unsigned height, const uint32_t *pixels) {
-  if (!window || !width || !height || !pixels) return;
-  GdkPixbuf *icon = gdk_pixbuf_new(GDK_COLORSPACE_RGB, true, 8, int(width), int(height));
+void pWindow::set_icon(unsigned icon_width, unsigned icon_height, const uint32_t *pixels) {
+  if (!window || !icon_width || !icon_height || !pixels) return;
+  GdkPixbuf *icon = gdk_pixbuf_new(GDK_COLORSPACE_RGB, true, 8, int(icon_width), int(icon_height));
   guchar *bytes = gdk_pixbuf_get_pixels(icon);
   int stride = gdk_pixbuf_get_rowstride(icon);
-  for (unsigned y = 0; y < height; y++) {
-    for (unsigned x = 0; x < width; x++) {
-      uint32_t pixel = pixels[size_t(y) * width + x];
+  for (unsigned y = 0; y < icon_height; y++) {
+    for (unsigned x = 0; x < icon_width; x++) {
+      uint32_t pixel = pixels[size_t(y) * icon_width + x];
       guchar *out = bytes + size_t(y) * stride + x * 4;
       out[0] = guchar(pixel >> 16);
       out[1] = guchar(pixel >> 8);

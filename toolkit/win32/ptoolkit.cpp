@@ -128,26 +128,26 @@ void pToolkit::run() {
 
 // The filter's entries as the dialog takes them: each name, NUL, its patterns separated by
 // ";", NUL; the string's own terminator then closes the list with the second NUL.
-FileDialog::FileDialog(Window *owner, char *filename, const char *path, const char *filter)
+FileDialog::FileDialog(Window *owner, char *filename, const char *path, const char *entries_text)
     : directory(path ? path : "") {
   directory.replace("/", "\\");
   orva::vector<FileFilter> entries;
-  file_filters(entries, filter);
-  this->filter = "";
+  file_filters(entries, entries_text);
+  filter = "";
   for (uint32_t i = 0; i < entries.size(); i++) {
-    this->filter.append(entries[i].name).append("|");
+    filter.append(entries[i].name).append("|");
     for (uint32_t j = 0; j < entries[i].patterns.size(); j++)
-      this->filter.append(j ? ";" : "").append(entries[i].patterns[j]);
-    this->filter.append("|");
+      filter.append(j ? ";" : "").append(entries[i].patterns[j]);
+    filter.append("|");
   }
   // Neither a name nor a pattern holds a "|": each marks where a NUL goes.
-  for (char *c = this->filter; *c; c++)
+  for (char *c = filter; *c; c++)
     if (*c == '|') *c = 0;
   filename[0] = 0;
   memset(&record, 0, sizeof record);
   record.lStructSize = sizeof record;
   record.hwndOwner = owner_handle(owner);
-  record.lpstrFilter = this->filter;
+  record.lpstrFilter = filter;
   record.lpstrFile = filename;
   record.nMaxFile = MAX_PATH;
   record.lpstrInitialDir = directory;

@@ -142,9 +142,9 @@ unsigned pWindow::client_width() {
 }
 
 unsigned pWindow::client_height() {
-  unsigned height = client_rect(hwnd).bottom;
-  if (status_visible() || keeps_status_room) height -= client_rect(statusbar).bottom;
-  return height;
+  unsigned usable = client_rect(hwnd).bottom;
+  if (status_visible() || keeps_status_room) usable -= client_rect(statusbar).bottom;
+  return usable;
 }
 
 void pWindow::apply_fullscreen() {
@@ -178,13 +178,13 @@ uint32_t pWindowNative::opaque_pixel(uint32_t pixel) {
   return 0xff000000 | red << 16 | green << 8 | blue;
 }
 
-void pWindow::set_icon(unsigned width, unsigned height, const uint32_t *pixels) {
+void pWindow::set_icon(unsigned icon_width, unsigned icon_height, const uint32_t *pixels) {
   if (icon) DestroyIcon(icon);
   icon = nullptr;
   // The AND mask: one bit per pixel, rows padded to 16 bits, all clear (the alpha decides).
-  size_t mask_pitch = (width + 15) / 16 * 2;
-  uint8_t *mask = new uint8_t[mask_pitch * height]();
-  size_t count = size_t(width) * height;
+  size_t mask_pitch = (icon_width + 15) / 16 * 2;
+  uint8_t *mask = new uint8_t[mask_pitch * icon_height]();
+  size_t count = size_t(icon_width) * icon_height;
   uint32_t *colours = new uint32_t[count]();
   if (pixels && count) memcpy(colours, pixels, count * sizeof(uint32_t));
 
@@ -192,7 +192,7 @@ void pWindow::set_icon(unsigned width, unsigned height, const uint32_t *pixels) 
   if (os.dwMajorVersion < 5 || (os.dwMajorVersion == 5 && os.dwMinorVersion == 0))
     for (size_t i = 0; i < count; i++) colours[i] = opaque_pixel(colours[i]);
 
-  icon = CreateIcon(GetModuleHandleA(nullptr), width, height, 1, 32, mask,
+  icon = CreateIcon(GetModuleHandleA(nullptr), icon_width, icon_height, 1, 32, mask,
                     reinterpret_cast<BYTE *>(colours));
   SendMessageA(hwnd, WM_SETICON, ICON_SMALL, LPARAM(icon));
   SendMessageA(hwnd, WM_SETICON, ICON_BIG, LPARAM(icon));

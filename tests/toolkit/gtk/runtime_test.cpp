@@ -58,7 +58,7 @@ TEST(GtkRuntime, ScreenSizeIsThePrimaryMonitors) {
 // and accepts, or cancels when `name` is empty.
 class ChooserAnswer {
 public:
-  explicit ChooserAnswer(std::string name) : name(std::move(name)) {
+  explicit ChooserAnswer(std::string answer) : name(std::move(answer)) {
     g_timeout_add(20, &ChooserAnswer::tick, this);
   }
 
@@ -105,10 +105,10 @@ private:
     // The chooser reads its folder in the background: accept once it has shown the choice for a
     // while (a save chooser accepted while it still reads its folder never answers).
     gchar *chosen = gtk_file_chooser_get_filename(chooser);
-    std::string shown = chosen ? chosen : "";
+    std::string picked = chosen ? chosen : "";
     g_free(chosen);
     bool ready =
-        action == GTK_FILE_CHOOSER_ACTION_SAVE ? shown == folder + "/" + name : shown == name;
+        action == GTK_FILE_CHOOSER_ACTION_SAVE ? picked == folder + "/" + name : picked == name;
     settled = ready ? settled + 1 : 0;
     if (settled > 10) return respond(GTK_RESPONSE_ACCEPT);
     return ++ticks < 400 ? G_SOURCE_CONTINUE : respond(GTK_RESPONSE_CANCEL);
@@ -214,8 +214,8 @@ enum class Reply { yes, no, enter };
 // Its timer lasts as long as the object.
 class QuestionAnswer {
 public:
-  explicit QuestionAnswer(Reply reply)
-      : reply(reply), source(g_timeout_add(20, &QuestionAnswer::tick, this)) {}
+  explicit QuestionAnswer(Reply answer)
+      : reply(answer), source(g_timeout_add(20, &QuestionAnswer::tick, this)) {}
   ~QuestionAnswer() { g_source_remove(source); }
 
   bool seen = false;

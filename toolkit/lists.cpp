@@ -30,6 +30,7 @@ void Listbox::create(unsigned flags, unsigned width, unsigned height, const char
   split_fields(titles, heading);
   p.column_count = titles.size();
   p.create(flags, width, height, titles);
+  if (!p.created()) return;
   if (text && *text) {
     orva::lstring rows;
     orva::split(rows, "\n", text);
@@ -38,29 +39,31 @@ void Listbox::create(unsigned flags, unsigned width, unsigned height, const char
   autosize_columns();
 }
 void Listbox::autosize_columns() {
-  p.autosize_columns();
+  if (p.created()) p.autosize_columns();
 }
 void Listbox::set_column_width(unsigned column, unsigned width) {
-  p.set_column_width(column, width);
+  if (p.created() && column < p.column_count) p.set_column_width(column, width);
 }
 void Listbox::add_item(const char *text) {
+  if (!p.created()) return;
   orva::lstring fields;
   split_fields(fields, text);
   p.add_row(fields);
 }
 void Listbox::set_item(unsigned index, const char *text) {
+  if (!p.created()) return;
   orva::lstring fields;
   split_fields(fields, text);
   p.set_row(index, fields);
 }
 int Listbox::get_selection() {
-  return p.get_selection();
+  return p.created() ? p.get_selection() : -1;
 }
 void Listbox::set_selection(int index) {
-  p.set_selection(index);
+  if (p.created()) p.set_selection(index);
 }
 void Listbox::reset() {
-  p.reset();
+  if (p.created()) p.reset();
 }
 
 pCombobox::pCombobox(Combobox &owner) : pFormControl(owner), self(owner) {}
@@ -74,18 +77,20 @@ void Combobox::create(unsigned, unsigned width, unsigned height, const char *) {
 }
 // The first entry of an empty list becomes the selection, without an event.
 void Combobox::add_item(const char *text) {
+  if (!p.created()) return;
   p.add_item(text ? text : "");
   if (p.count() == 1) set_selection(0);
 }
 void Combobox::set_selection(int index) {
+  if (!p.created()) return;
   p.selection = index;
   p.set_selection(index);
 }
 int Combobox::get_selection() {
-  return p.get_selection();
+  return p.created() ? p.get_selection() : -1;
 }
 void Combobox::reset() {
-  p.reset();
+  if (p.created()) p.reset();
 }
 
 pProgressbar::pProgressbar(Progressbar &owner) : pFormControl(owner), self(owner) {}
@@ -98,10 +103,10 @@ void Progressbar::create(unsigned, unsigned width, unsigned height) {
   p.create(width, height);
 }
 void Progressbar::set_progress(unsigned value) {
-  p.set_progress(orva::min(value, 100u));
+  if (p.created()) p.set_progress(orva::min(value, 100u));
 }
 unsigned Progressbar::get_progress() {
-  return orva::min(p.get_progress(), 100u);
+  return p.created() ? orva::min(p.get_progress(), 100u) : 0;
 }
 
 pSlider::pSlider(Slider &owner) : pFormControl(owner), self(owner) {}
@@ -116,11 +121,12 @@ void Slider::create(unsigned flags, unsigned width, unsigned height, unsigned le
 // Where the thumb really is, beyond the range at its nearest end, is remembered: a later move
 // of the user that leaves it there is then no change.
 void Slider::set_position(unsigned position) {
+  if (!p.created()) return;
   p.set_position(position);
   p.position = p.get_position();
 }
 unsigned Slider::get_position() {
-  return p.get_position();
+  return p.created() ? p.get_position() : 0;
 }
 
 pCanvas::pCanvas(Canvas &owner) : pFormControl(owner), self(owner) {}
@@ -154,10 +160,10 @@ Canvas::Canvas() : FormControl(*new pCanvas(*this)), p(static_cast<pCanvas &>(Fo
 }
 void Canvas::create(unsigned, unsigned width, unsigned height) {
   p.create(width, height);
-  p.resize(width, height);
+  resize(width, height);
 }
 void Canvas::resize(unsigned width, unsigned height) {
-  p.resize(width, height);
+  if (p.created()) p.resize(width, height);
 }
 uint32_t *Canvas::buffer() {
   return p.buffer;
@@ -172,7 +178,7 @@ unsigned Canvas::height() {
   return p.height;
 }
 void Canvas::redraw() {
-  p.redraw();
+  if (p.created()) p.redraw();
 }
 
 } // namespace libtavo

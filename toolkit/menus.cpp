@@ -26,13 +26,13 @@ MenuControl::MenuControl(pMenuControl &platform) : Widget(platform), p(platform)
   type = WidgetType::MenuControl;
 }
 void MenuControl::enable(bool state) {
-  p.enable(state);
+  if (p.attached) p.enable(state);
 }
 void MenuControl::disable() {
-  p.enable(false);
+  enable(false);
 }
 bool MenuControl::enabled() {
-  return p.enabled();
+  return !p.attached || p.enabled();
 }
 
 pMenuGroup::pMenuGroup(MenuGroup &owner) : pMenuControl(owner), self(owner) {}
@@ -44,10 +44,15 @@ MenuGroup::MenuGroup()
 void MenuGroup::create(const char *text) {
   p.set_caption(text);
   p.create();
+  p.created = true;
 }
-// The first member of a radio group starts checked, without an event.
+// The first member of a radio group starts checked, without an event. A group goes into its
+// parent once it has a menu of its own.
 void MenuGroup::attach(MenuControl &item) {
+  if (!p.created) return;
+  if (item.type == WidgetType::MenuGroup && !static_cast<MenuGroup &>(item).p.created) return;
   p.attach(item);
+  item.p.attached = true;
   if (item.type == WidgetType::MenuRadioItem) {
     MenuRadioItem &radio = static_cast<MenuRadioItem &>(item);
     if (radio.p.checked_on_attach) radio.p.set_checked(true);
@@ -74,10 +79,11 @@ void MenuCheckItem::create(const char *text) {
   p.set_caption(text);
 }
 bool MenuCheckItem::checked() {
-  return p.checked();
+  return p.attached && p.checked();
 }
 // Choosing the entry toggles it through this, so it raises on_press with the new state.
 void MenuCheckItem::check(bool state) {
+  if (!p.attached) return;
   bool was_checked = p.checked();
   p.set_checked(state);
   if (state != was_checked) raise(on_press, EventType::Press, state, *this);
@@ -99,12 +105,14 @@ void MenuRadioItem::create(const orva::array<MenuRadioItem *> &group, const char
   p.checked_on_attach = p.group.size() && p.group[0] == this;
 }
 bool MenuRadioItem::checked() {
-  return p.checked();
+  return p.attached && p.checked();
 }
-// Every member sits in this item's menu.
+// Members not attached yet are left alone.
 void MenuRadioItem::check() {
+  if (!p.attached) return;
   bool was_checked = p.checked();
-  for (uint32_t i = 0; i < p.group.size(); i++) p.group[i]->p.set_checked(p.group[i] == this);
+  for (uint32_t i = 0; i < p.group.size(); i++)
+    if (p.group[i]->p.attached) p.group[i]->p.set_checked(p.group[i] == this);
   if (!was_checked) raise(on_press, EventType::Press, 0, *this);
 }
 

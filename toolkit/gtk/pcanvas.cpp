@@ -31,7 +31,7 @@ void pCanvas::create(unsigned area_width, unsigned area_height) {
 }
 
 void pCanvas::redraw() {
-  if (widget) gtk_widget_queue_draw(widget);
+  gtk_widget_queue_draw(widget);
 }
 
 } // namespace libtavo

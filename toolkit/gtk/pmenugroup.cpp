@@ -27,7 +27,6 @@ void pMenuGroup::create() {
 }
 
 void pMenuGroup::attach(MenuControl &entry) {
-  if (!menu) return;
   orva::string caption = mnemonic_of(entry.p.caption());
   GtkWidget *native = nullptr;
   GCallback chosen = G_CALLBACK(on_activate);

@@ -3,6 +3,7 @@
 #include "toolkit/gtk/ptoolkit.h"
 
 #include "toolkit/gtk/platform.h"
+#include "toolkit/keys.h"
 
 #include <cstring>
 
@@ -183,23 +184,16 @@ void pToolkit::apply_screensaver() {
   }
 }
 
+// A letter is the same key with Shift held or not.
 uint16_t pToolkitNative::translate_key(unsigned key) {
-  if (key == GDK_KEY_Escape) return 1;
-  if (key >= GDK_KEY_F1 && key <= GDK_KEY_F12) return 2 + (key - GDK_KEY_F1);
-  if (key >= GDK_KEY_1 && key <= GDK_KEY_9) return 18 + (key - GDK_KEY_1);
-  if (key == GDK_KEY_0) return 27;
-  if (key >= GDK_KEY_a && key <= GDK_KEY_z) return 37 + (key - GDK_KEY_a);
-  if (key >= GDK_KEY_A && key <= GDK_KEY_Z) return 37 + (key - GDK_KEY_A);
-  switch (key) {
-  case GDK_KEY_Up: return 89;
-  case GDK_KEY_Down: return 90;
-  case GDK_KEY_Left: return 91;
-  case GDK_KEY_Right: return 92;
-  case GDK_KEY_Tab: return 93;
-  case GDK_KEY_Return: return 94;
-  case GDK_KEY_space: return 95;
-  }
-  return 0;
+  static const KeyRun runs[] = {
+      {GDK_KEY_Escape, "escape", 1},  {GDK_KEY_F1, "f1", 12},    {GDK_KEY_1, "num_1", 9},
+      {GDK_KEY_0, "num_0", 1},        {GDK_KEY_a, "a", 26},      {GDK_KEY_A, "a", 26},
+      {GDK_KEY_Up, "up", 1},          {GDK_KEY_Down, "down", 1}, {GDK_KEY_Left, "left", 1},
+      {GDK_KEY_Right, "right", 1},    {GDK_KEY_Tab, "tab", 1},   {GDK_KEY_Return, "return", 1},
+      {GDK_KEY_space, "spacebar", 1},
+  };
+  return key_code_in(runs, key);
 }
 
 GdkMonitor *primary_monitor() {

@@ -2,6 +2,7 @@
 // dialogs and the question, and the window procedure.
 #include "toolkit/win32/ptoolkit.h"
 
+#include "toolkit/keys.h"
 #include "toolkit/win32/platform.h"
 
 #include <cstring>
@@ -228,22 +229,15 @@ HFONT pToolkitNative::create_font(const char *face, unsigned points) {
   return font;
 }
 
+// The digit and letter keys' virtual keys are their upper-case characters.
 uint16_t pToolkitNative::translate_key(unsigned key) {
-  if (key == VK_ESCAPE) return 1;
-  if (key >= VK_F1 && key <= VK_F12) return 2 + (key - VK_F1);
-  if (key >= '1' && key <= '9') return 18 + (key - '1');
-  if (key == '0') return 27;
-  if (key >= 'A' && key <= 'Z') return 37 + (key - 'A');
-  switch (key) {
-  case VK_UP: return 89;
-  case VK_DOWN: return 90;
-  case VK_LEFT: return 91;
-  case VK_RIGHT: return 92;
-  case VK_TAB: return 93;
-  case VK_RETURN: return 94;
-  case VK_SPACE: return 95;
-  }
-  return 0;
+  static const KeyRun runs[] = {
+      {VK_ESCAPE, "escape", 1}, {VK_F1, "f1", 12},        {'1', "num_1", 9},
+      {'0', "num_0", 1},        {'A', "a", 26},           {VK_UP, "up", 1},
+      {VK_DOWN, "down", 1},     {VK_LEFT, "left", 1},     {VK_RIGHT, "right", 1},
+      {VK_TAB, "tab", 1},       {VK_RETURN, "return", 1}, {VK_SPACE, "spacebar", 1},
+  };
+  return key_code_in(runs, key);
 }
 
 LRESULT dispatch(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {

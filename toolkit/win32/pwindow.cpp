@@ -85,8 +85,8 @@ void pWindow::minimize() {
 }
 
 void pWindow::resize() {
-  unsigned screen_width = GetSystemMetrics(SM_CXSCREEN);
-  unsigned screen_height = GetSystemMetrics(SM_CYSCREEN);
+  unsigned screen_width = toolkit().screen_width();
+  unsigned screen_height = toolkit().screen_height();
   if (is_fullscreen) {
     SetWindowPos(hwnd, nullptr, 0, 0, screen_width, screen_height, SWP_NOZORDER | SWP_FRAMECHANGED);
     return;
@@ -118,19 +118,10 @@ void pWindow::resize() {
   unsigned outer_height = height + (twin_height - client.bottom);
   if (status_visible() || keeps_status_room) outer_height += status_bar_height(statusbar);
 
-  unsigned x = 0, y = 0;
-  if (screen_width >= outer_width)
-    x = (screen_width - outer_width) / 2;
-  else
-    outer_width = screen_width;
-  if (screen_height >= outer_height)
-    y = (screen_height - outer_height) / 2;
-  else
-    outer_height = screen_height;
-
+  ScreenPlace place = place_on_screen(outer_width, outer_height);
   UINT flags = SWP_NOZORDER | SWP_FRAMECHANGED;
   if (!is_centered) flags |= SWP_NOMOVE;
-  SetWindowPos(hwnd, nullptr, x, y, outer_width, outer_height, flags);
+  SetWindowPos(hwnd, nullptr, place.x, place.y, place.width, place.height, flags);
 }
 
 void pWindow::move(int x, int y) {
@@ -158,7 +149,6 @@ void pWindow::set_background_color(uint8_t red, uint8_t green, uint8_t blue) {
 }
 
 void pWindow::apply_opacity() {
-  if (!hwnd) return;
   LONG extended = GetWindowLongA(hwnd, GWL_EXSTYLE);
   if (opacity != 255) {
     SetWindowLongA(hwnd, GWL_EXSTYLE, extended | WS_EX_LAYERED);
@@ -210,7 +200,6 @@ void pWindow::attach(FormControl &control, int x, int y) {
 
 void pWindow::attach(Window &child, int x, int y) {
   HWND panel = child.p.hwnd;
-  if (!panel) return;
   RECT client = client_rect(panel);
   ShowWindow(panel, SW_HIDE);
   SetWindowLongA(panel, GWL_STYLE, WS_CHILD);

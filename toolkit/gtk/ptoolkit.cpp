@@ -48,7 +48,8 @@ orva::string chooser_pattern(const char *pattern) {
 }
 
 // Runs a chooser of `action` over `owner` and copies the chosen path into `chosen` (260
-// bytes); a path that does not fit counts as no choice.
+// bytes). A path that does not fit is refused with a word to the user, over the chooser, which
+// then stays for another choice.
 bool run_chooser(GtkFileChooserAction action, const char *title, const char *accept, Window *owner,
                  char *chosen, const char *path, const char *filter) {
   chosen[0] = 0;
@@ -70,11 +71,23 @@ bool run_chooser(GtkFileChooserAction action, const char *title, const char *acc
   gchar *current = g_get_current_dir();
   gtk_file_chooser_set_current_folder(chooser, *path ? path : current);
   g_free(current);
-  bool accepted = gtk_dialog_run(GTK_DIALOG(dialog)) == GTK_RESPONSE_ACCEPT;
-  gchar *name = accepted ? gtk_file_chooser_get_filename(chooser) : nullptr;
-  bool fits = name && strlen(name) < 260;
-  if (fits) strcpy(chosen, name);
-  g_free(name);
+  bool fits = false, choosing = true;
+  while (choosing && gtk_dialog_run(GTK_DIALOG(dialog)) == GTK_RESPONSE_ACCEPT) {
+    gchar *name = gtk_file_chooser_get_filename(chooser);
+    fits = name && strlen(name) < 260;
+    if (fits) strcpy(chosen, name);
+    if (name && !fits) {
+      GtkWidget *refusal =
+          gtk_message_dialog_new(GTK_WINDOW(dialog), GTK_DIALOG_MODAL, GTK_MESSAGE_WARNING,
+                                 GTK_BUTTONS_OK, "%s", pToolkit::name_too_long);
+      gtk_window_set_title(GTK_WINDOW(refusal), title);
+      gtk_dialog_run(GTK_DIALOG(refusal));
+      gtk_widget_destroy(refusal);
+    } else {
+      choosing = false; // chosen, or a place that is no file
+    }
+    g_free(name);
+  }
   gtk_widget_destroy(dialog);
   return fits;
 }

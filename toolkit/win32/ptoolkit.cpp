@@ -5,6 +5,7 @@
 #include "toolkit/keys.h"
 #include "toolkit/win32/platform.h"
 
+#include <cderr.h>
 #include <cstring>
 
 namespace libtavo {
@@ -156,14 +157,30 @@ FileDialog::FileDialog(Window *owner, char *filename, const char *path, const ch
   record.lpstrDefExt = "";
 }
 
+namespace {
+
+// Runs the dialog until a name that fits is chosen or the user cancels: a longer name is
+// refused with a word to the user, and the dialog comes again.
+bool run_file_dialog(BOOL(APIENTRY *dialog)(OPENFILENAMEA *), FileDialog &record,
+                     const char *title) {
+  while (!dialog(&record.record)) {
+    record.record.lpstrFile[0] = 0;
+    if (CommDlgExtendedError() != FNERR_BUFFERTOOSMALL) return false;
+    MessageBoxA(record.record.hwndOwner, pToolkit::name_too_long, title, MB_OK | MB_ICONWARNING);
+  }
+  return true;
+}
+
+} // namespace
+
 bool pToolkit::file_open(Window *owner, char *filename, const char *path, const char *filter) {
   FileDialog dialog(owner, filename, path, filter);
-  return GetOpenFileNameA(&dialog.record);
+  return run_file_dialog(GetOpenFileNameA, dialog, "Open");
 }
 
 bool pToolkit::file_save(Window *owner, char *filename, const char *path, const char *filter) {
   FileDialog dialog(owner, filename, path, filter);
-  return GetSaveFileNameA(&dialog.record);
+  return run_file_dialog(GetSaveFileNameA, dialog, "Save As");
 }
 
 bool pToolkit::folder_select(Window *owner, char *path) {

@@ -1,8 +1,9 @@
 // pwindow.cpp -- the Win32 part of a top-level window: the window with its hidden twin, status
-// bar and menu bar. The menu bar's operations live with the menus (pmenugroup.cpp).
+// bar and menu bar.
 #include "toolkit/win32/pwindow.h"
 
 #include "toolkit/win32/pformcontrol.h"
+#include "toolkit/win32/pmenugroup.h"
 #include "toolkit/win32/ptoolkit.h"
 
 #include <cstring>
@@ -233,6 +234,28 @@ bool pWindow::status_visible() {
 
 void pWindow::set_status_text(const char *text) {
   SendMessageA(statusbar, SB_SETTEXTA, 0, LPARAM(text));
+}
+
+void pWindow::attach(MenuGroup &group) {
+  AppendMenuA(menubar, MF_POPUP, UINT_PTR(group.p.popup), group.p.caption());
+  // A bar already on screen shows a new entry only once it is drawn again, and the entry may
+  // take it onto another line: the window is sized anew around the client area asked for.
+  if (menu_visible())
+    DrawMenuBar(hwnd);
+  else
+    show_menu(true);
+  resize();
+}
+
+// The twin carries the same bar, so that the client size applied next accounts for it.
+void pWindow::show_menu(bool state) {
+  HMENU bar = state ? menubar : nullptr;
+  SetMenu(hwnd, bar);
+  SetMenu(twin, bar);
+}
+
+bool pWindow::menu_visible() {
+  return GetMenu(hwnd) != nullptr;
 }
 
 } // namespace libtavo

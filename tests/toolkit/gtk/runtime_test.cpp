@@ -192,6 +192,92 @@ TEST(GtkRuntime, FileChoosersOfferTheFiltersEntriesAndReturnTheChoice) {
   rmdir(folder.c_str());
 }
 
+// Chooses `name` in the next open chooser and accepts it; then notes the warning that comes over
+// the chooser, dismisses it, and cancels the chooser once it is back. Its timer lasts as long as
+// the object.
+class LongNameAnswer {
+public:
+  explicit LongNameAnswer(std::string file)
+      : name(std::move(file)), source(g_timeout_add(20, &LongNameAnswer::tick, this)) {}
+  ~LongNameAnswer() { g_source_remove(source); }
+
+  std::string warning, warning_title;
+  bool cancelled = false;
+
+private:
+  std::string name;
+  guint source;
+  int ticks = 0, settled = 0;
+  bool accepted = false;
+
+  static gboolean tick(gpointer self) { return static_cast<LongNameAnswer *>(self)->answer(); }
+
+  static GtkWidget *shown(bool (*kind)(GtkWidget *)) {
+    GtkWidget *found = nullptr;
+    GList *windows = gtk_window_list_toplevels();
+    for (GList *link = windows; link; link = link->next)
+      if (kind(GTK_WIDGET(link->data)) && gtk_widget_get_mapped(GTK_WIDGET(link->data)))
+        found = GTK_WIDGET(link->data);
+    g_list_free(windows);
+    return found;
+  }
+  static bool chooser_kind(GtkWidget *widget) { return GTK_IS_FILE_CHOOSER_DIALOG(widget); }
+  static bool message_kind(GtkWidget *widget) { return GTK_IS_MESSAGE_DIALOG(widget); }
+
+  gboolean answer() {
+    if (cancelled || ++ticks > 1500) return G_SOURCE_CONTINUE;
+    if (GtkWidget *message = shown(message_kind)) {
+      gchar *text = nullptr;
+      g_object_get(message, "text", &text, nullptr);
+      warning = text ? text : "";
+      g_free(text);
+      warning_title = gtk_window_get_title(GTK_WINDOW(message));
+      gtk_dialog_response(GTK_DIALOG(message), GTK_RESPONSE_OK);
+      return G_SOURCE_CONTINUE;
+    }
+    GtkWidget *dialog = shown(chooser_kind);
+    if (!dialog) return G_SOURCE_CONTINUE;
+    GtkFileChooser *chooser = GTK_FILE_CHOOSER(dialog);
+    if (accepted) {
+      if (!warning.empty()) {
+        cancelled = true;
+        gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_CANCEL);
+      }
+      return G_SOURCE_CONTINUE;
+    }
+    gchar *chosen = gtk_file_chooser_get_filename(chooser);
+    bool ready = chosen && name == chosen;
+    g_free(chosen);
+    if (!ready) gtk_file_chooser_select_filename(chooser, name.c_str());
+    settled = ready ? settled + 1 : 0;
+    if (settled > 10) {
+      accepted = true;
+      gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_ACCEPT);
+    }
+    return G_SOURCE_CONTINUE;
+  }
+};
+
+// A full name longer than the program takes is neither cut nor dropped unsaid: the chooser
+// says so and stays for another choice.
+TEST(GtkRuntime, AFileWhoseNameIsTooLongIsRefusedInTheChooserWithAWord) {
+  std::string folder = temporary_folder();
+  std::string file = folder + "/" + std::string(250, 'n') + ".kvt";
+  ASSERT_GE(file.size(), 260u);
+  FILE *made = fopen(file.c_str(), "w");
+  ASSERT_NE(made, nullptr);
+  fclose(made);
+  char filename[260] = "left over";
+  LongNameAnswer user(file);
+  EXPECT_FALSE(toolkit().file_open(nullptr, filename, folder.c_str(), "All files;*.*"));
+  EXPECT_EQ(user.warning, pToolkit::name_too_long);
+  EXPECT_EQ(user.warning_title, "Open");
+  EXPECT_TRUE(user.cancelled);
+  EXPECT_STREQ(filename, "");
+  remove(file.c_str());
+  rmdir(folder.c_str());
+}
+
 TEST(GtkRuntime, FolderChooserReturnsTheFolderOrNothing) {
   std::string folder = temporary_folder();
   for (const std::string &answer : {folder, std::string()}) {

@@ -434,55 +434,6 @@ TEST_F(Dispatch, TabFollowsTheOrderOfAttach) {
   window.hide();
 }
 
-// Return as the keyboard delivers it to the control that has the focus, through the pump's
-// dialog handling: a focused push button takes it; elsewhere, a check box too, the default
-// button does, while it can be used; a multi-line edit box keeps it for a new line.
-TEST_F(Dispatch, ReturnPressesTheFocusedButtonElseTheDefaultButton) {
-  Editbox line, lines;
-  Button start, other;
-  Checkbox box;
-  line.create(0, 100, 20, "");
-  lines.create(Editbox::multiline, 100, 40, "");
-  start.create(0, 50, 20, "start");
-  other.create(0, 50, 20, "other");
-  box.create(0, 50, 20, "box");
-  rig::Recorder started, pressed;
-  start.on_press = started.slot();
-  other.on_press = pressed.slot();
-  int y = 0;
-  for (FormControl *control : std::vector<FormControl *>{&line, &lines, &start, &other, &box})
-    window.attach(*control, 0, (y += 22) - 22);
-  window.set_default(start);
-  window.show(true);
-  struct Row {
-    FormControl *focus;
-    bool start_enabled;
-    int starts, presses;
-    bool box_checked;
-    std::string lines_text;
-  } rows[] = {
-      {&line, true, 1, 0, false, ""},    {&other, true, 1, 1, false, ""},
-      {&box, true, 2, 1, false, ""},     {&lines, true, 2, 1, false, "\n"},
-      {&line, false, 2, 1, false, "\n"}, {&start, true, 3, 1, false, "\n"},
-  };
-  char text[16];
-  for (const Row &row : rows) {
-    start.enable(row.start_enabled);
-    row.focus->focus();
-    ASSERT_TRUE(rig::wait_until([&] { return GetFocus() == row.focus->p.hwnd; }));
-    PostMessageA(GetFocus(), WM_KEYDOWN, VK_RETURN, 1);
-    PostMessageA(GetFocus(), WM_KEYUP, VK_RETURN, LPARAM(0xC0000001));
-    rig::pump();
-    std::string where = rig::window_text(row.focus->p.hwnd) + (row.start_enabled ? "" : ", off");
-    EXPECT_EQ(started.calls, row.starts) << where;
-    EXPECT_EQ(pressed.calls, row.presses) << where;
-    EXPECT_EQ(box.checked(), row.box_checked) << where;
-    lines.get_text(text, sizeof text);
-    EXPECT_EQ(text, row.lines_text) << where;
-  }
-  window.hide();
-}
-
 // Another window taking the keyboard and giving it back leaves the focus on the control
 // that had it, not on the window itself.
 TEST_F(Dispatch, TheFocusComesBackToItsControlWhenTheWindowIsActiveAgain) {

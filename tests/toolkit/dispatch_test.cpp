@@ -413,27 +413,6 @@ TEST_F(Dispatch, ScreenSaverRefusedOnlyWhileDisabled) {
   toolkit().enable_screensaver();
 }
 
-TEST_F(Dispatch, TabFollowsTheOrderOfAttach) {
-  Button a, b, c;
-  // Created in reverse, attached in order: attach decides.
-  c.create(0, 50, 20, "c");
-  b.create(0, 50, 20, "b");
-  a.create(0, 50, 20, "a");
-  window.attach(a, 0, 0);
-  window.attach(b, 60, 0);
-  window.attach(c, 120, 0);
-  window.show(true);
-  a.focus();
-  ASSERT_TRUE(rig::wait_until([&] { return GetFocus() == a.p.hwnd; }));
-  for (Button *next : {&b, &c, &a}) {
-    PostMessageA(GetFocus(), WM_KEYDOWN, VK_TAB, 0);
-    PostMessageA(GetFocus(), WM_KEYUP, VK_TAB, 0);
-    EXPECT_TRUE(rig::wait_until([&] { return GetFocus() == next->p.hwnd; }))
-        << rig::window_text(next->p.hwnd);
-  }
-  window.hide();
-}
-
 // Another window taking the keyboard and giving it back leaves the focus on the control
 // that had it, not on the window itself.
 TEST_F(Dispatch, TheFocusComesBackToItsControlWhenTheWindowIsActiveAgain) {

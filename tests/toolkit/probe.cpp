@@ -16,9 +16,20 @@ bool show_on_screen(Window &window) {
   return wait_until([&] { return IsWindowVisible(window.p.hwnd) != 0; });
 }
 
+bool has_keyboard(FormControl &control) {
+  return GetFocus() == control.p.hwnd;
+}
+
 bool focus_and_wait(FormControl &control) {
   control.focus();
-  return wait_until([&] { return GetFocus() == control.p.hwnd; });
+  return wait_until([&] { return has_keyboard(control); });
+}
+
+// The pump's dialog handling moves the keyboard when Tab reaches it.
+void press_tab(Window &) {
+  HWND focus = GetFocus();
+  PostMessageA(focus, WM_KEYDOWN, VK_TAB, 0);
+  PostMessageA(focus, WM_KEYUP, VK_TAB, LPARAM(0xC0000001));
 }
 
 // The keypad's Enter is Return with the extended-key bit; the pump's dialog handling then

@@ -1,7 +1,7 @@
 // probe.h -- what a backend's test rig does as a user would, for the rule tables that hold on
-// every backend: put a window on screen, give a control the keyboard, press Return, answer the
-// question. Each backend's test program links its own probe; the tables use only this and
-// the public header.
+// every backend: put a window on screen, give a control the keyboard, press Tab and Return,
+// answer the question. Each backend's test program links its own probe; the tables use only this
+// and the public header.
 #pragma once
 
 #include "toolkit/libtavo.h"
@@ -15,6 +15,10 @@ namespace rig {
 bool show_on_screen(libtavo::Window &window);
 // Gives the control the keyboard and waits until it has it.
 bool focus_and_wait(libtavo::FormControl &control);
+// Whether the control has the keyboard of its window.
+bool has_keyboard(libtavo::FormControl &control);
+// Moves the keyboard on in `window` as Tab does.
+void press_tab(libtavo::Window &window);
 // Presses and lets go Return, or the keypad's Enter, as the keyboard delivers it to what has
 // the keyboard in `window`, and waits until the window has handled both.
 void press_return(libtavo::Window &window, bool keypad);

@@ -1,6 +1,6 @@
 // user_rules_test.cpp -- the rules that a user's keys and clicks meet, one table per control,
-// on every backend through its probe: the question's answers and its default, and Return with
-// the window's default button.
+// on every backend through its probe: the question's answers and its default, Tab through the
+// controls, and Return with the window's default button.
 #include "tests/toolkit/portable.h"
 #include "tests/toolkit/probe.h"
 
@@ -39,6 +39,30 @@ TEST(QuestionRules, YesOrNoOverItsOwnerWithNoTheDefault) {
     EXPECT_EQ(seen.focused, rig::Answer::no);
   }
   owner.hide();
+}
+
+// Tab follows the order of attach, whatever the order of create and the places.
+TEST(TabRules, TabFollowsTheOrderOfAttach) {
+  Window &window = make<Window>();
+  window.create(0, 300, 200, "Tab");
+  Button &a = make<Button>(), &b = make<Button>(), &c = make<Button>();
+  c.create(0, 50, 20, "c");
+  b.create(0, 50, 20, "b");
+  a.create(0, 50, 20, "a");
+  window.attach(a, 200, 0);
+  window.attach(b, 10, 100);
+  window.attach(c, 100, 50);
+  ASSERT_TRUE(rig::show_on_screen(window));
+  ASSERT_TRUE(rig::focus_and_wait(a));
+  struct Step {
+    const char *name;
+    Button &next;
+  } steps[] = {{"b", b}, {"c", c}, {"a again", a}};
+  for (const Step &step : steps) {
+    rig::press_tab(window);
+    EXPECT_TRUE(rig::wait_until([&] { return rig::has_keyboard(step.next); })) << step.name;
+  }
+  window.hide();
 }
 
 // A focused push button takes Return; elsewhere, a check box too, the default button does,

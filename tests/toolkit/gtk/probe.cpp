@@ -12,9 +12,19 @@ bool show_on_screen(Window &window) {
   return show_and_wait(window);
 }
 
+bool has_keyboard(FormControl &control) {
+  return focused(control.p.view);
+}
+
 bool focus_and_wait(FormControl &control) {
   control.focus();
-  return wait_until([&] { return focused(control.p.view); });
+  return wait_until([&] { return has_keyboard(control); });
+}
+
+// What Tab is bound to in a window; it moves the keyboard only in the window that has it.
+void press_tab(Window &window) {
+  wait_until([&] { return window.focused(); });
+  g_signal_emit_by_name(window.p.window, "move-focus", GTK_DIR_TAB_FORWARD);
 }
 
 // A button pressed from elsewhere stays down a moment before its click: the keys' effect is

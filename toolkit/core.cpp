@@ -67,7 +67,7 @@ void Toolkit::disable_screensaver() {
 
 uint32_t pToolkit::next_id = 100;
 
-pToolkit::pToolkit(Toolkit &self) : self(self) {}
+pToolkit::pToolkit(Toolkit &owner) : self(owner) {}
 
 Widget *pToolkit::find_widget(uint32_t id) {
   for (uint32_t i = 0; i < widgets.size(); i++)
@@ -75,7 +75,7 @@ Widget *pToolkit::find_widget(uint32_t id) {
   return nullptr;
 }
 
-pWidget::pWidget(Widget &self) : self(self), id(pToolkit::next_id++) {
+pWidget::pWidget(Widget &owner) : self(owner), id(pToolkit::next_id++) {
   orva::array<Widget *> &widgets = toolkit().p->widgets;
   widgets[widgets.size()] = &self;
 }
@@ -100,6 +100,9 @@ bool pWidget::visible() {
 }
 NativeHandle pWidget::handle() {
   return nullptr;
+}
+bool pWidget::created() {
+  return handle() != nullptr;
 }
 
 uintptr_t raise(const Slot &slot, EventType type, uint32_t param, Widget &sender) {
@@ -200,31 +203,51 @@ void report_drop(Window &window, orva::vector<orva::string> &names, int x, int y
 }
 
 Widget::Widget() : Widget(*new pWidget(*this)) {}
-Widget::Widget(pWidget &p) : type(WidgetType::Widget), p(p) {}
+Widget::Widget(pWidget &platform) : type(WidgetType::Widget), p(platform) {}
 // The platform object's destruction unregisters the widget; its native window stays until the
 // process ends.
 Widget::~Widget() {
   delete &p;
 }
 
+namespace {
+
+// Windows and controls have a native object once created; plain widgets and menu entries never
+// have one, and count as visible.
+bool has_native(WidgetType type) {
+  return type == WidgetType::Window || type >= WidgetType::FormControl;
+}
+
+} // namespace
+
 void Widget::show(bool state) {
-  p.show(state);
+  if (p.created()) p.show(state);
 }
 void Widget::hide() {
-  p.hide();
+  show(false);
 }
 bool Widget::visible() {
-  return p.visible();
+  return p.created() ? p.visible() : !has_native(type);
 }
 NativeHandle Widget::handle() {
   return p.handle();
 }
 
-pWindow::pWindow(Window &self) : pWidget(self), self(self) {}
+pWindow::pWindow(Window &owner) : pWidget(owner), self(owner) {}
 pWindow::~pWindow() {}
 
+ScreenPlace pWindow::place_on_screen(unsigned outer_width, unsigned outer_height) {
+  unsigned screen_width = toolkit().screen_width(), screen_height = toolkit().screen_height();
+  ScreenPlace place{0, 0, orva::min(outer_width, screen_width),
+                    orva::min(outer_height, screen_height)};
+  place.x = (screen_width - place.width) / 2;
+  place.y = (screen_height - place.height) / 2;
+  return place;
+}
+
 Window::Window() : Window(*new pWindow(*this)) {}
-Window::Window(pWindow &p) : Widget(p), status{p}, menu{p}, p(p) {
+Window::Window(pWindow &platform)
+    : Widget(platform), status{platform}, menu{platform}, p(platform) {
   type = WidgetType::Window;
 }
 
@@ -234,81 +257,88 @@ void Window::create(unsigned style, unsigned width, unsigned height, const char 
   p.width = width;
   p.height = height;
   p.create(title ? title : "");
+  if (!p.created()) return;
   p.accept_drops();
+  if (p.default_button && p.default_button->p.created()) p.apply_default();
 }
 void Window::set_text(const char *title) {
-  p.set_text(title ? title : "");
+  if (p.created()) p.set_text(title ? title : "");
 }
 void Window::focus() {
+  if (!p.created()) return;
   if (!p.visible()) p.show(true);
   p.focus();
 }
 bool Window::focused() {
-  return p.focused();
+  return p.created() && p.focused();
 }
 void Window::minimize() {
-  p.minimize();
+  if (p.created()) p.minimize();
 }
-// In full-screen mode the window covers the screen and keeps the size asked for before.
+// In full-screen mode the window covers the screen and keeps the size asked for before. Before
+// create the size is only recorded: create applies it.
 void Window::resize(unsigned width, unsigned height) {
   if (!p.is_fullscreen) {
     p.width = width;
     p.height = height;
   }
-  p.resize();
+  if (p.created()) p.resize();
 }
 void Window::move(int x, int y) {
-  if (!p.is_fullscreen) p.move(x, y);
+  if (p.created() && !p.is_fullscreen) p.move(x, y);
 }
 unsigned Window::width() {
-  return p.client_width();
+  return p.created() ? p.client_width() : 0;
 }
 unsigned Window::height() {
-  return p.client_height();
+  return p.created() ? p.client_height() : 0;
 }
 void Window::fullscreen() {
   if (p.is_fullscreen) return;
   p.is_fullscreen = true;
-  p.apply_fullscreen();
+  if (p.created()) p.apply_fullscreen();
 }
 void Window::unfullscreen() {
   if (!p.is_fullscreen) return;
   p.is_fullscreen = false;
-  p.apply_fullscreen();
+  if (p.created()) p.apply_fullscreen();
 }
 void Window::set_background_color(uint8_t red, uint8_t green, uint8_t blue) {
-  p.set_background_color(red, green, blue);
+  if (p.created()) p.set_background_color(red, green, blue);
 }
+// A value set before create is only recorded; create does not apply it.
 void Window::set_opacity(uint8_t value) {
   p.opacity = value;
-  p.apply_opacity();
+  if (p.created()) p.apply_opacity();
 }
 void Window::set_icon(unsigned width, unsigned height, const uint32_t *pixels) {
-  p.set_icon(width, height, pixels);
+  if (p.created()) p.set_icon(width, height, pixels);
 }
 void Window::attach(FormControl &control, int x, int y) {
-  p.attach(control, x, y);
+  if (p.created() && control.p.created()) p.attach(control, x, y);
 }
 void Window::attach(Window &child, int x, int y) {
-  p.attach(child, x, y);
+  if (p.created() && child.p.created()) p.attach(child, x, y);
 }
 void Window::attach(MenuGroup &group) {
-  p.attach(group);
+  if (p.created() && group.p.created) p.attach(group);
 }
 void Window::move(FormControl &control, int x, int y) {
-  p.move(control, x, y);
+  if (p.created() && control.p.created()) p.move(control, x, y);
 }
 void Window::move(Window &child, int x, int y) {
-  p.move(child, x, y);
+  if (p.created() && child.p.created()) p.move(child, x, y);
 }
+// Recorded at once; applied once both the window and the button are created.
 void Window::set_default(Button &button) {
   p.default_button = &button;
-  p.apply_default();
+  if (p.created() && button.p.created()) p.apply_default();
 }
 
 // The bars keep the client area's size: the window is sized anew around them, unless it
 // already has the status bar's room.
 void Window::StatusBar::show(bool state) {
+  if (!p.created()) return;
   p.show_status(state);
   if (!p.keeps_status_room) p.resize();
 }
@@ -316,13 +346,14 @@ void Window::StatusBar::hide() {
   show(false);
 }
 bool Window::StatusBar::visible() {
-  return p.status_visible();
+  return p.created() && p.status_visible();
 }
 void Window::StatusBar::set_text(const char *text) {
-  p.set_status_text(text ? text : "");
+  if (p.created()) p.set_status_text(text ? text : "");
 }
 
 void Window::MenuBar::show(bool state) {
+  if (!p.created()) return;
   p.show_menu(state);
   p.resize();
 }
@@ -330,31 +361,32 @@ void Window::MenuBar::hide() {
   show(false);
 }
 bool Window::MenuBar::visible() {
-  return p.menu_visible();
+  return p.created() && p.menu_visible();
 }
 
-pFormControl::pFormControl(FormControl &self) : pWidget(self), self(self) {}
+pFormControl::pFormControl(FormControl &owner) : pWidget(owner), self(owner) {}
 pFormControl::~pFormControl() {}
 
 FormControl::FormControl() : FormControl(*new pFormControl(*this)) {}
-FormControl::FormControl(pFormControl &p) : Widget(p), p(p) {
+FormControl::FormControl(pFormControl &platform) : Widget(platform), p(platform) {
   type = WidgetType::FormControl;
 }
 
 void FormControl::resize(unsigned width, unsigned height) {
-  p.resize(width, height);
+  if (p.created()) p.resize(width, height);
 }
 void FormControl::enable(bool state) {
-  p.enable(state);
+  if (p.created()) p.enable(state);
 }
 void FormControl::disable() {
-  p.enable(false);
+  enable(false);
 }
+// A control that is not there yet is not greyed out.
 bool FormControl::enabled() {
-  return p.enabled();
+  return !p.created() || p.enabled();
 }
 void FormControl::focus() {
-  p.focus();
+  if (p.created()) p.focus();
 }
 
 } // namespace libtavo

@@ -246,7 +246,9 @@ struct FormControl : Widget {
 
 // Controls are made by create() as hidden children of the toolkit's default parent and show
 // once a window attaches them. A null text is taken as empty. The flags word is read only where
-// a class names its flags.
+// a class names its flags. Until create, a window's or control's operations do nothing and raise
+// nothing, and its queries answer as for an empty, unchecked, enabled control with no selection
+// (a window's size is 0).
 
 struct Label : FormControl {
   pLabel &p;

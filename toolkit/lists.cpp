@@ -17,19 +17,20 @@ void split_fields(orva::lstring &fields, const char *text) {
 
 } // namespace
 
-pListbox::pListbox(Listbox &self) : pFormControl(self), self(self) {}
+pListbox::pListbox(Listbox &owner) : pFormControl(owner), self(owner) {}
 
 Listbox::Listbox() : FormControl(*new pListbox(*this)), p(static_cast<pListbox &>(FormControl::p)) {
   type = WidgetType::Listbox;
 }
 // An empty header gives one column with an empty title; a text that ends in "\n" gives a last
 // row with an empty first cell.
-void Listbox::create(unsigned flags, unsigned width, unsigned height, const char *header,
+void Listbox::create(unsigned flags, unsigned width, unsigned height, const char *heading,
                      const char *text) {
   orva::lstring titles;
-  split_fields(titles, header);
+  split_fields(titles, heading);
   p.column_count = titles.size();
   p.create(flags, width, height, titles);
+  if (!p.created()) return;
   if (text && *text) {
     orva::lstring rows;
     orva::split(rows, "\n", text);
@@ -38,32 +39,34 @@ void Listbox::create(unsigned flags, unsigned width, unsigned height, const char
   autosize_columns();
 }
 void Listbox::autosize_columns() {
-  p.autosize_columns();
+  if (p.created()) p.autosize_columns();
 }
 void Listbox::set_column_width(unsigned column, unsigned width) {
-  p.set_column_width(column, width);
+  if (p.created() && column < p.column_count) p.set_column_width(column, width);
 }
 void Listbox::add_item(const char *text) {
+  if (!p.created()) return;
   orva::lstring fields;
   split_fields(fields, text);
   p.add_row(fields);
 }
 void Listbox::set_item(unsigned index, const char *text) {
+  if (!p.created()) return;
   orva::lstring fields;
   split_fields(fields, text);
   p.set_row(index, fields);
 }
 int Listbox::get_selection() {
-  return p.get_selection();
+  return p.created() ? p.get_selection() : -1;
 }
 void Listbox::set_selection(int index) {
-  p.set_selection(index);
+  if (p.created()) p.set_selection(index);
 }
 void Listbox::reset() {
-  p.reset();
+  if (p.created()) p.reset();
 }
 
-pCombobox::pCombobox(Combobox &self) : pFormControl(self), self(self) {}
+pCombobox::pCombobox(Combobox &owner) : pFormControl(owner), self(owner) {}
 
 Combobox::Combobox()
     : FormControl(*new pCombobox(*this)), p(static_cast<pCombobox &>(FormControl::p)) {
@@ -74,21 +77,23 @@ void Combobox::create(unsigned, unsigned width, unsigned height, const char *) {
 }
 // The first entry of an empty list becomes the selection, without an event.
 void Combobox::add_item(const char *text) {
+  if (!p.created()) return;
   p.add_item(text ? text : "");
   if (p.count() == 1) set_selection(0);
 }
 void Combobox::set_selection(int index) {
+  if (!p.created()) return;
   p.selection = index;
   p.set_selection(index);
 }
 int Combobox::get_selection() {
-  return p.get_selection();
+  return p.created() ? p.get_selection() : -1;
 }
 void Combobox::reset() {
-  p.reset();
+  if (p.created()) p.reset();
 }
 
-pProgressbar::pProgressbar(Progressbar &self) : pFormControl(self), self(self) {}
+pProgressbar::pProgressbar(Progressbar &owner) : pFormControl(owner), self(owner) {}
 
 Progressbar::Progressbar()
     : FormControl(*new pProgressbar(*this)), p(static_cast<pProgressbar &>(FormControl::p)) {
@@ -98,13 +103,13 @@ void Progressbar::create(unsigned, unsigned width, unsigned height) {
   p.create(width, height);
 }
 void Progressbar::set_progress(unsigned value) {
-  p.set_progress(orva::min(value, 100u));
+  if (p.created()) p.set_progress(orva::min(value, 100u));
 }
 unsigned Progressbar::get_progress() {
-  return orva::min(p.get_progress(), 100u);
+  return p.created() ? orva::min(p.get_progress(), 100u) : 0;
 }
 
-pSlider::pSlider(Slider &self) : pFormControl(self), self(self) {}
+pSlider::pSlider(Slider &owner) : pFormControl(owner), self(owner) {}
 
 Slider::Slider() : FormControl(*new pSlider(*this)), p(static_cast<pSlider &>(FormControl::p)) {
   type = WidgetType::Slider;
@@ -116,36 +121,37 @@ void Slider::create(unsigned flags, unsigned width, unsigned height, unsigned le
 // Where the thumb really is, beyond the range at its nearest end, is remembered: a later move
 // of the user that leaves it there is then no change.
 void Slider::set_position(unsigned position) {
+  if (!p.created()) return;
   p.set_position(position);
   p.position = p.get_position();
 }
 unsigned Slider::get_position() {
-  return p.get_position();
+  return p.created() ? p.get_position() : 0;
 }
 
-pCanvas::pCanvas(Canvas &self) : pFormControl(self), self(self) {}
+pCanvas::pCanvas(Canvas &owner) : pFormControl(owner), self(owner) {}
 
 pCanvas::~pCanvas() {
   delete[] buffer;
 }
 
-void pCanvas::resize(unsigned width, unsigned height) {
+void pCanvas::resize(unsigned new_width, unsigned new_height) {
   delete[] buffer;
   buffer = nullptr;
-  pitch = this->width = this->height = 0;
+  pitch = width = height = 0;
   // A picture whose bytes do not fit a signed 32-bit count could not be addressed by the
   // native drawing calls: such a size, like memory that cannot be had, leaves the canvas
   // without a picture, and it shows black.
-  uint64_t bytes = uint64_t(width) * 4 * height;
+  uint64_t bytes = uint64_t(new_width) * 4 * new_height;
   if (bytes && bytes <= INT32_MAX) {
-    buffer = new (std::nothrow) uint32_t[size_t(width) * height](); // zero: black
+    buffer = new (std::nothrow) uint32_t[size_t(new_width) * new_height](); // zero: black
     if (buffer) {
-      pitch = width * 4;
-      this->width = width;
-      this->height = height;
+      pitch = new_width * 4;
+      width = new_width;
+      height = new_height;
     }
   }
-  pFormControl::resize(width, height);
+  pFormControl::resize(new_width, new_height);
   redraw(); // a resize to the same size changes nothing on screen by itself
 }
 
@@ -154,10 +160,10 @@ Canvas::Canvas() : FormControl(*new pCanvas(*this)), p(static_cast<pCanvas &>(Fo
 }
 void Canvas::create(unsigned, unsigned width, unsigned height) {
   p.create(width, height);
-  p.resize(width, height);
+  resize(width, height);
 }
 void Canvas::resize(unsigned width, unsigned height) {
-  p.resize(width, height);
+  if (p.created()) p.resize(width, height);
 }
 uint32_t *Canvas::buffer() {
   return p.buffer;
@@ -172,7 +178,7 @@ unsigned Canvas::height() {
   return p.height;
 }
 void Canvas::redraw() {
-  p.redraw();
+  if (p.created()) p.redraw();
 }
 
 } // namespace libtavo

@@ -90,10 +90,10 @@ TEST(MenuBar, ShownByTheFirstGroupAndKeepingTheClientSize) {
     void (*act)(Window &);
     bool visible;
   } steps[] = {
-      {"hide", [](Window &w) { w.menu.hide(); }, false},
-      {"show", [](Window &w) { w.menu.show(true); }, true},
-      {"show(false)", [](Window &w) { w.menu.show(false); }, false},
-      {"show again", [](Window &w) { w.menu.show(true); }, true},
+      {"hide", [](Window &shown) { shown.menu.hide(); }, false},
+      {"show", [](Window &shown) { shown.menu.show(true); }, true},
+      {"show(false)", [](Window &shown) { shown.menu.show(false); }, false},
+      {"show again", [](Window &shown) { shown.menu.show(true); }, true},
   };
   for (const Step &step : steps) {
     SCOPED_TRACE(step.what);

@@ -367,3 +367,135 @@ TEST(WindowRules, TheClientSizeStaysThroughBarsFullScreenAndFocus) {
 }
 
 } // namespace
+
+// Nothing before create: every operation on a widget that has no native object yet does
+// nothing and raises nothing, and the queries answer as for an empty, enabled control. The
+// check rules would otherwise see an unchecked box and report a press that never showed.
+TEST(BeforeCreateRules, OperationsDoNothingAndRaiseNothing) {
+  Window &w = make<Window>();
+  Label &label = make<Label>();
+  Button &button = make<Button>();
+  Checkbox &box = make<Checkbox>();
+  Radiobox &radio = make<Radiobox>();
+  Editbox &edit = make<Editbox>();
+  Listbox &list = make<Listbox>();
+  Combobox &combo = make<Combobox>();
+  Progressbar &meter = make<Progressbar>();
+  Slider &slider = make<Slider>();
+  Canvas &canvas = make<Canvas>();
+  MenuGroup &group = make<MenuGroup>();
+  MenuCheckItem &check = make<MenuCheckItem>();
+  MenuRadioItem &choice = make<MenuRadioItem>();
+  rig::Recorder raised;
+  box.on_press = radio.on_press = check.on_press = choice.on_press = raised.slot();
+  edit.on_change = list.on_change = combo.on_change = slider.on_change = raised.slot();
+  w.on_close = raised.slot();
+  struct Row {
+    const char *what;
+    std::function<void()> act;
+    std::function<bool()> holds;
+  } rows[] = {
+      {"window",
+       [&] {
+         w.set_text("t");
+         w.resize(50, 40);
+         w.move(5, 5);
+         w.focus();
+         w.show(true);
+         w.status.show(true);
+         w.status.set_text("s");
+         w.menu.show(true);
+         w.set_opacity(100);
+         w.fullscreen();
+         w.unfullscreen();
+         w.minimize();
+         w.attach(label, 0, 0);
+         w.attach(group);
+         w.set_default(button);
+       },
+       [&] {
+         return !w.visible() && !w.focused() && !w.width() && !w.height() && !w.status.visible() &&
+                !w.menu.visible() && !w.handle();
+       }},
+      {"label and button",
+       [&] {
+         label.set_text("l");
+         button.set_text("b");
+         button.resize(9, 9);
+         button.disable();
+         button.focus();
+         button.show(true);
+       },
+       [&] { return !label.visible() && !button.visible() && button.enabled(); }},
+      {"check box",
+       [&] {
+         box.check(true);
+         box.uncheck();
+         box.check(true);
+       },
+       [&] { return !box.checked(); }},
+      {"radio box",
+       [&] {
+         radio.check();
+         radio.set_text("r");
+       },
+       [&] { return !radio.checked(); }},
+      {"edit box", [&] { edit.set_text("text"); },
+       [&] {
+         char text[8] = "x";
+         return edit.get_text(text, sizeof text) == 0 && !*text;
+       }},
+      {"list",
+       [&] {
+         list.add_item("a\tb");
+         list.set_item(0, "c");
+         list.set_selection(0);
+         list.set_column_width(0, 30);
+         list.autosize_columns();
+         list.reset();
+       },
+       [&] { return list.get_selection() == -1; }},
+      {"combo box",
+       [&] {
+         combo.add_item("a");
+         combo.set_selection(0);
+         combo.reset();
+       },
+       [&] { return combo.get_selection() == -1; }},
+      {"meter and slider",
+       [&] {
+         meter.set_progress(50);
+         slider.set_position(3);
+       },
+       [&] { return meter.get_progress() == 0 && slider.get_position() == 0; }},
+      {"canvas",
+       [&] {
+         canvas.resize(8, 8);
+         canvas.redraw();
+       },
+       [&] { return !canvas.buffer() && !canvas.width() && !canvas.pitch(); }},
+      {"menu entries",
+       [&] {
+         group.attach(check);
+         check.check(true);
+         choice.check();
+         check.disable();
+       },
+       [&] { return !check.checked() && !choice.checked() && check.enabled(); }},
+  };
+  for (Row &row : rows) {
+    SCOPED_TRACE(row.what);
+    row.act();
+    EXPECT_TRUE(row.holds());
+    EXPECT_EQ(raised.calls, 0);
+  }
+  // Created later, the widgets start as create makes them.
+  box.create(0, 80, 20, "Check");
+  EXPECT_FALSE(box.checked());
+  group.create("&Group");
+  check.create("Check");
+  group.attach(check);
+  check.check(true);
+  EXPECT_TRUE(check.checked());
+  EXPECT_EQ(raised.calls, 1);
+}

@@ -1,6 +1,7 @@
 // pmenucontrol.h -- the platform base of every menu entry, as every backend implements it:
-// the caption is portable. An entry's hooks act on the menu it was attached to, so they do
-// nothing before it is attached (enabled() then answers true, checked() false). A backend's
+// the caption is portable. An entry's hooks act on the menu it was attached to, so the portable
+// classes call them only once it is attached (before, enabled() answers true and checked()
+// false without them). A backend's
 // own pmenucontrol.h defines pMenuControlNative, the native members it adds, and then includes
 // this header.
 #pragma once
@@ -10,7 +11,8 @@ namespace libtavo {
 class pMenuControl : public pWidget, public pMenuControlNative {
 public:
   MenuControl &self;
-  char *text = nullptr; // owned copy of the caption
+  char *text = nullptr;  // owned copy of the caption
+  bool attached = false; // appended to a created group's menu
 
   explicit pMenuControl(MenuControl &self);
   ~pMenuControl() override;

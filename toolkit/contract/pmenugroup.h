@@ -8,6 +8,7 @@ namespace libtavo {
 class pMenuGroup : public pMenuControl, public pMenuGroupNative {
 public:
   MenuGroup &self;
+  bool created = false; // create has made the native menu
 
   explicit pMenuGroup(MenuGroup &self);
 

@@ -12,6 +12,9 @@ namespace libtavo {
 class pToolkit : public pToolkitNative {
 public:
   static uint32_t next_id; // the identifier the next platform object takes; 100 at start
+  // What a file dialog tells the user who chose a name longer than the program takes.
+  static constexpr const char *name_too_long =
+      "This name is too long: the program takes names of at most 259 bytes. Choose a shorter one.";
 
   Toolkit &self;
   bool screensaver_enabled = true;
@@ -35,11 +38,13 @@ public:
   // A modal dialog over `owner` (null: none) for choosing an existing file to open, or a
   // file name to save to, offering the entries of `filter` (see file_filters) and starting
   // in the folder `path` ("": the dialog's own choice). True when a file was chosen: its full
-  // path, shorter than 260 bytes, is then in `filename`; otherwise `filename` is empty.
+  // path, shorter than 260 bytes, is then in `filename`; otherwise `filename` is empty. A
+  // longer name is never cut nor dropped unsaid: the dialog tells the user name_too_long and
+  // stays, so that the user chooses again or cancels.
   bool file_open(Window *owner, char *filename, const char *path, const char *filter);
   bool file_save(Window *owner, char *filename, const char *path, const char *filter);
   // A modal folder chooser over `owner`: true when a folder was chosen, its path (shorter
-  // than 260 bytes) then in `path`; otherwise `path` is empty.
+  // than 260 bytes, a longer one refused as above) then in `path`; otherwise `path` is empty.
   bool folder_select(Window *owner, char *path);
   // A modal question over `owner` (null: none) with the buttons Yes and No, No the default
   // (the button Return presses and the one that has the focus). True when Yes was chosen.

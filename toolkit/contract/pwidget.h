@@ -2,6 +2,13 @@
 // identifier and the registration are portable, showing and the native handle are the
 // backend's. A backend's own pwidget.h defines pWidgetNative, the native members it adds, and
 // then includes this header.
+//
+// Nothing before create: the portable classes call no hook of a window or control but its
+// create before that create has made the native object (created() is true), and no hook of a
+// menu entry but a group's create before the entry is attached to a created group. Until then
+// the public operations do nothing and the queries answer as for an empty, unchecked, enabled
+// control with no selection; a window answers 0 for its size and false for its bars. So no
+// backend tests its native objects for null in a hook.
 #pragma once
 
 #include "toolkit/contract/events.h"
@@ -27,6 +34,8 @@ public:
   virtual bool visible();
   // The native window or control; null before create.
   virtual NativeHandle handle();
+  // Portable: whether create has made the native object, that is handle() is not null.
+  bool created();
   // Unregisters the widget: native events that still arrive for its native objects find
   // nothing instead of a destroyed object. The native objects themselves stay.
   virtual ~pWidget();

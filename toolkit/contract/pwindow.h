@@ -6,6 +6,11 @@
 
 namespace libtavo {
 
+// Where a window's frame goes on the screen: its top-left corner and its outer size.
+struct ScreenPlace {
+  unsigned x, y, width, height;
+};
+
 class pWindow : public pWidget, public pWindowNative {
 public:
   Window &self;
@@ -19,6 +24,11 @@ public:
 
   explicit pWindow(Window &self);
   ~pWindow() override;
+
+  // Portable: fits a frame of outer_width x outer_height to the screen the runtime reports:
+  // each side longer than the screen's is cut to it and placed at 0, a shorter one centred
+  // (the remainder of the halving dropped). resize() places the window by it.
+  static ScreenPlace place_on_screen(unsigned outer_width, unsigned outer_height);
 
   // Hooks.
   // Shows the window and gives it the keyboard, or hides it.
@@ -52,7 +62,7 @@ public:
   void apply_fullscreen();
   // Paints the client area's background in this colour from now on.
   void set_background_color(uint8_t red, uint8_t green, uint8_t blue);
-  // Makes the window as opaque as `opacity` says; before create it does nothing.
+  // Makes the window as opaque as `opacity` says.
   void apply_opacity();
   // Gives the window an icon of width x height pixels 0xAARRGGBB, rows top to bottom.
   void set_icon(unsigned width, unsigned height, const uint32_t *pixels);

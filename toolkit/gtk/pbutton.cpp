@@ -19,7 +19,6 @@ void pButton::create(unsigned width, unsigned height, const char *text) {
 }
 
 void pButton::set_text(const char *text) {
-  if (!widget) return;
   gtk_button_set_label(GTK_BUTTON(widget), text);
   fit_text(gtk_bin_get_child(GTK_BIN(widget)));
 }

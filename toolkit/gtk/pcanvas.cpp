@@ -24,14 +24,14 @@ gboolean on_draw(GtkWidget *, cairo_t *cairo, gpointer data) {
 
 } // namespace
 
-void pCanvas::create(unsigned width, unsigned height) {
+void pCanvas::create(unsigned area_width, unsigned area_height) {
   GtkWidget *area = gtk_drawing_area_new();
   g_signal_connect(area, "draw", G_CALLBACK(on_draw), signal_data(*this));
-  adopt(*this, area, width, height);
+  adopt(*this, area, area_width, area_height);
 }
 
 void pCanvas::redraw() {
-  if (widget) gtk_widget_queue_draw(widget);
+  gtk_widget_queue_draw(widget);
 }
 
 } // namespace libtavo

@@ -27,17 +27,15 @@ void pCheckbox::create(unsigned width, unsigned height, const char *text) {
 }
 
 void pCheckbox::set_text(const char *text) {
-  if (!widget) return;
   gtk_button_set_label(GTK_BUTTON(widget), text);
   fit_text(gtk_bin_get_child(GTK_BIN(widget)));
 }
 
 bool pCheckbox::checked() {
-  return widget && gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(widget));
+  return gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(widget));
 }
 
 void pCheckbox::set_checked(bool state) {
-  if (!widget) return;
   Quiet quiet(widget, *this);
   gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(widget), state);
 }

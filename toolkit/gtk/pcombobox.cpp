@@ -18,28 +18,25 @@ void pCombobox::create(unsigned width, unsigned height) {
 }
 
 void pCombobox::add_item(const char *text) {
-  if (widget) gtk_combo_box_text_append_text(GTK_COMBO_BOX_TEXT(widget), text);
+  gtk_combo_box_text_append_text(GTK_COMBO_BOX_TEXT(widget), text);
 }
 
 unsigned pCombobox::count() {
-  if (!widget) return 0;
   return unsigned(
       gtk_tree_model_iter_n_children(gtk_combo_box_get_model(GTK_COMBO_BOX(widget)), nullptr));
 }
 
 void pCombobox::set_selection(int index) {
-  if (!widget) return;
   Quiet quiet(widget, *this);
   gtk_combo_box_set_active(GTK_COMBO_BOX(widget),
                            index >= 0 && unsigned(index) < count() ? index : -1);
 }
 
 int pCombobox::get_selection() {
-  return widget ? gtk_combo_box_get_active(GTK_COMBO_BOX(widget)) : -1;
+  return gtk_combo_box_get_active(GTK_COMBO_BOX(widget));
 }
 
 void pCombobox::reset() {
-  if (!widget) return;
   Quiet quiet(widget, *this);
   gtk_combo_box_text_remove_all(GTK_COMBO_BOX_TEXT(widget));
 }

@@ -48,7 +48,6 @@ void pEditbox::create(unsigned flags, unsigned width, unsigned height) {
 }
 
 void pEditbox::set_text(const char *text) {
-  if (!view) return;
   if (GTK_IS_ENTRY(view))
     gtk_entry_set_text(GTK_ENTRY(view), text);
   else

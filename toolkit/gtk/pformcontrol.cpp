@@ -25,11 +25,11 @@ gboolean pass_files_on(GtkWidget *widget, GdkDragContext *context, gint, gint, g
 } // namespace
 
 void pFormControl::show(bool state) {
-  if (widget) gtk_widget_set_visible(widget, state);
+  gtk_widget_set_visible(widget, state);
 }
 
 bool pFormControl::visible() {
-  return widget && gtk_widget_get_visible(widget);
+  return gtk_widget_get_visible(widget);
 }
 
 NativeHandle pFormControl::handle() {
@@ -37,19 +37,19 @@ NativeHandle pFormControl::handle() {
 }
 
 void pFormControl::resize(unsigned width, unsigned height) {
-  if (widget) gtk_widget_set_size_request(widget, int(width), int(height));
+  gtk_widget_set_size_request(widget, int(width), int(height));
 }
 
 void pFormControl::enable(bool state) {
-  if (widget) gtk_widget_set_sensitive(widget, state);
+  gtk_widget_set_sensitive(widget, state);
 }
 
 bool pFormControl::enabled() {
-  return !widget || gtk_widget_get_sensitive(widget);
+  return gtk_widget_get_sensitive(widget);
 }
 
 void pFormControl::focus() {
-  if (view) gtk_widget_grab_focus(view);
+  gtk_widget_grab_focus(view);
 }
 
 void adopt(pFormControl &control, GtkWidget *widget, unsigned width, unsigned height,

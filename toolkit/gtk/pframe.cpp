@@ -8,7 +8,7 @@ void pFrame::create(unsigned width, unsigned height, const char *text) {
 }
 
 void pFrame::set_text(const char *text) {
-  if (widget) gtk_frame_set_label(GTK_FRAME(widget), text);
+  gtk_frame_set_label(GTK_FRAME(widget), text);
 }
 
 } // namespace libtavo

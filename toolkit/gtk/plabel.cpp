@@ -11,7 +11,7 @@ void pLabel::create(unsigned width, unsigned height, const char *text) {
 }
 
 void pLabel::set_text(const char *text) {
-  if (widget) gtk_label_set_text(GTK_LABEL(widget), text);
+  gtk_label_set_text(GTK_LABEL(widget), text);
 }
 
 } // namespace libtavo

@@ -65,7 +65,6 @@ void pListbox::create(unsigned flags, unsigned width, unsigned height,
 }
 
 void pListbox::autosize_columns() {
-  if (!view) return;
   for (unsigned i = 0; i < column_count; i++)
     gtk_tree_view_column_set_sizing(gtk_tree_view_get_column(tree(*this), gint(i)),
                                     GTK_TREE_VIEW_COLUMN_GROW_ONLY);
@@ -73,14 +72,12 @@ void pListbox::autosize_columns() {
 }
 
 void pListbox::set_column_width(unsigned column, unsigned width) {
-  if (!view || column >= column_count) return;
   GtkTreeViewColumn *native = gtk_tree_view_get_column(tree(*this), gint(column));
   gtk_tree_view_column_set_sizing(native, GTK_TREE_VIEW_COLUMN_FIXED);
   gtk_tree_view_column_set_fixed_width(native, gint(width));
 }
 
 void pListbox::add_row(const orva::lstring &fields) {
-  if (!view) return;
   GtkTreeIter row;
   gtk_list_store_append(rows_of(*this), &row);
   set_cells(*this, row, fields);
@@ -88,16 +85,14 @@ void pListbox::add_row(const orva::lstring &fields) {
 
 void pListbox::set_row(unsigned index, const orva::lstring &fields) {
   GtkTreeIter row;
-  if (view &&
-      gtk_tree_model_iter_nth_child(GTK_TREE_MODEL(rows_of(*this)), &row, nullptr, gint(index)))
+  if (gtk_tree_model_iter_nth_child(GTK_TREE_MODEL(rows_of(*this)), &row, nullptr, gint(index)))
     set_cells(*this, row, fields);
 }
 
 int pListbox::get_selection() {
   GtkTreeModel *model = nullptr;
   GtkTreeIter row;
-  if (!view ||
-      !gtk_tree_selection_get_selected(gtk_tree_view_get_selection(tree(*this)), &model, &row))
+  if (!gtk_tree_selection_get_selected(gtk_tree_view_get_selection(tree(*this)), &model, &row))
     return -1;
   GtkTreePath *path = gtk_tree_model_get_path(model, &row);
   int index = gtk_tree_path_get_indices(path)[0];
@@ -107,7 +102,6 @@ int pListbox::get_selection() {
 
 // The cursor is the focused row; putting it on a row selects that row alone.
 void pListbox::set_selection(int index) {
-  if (!view) return;
   GtkTreeModel *model = GTK_TREE_MODEL(rows_of(*this));
   if (index < 0 || index >= gtk_tree_model_iter_n_children(model, nullptr)) {
     gtk_tree_selection_unselect_all(gtk_tree_view_get_selection(tree(*this)));
@@ -119,7 +113,7 @@ void pListbox::set_selection(int index) {
 }
 
 void pListbox::reset() {
-  if (view) gtk_list_store_clear(rows_of(*this));
+  gtk_list_store_clear(rows_of(*this));
 }
 
 } // namespace libtavo

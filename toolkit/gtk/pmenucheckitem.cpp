@@ -4,11 +4,10 @@
 namespace libtavo {
 
 bool pMenuCheckItem::checked() {
-  return item && gtk_check_menu_item_get_active(GTK_CHECK_MENU_ITEM(item));
+  return gtk_check_menu_item_get_active(GTK_CHECK_MENU_ITEM(item));
 }
 
 void pMenuCheckItem::set_checked(bool state) {
-  if (!item) return;
   Quiet quiet(item, *this);
   gtk_check_menu_item_set_active(GTK_CHECK_MENU_ITEM(item), state);
 }

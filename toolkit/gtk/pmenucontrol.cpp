@@ -4,11 +4,11 @@
 namespace libtavo {
 
 void pMenuControl::enable(bool state) {
-  if (item) gtk_widget_set_sensitive(item, state);
+  gtk_widget_set_sensitive(item, state);
 }
 
 bool pMenuControl::enabled() {
-  return !item || gtk_widget_get_sensitive(item);
+  return gtk_widget_get_sensitive(item);
 }
 
 orva::string mnemonic_of(const char *caption) {

@@ -27,34 +27,33 @@ void pMenuGroup::create() {
 }
 
 void pMenuGroup::attach(MenuControl &entry) {
-  if (!menu) return;
   orva::string caption = mnemonic_of(entry.p.caption());
-  GtkWidget *item = nullptr;
+  GtkWidget *native = nullptr;
   GCallback chosen = G_CALLBACK(on_activate);
   switch (entry.type) {
   case WidgetType::MenuGroup:
-    item = gtk_menu_item_new_with_mnemonic(caption);
-    gtk_menu_item_set_submenu(GTK_MENU_ITEM(item), static_cast<MenuGroup &>(entry).p.menu);
+    native = gtk_menu_item_new_with_mnemonic(caption);
+    gtk_menu_item_set_submenu(GTK_MENU_ITEM(native), static_cast<MenuGroup &>(entry).p.menu);
     chosen = nullptr;
     break;
-  case WidgetType::MenuItem: item = gtk_menu_item_new_with_mnemonic(caption); break;
+  case WidgetType::MenuItem: native = gtk_menu_item_new_with_mnemonic(caption); break;
   case WidgetType::MenuCheckItem:
   case WidgetType::MenuRadioItem:
-    item = gtk_check_menu_item_new_with_mnemonic(caption);
-    gtk_check_menu_item_set_draw_as_radio(GTK_CHECK_MENU_ITEM(item),
+    native = gtk_check_menu_item_new_with_mnemonic(caption);
+    gtk_check_menu_item_set_draw_as_radio(GTK_CHECK_MENU_ITEM(native),
                                           entry.type == WidgetType::MenuRadioItem);
     chosen = G_CALLBACK(on_check_activate);
     break;
   case WidgetType::MenuSeparator:
-    item = gtk_separator_menu_item_new();
+    native = gtk_separator_menu_item_new();
     chosen = nullptr;
     break;
   default: return;
   }
-  if (chosen) g_signal_connect(item, "activate", chosen, signal_data(entry.p));
-  gtk_widget_show(item);
-  gtk_menu_shell_append(GTK_MENU_SHELL(menu), item);
-  entry.p.item = item;
+  if (chosen) g_signal_connect(native, "activate", chosen, signal_data(entry.p));
+  gtk_widget_show(native);
+  gtk_menu_shell_append(GTK_MENU_SHELL(menu), native);
+  entry.p.item = native;
 }
 
 } // namespace libtavo

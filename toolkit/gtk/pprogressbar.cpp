@@ -21,11 +21,10 @@ void pProgressbar::create(unsigned width, unsigned height) {
 }
 
 void pProgressbar::set_progress(unsigned value) {
-  if (widget) gtk_progress_bar_set_fraction(GTK_PROGRESS_BAR(widget), value / 100.0);
+  gtk_progress_bar_set_fraction(GTK_PROGRESS_BAR(widget), value / 100.0);
 }
 
 unsigned pProgressbar::get_progress() {
-  if (!widget) return 0;
   return unsigned(std::lround(gtk_progress_bar_get_fraction(GTK_PROGRESS_BAR(widget)) * 100));
 }
 

@@ -32,17 +32,15 @@ void pRadiobox::create(unsigned width, unsigned height, const char *text) {
 }
 
 void pRadiobox::set_text(const char *text) {
-  if (!widget) return;
   gtk_button_set_label(GTK_BUTTON(widget), text);
   fit_text(gtk_bin_get_child(GTK_BIN(widget)));
 }
 
 bool pRadiobox::checked() {
-  return widget && gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(widget));
+  return gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(widget));
 }
 
 void pRadiobox::set_checked(bool state) {
-  if (!widget) return;
   marked = state;
   show_mark(*this);
 }

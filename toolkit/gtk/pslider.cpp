@@ -25,14 +25,13 @@ void pSlider::create(bool vertical, unsigned width, unsigned height, unsigned le
 }
 
 // The range holds a value beyond its ends at the nearest one.
-void pSlider::set_position(unsigned position) {
-  if (!widget) return;
+void pSlider::set_position(unsigned thumb) {
   Quiet quiet(widget, *this);
-  gtk_range_set_value(GTK_RANGE(widget), position);
+  gtk_range_set_value(GTK_RANGE(widget), thumb);
 }
 
 unsigned pSlider::get_position() {
-  return widget ? unsigned(std::lround(gtk_range_get_value(GTK_RANGE(widget)))) : 0;
+  return unsigned(std::lround(gtk_range_get_value(GTK_RANGE(widget))));
 }
 
 } // namespace libtavo

@@ -3,6 +3,7 @@
 #include "toolkit/gtk/ptoolkit.h"
 
 #include "toolkit/gtk/platform.h"
+#include "toolkit/keys.h"
 
 #include <cstring>
 
@@ -47,7 +48,8 @@ orva::string chooser_pattern(const char *pattern) {
 }
 
 // Runs a chooser of `action` over `owner` and copies the chosen path into `chosen` (260
-// bytes); a path that does not fit counts as no choice.
+// bytes). A path that does not fit is refused with a word to the user, over the chooser, which
+// then stays for another choice.
 bool run_chooser(GtkFileChooserAction action, const char *title, const char *accept, Window *owner,
                  char *chosen, const char *path, const char *filter) {
   chosen[0] = 0;
@@ -69,11 +71,23 @@ bool run_chooser(GtkFileChooserAction action, const char *title, const char *acc
   gchar *current = g_get_current_dir();
   gtk_file_chooser_set_current_folder(chooser, *path ? path : current);
   g_free(current);
-  bool accepted = gtk_dialog_run(GTK_DIALOG(dialog)) == GTK_RESPONSE_ACCEPT;
-  gchar *name = accepted ? gtk_file_chooser_get_filename(chooser) : nullptr;
-  bool fits = name && strlen(name) < 260;
-  if (fits) strcpy(chosen, name);
-  g_free(name);
+  bool fits = false, choosing = true;
+  while (choosing && gtk_dialog_run(GTK_DIALOG(dialog)) == GTK_RESPONSE_ACCEPT) {
+    gchar *name = gtk_file_chooser_get_filename(chooser);
+    fits = name && strlen(name) < 260;
+    if (fits) strcpy(chosen, name);
+    if (name && !fits) {
+      GtkWidget *refusal =
+          gtk_message_dialog_new(GTK_WINDOW(dialog), GTK_DIALOG_MODAL, GTK_MESSAGE_WARNING,
+                                 GTK_BUTTONS_OK, "%s", pToolkit::name_too_long);
+      gtk_window_set_title(GTK_WINDOW(refusal), title);
+      gtk_dialog_run(GTK_DIALOG(refusal));
+      gtk_widget_destroy(refusal);
+    } else {
+      choosing = false; // chosen, or a place that is no file
+    }
+    g_free(name);
+  }
   gtk_widget_destroy(dialog);
   return fits;
 }
@@ -183,23 +197,16 @@ void pToolkit::apply_screensaver() {
   }
 }
 
+// A letter is the same key with Shift held or not.
 uint16_t pToolkitNative::translate_key(unsigned key) {
-  if (key == GDK_KEY_Escape) return 1;
-  if (key >= GDK_KEY_F1 && key <= GDK_KEY_F12) return 2 + (key - GDK_KEY_F1);
-  if (key >= GDK_KEY_1 && key <= GDK_KEY_9) return 18 + (key - GDK_KEY_1);
-  if (key == GDK_KEY_0) return 27;
-  if (key >= GDK_KEY_a && key <= GDK_KEY_z) return 37 + (key - GDK_KEY_a);
-  if (key >= GDK_KEY_A && key <= GDK_KEY_Z) return 37 + (key - GDK_KEY_A);
-  switch (key) {
-  case GDK_KEY_Up: return 89;
-  case GDK_KEY_Down: return 90;
-  case GDK_KEY_Left: return 91;
-  case GDK_KEY_Right: return 92;
-  case GDK_KEY_Tab: return 93;
-  case GDK_KEY_Return: return 94;
-  case GDK_KEY_space: return 95;
-  }
-  return 0;
+  static const KeyRun runs[] = {
+      {GDK_KEY_Escape, "escape", 1},  {GDK_KEY_F1, "f1", 12},    {GDK_KEY_1, "num_1", 9},
+      {GDK_KEY_0, "num_0", 1},        {GDK_KEY_a, "a", 26},      {GDK_KEY_A, "a", 26},
+      {GDK_KEY_Up, "up", 1},          {GDK_KEY_Down, "down", 1}, {GDK_KEY_Left, "left", 1},
+      {GDK_KEY_Right, "right", 1},    {GDK_KEY_Tab, "tab", 1},   {GDK_KEY_Return, "return", 1},
+      {GDK_KEY_space, "spacebar", 1},
+  };
+  return key_code_in(runs, key);
 }
 
 GdkMonitor *primary_monitor() {

@@ -14,7 +14,7 @@ Widget *widget_of(gpointer data) {
   return toolkit().p->find_widget(GPOINTER_TO_UINT(data));
 }
 
-Quiet::Quiet(gpointer instance, pWidget &widget) : instance(instance), data(signal_data(widget)) {
+Quiet::Quiet(gpointer blocked, pWidget &widget) : instance(blocked), data(signal_data(widget)) {
   if (instance)
     g_signal_handlers_block_matched(instance, G_SIGNAL_MATCH_DATA, 0, 0, nullptr, nullptr, data);
 }

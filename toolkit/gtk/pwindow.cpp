@@ -79,7 +79,6 @@ GdkRectangle primary_workarea() {
 } // namespace
 
 void pWindow::show(bool state) {
-  if (!window) return;
   if (!state) {
     gtk_widget_hide(window);
     return;
@@ -90,7 +89,7 @@ void pWindow::show(bool state) {
 }
 
 bool pWindow::visible() {
-  return window && gtk_widget_get_visible(window);
+  return gtk_widget_get_visible(window);
 }
 
 NativeHandle pWindow::handle() {
@@ -125,35 +124,31 @@ void pWindow::create(const char *title) {
 }
 
 void pWindow::set_text(const char *title) {
-  if (window) gtk_window_set_title(GTK_WINDOW(window), title);
+  gtk_window_set_title(GTK_WINDOW(window), title);
 }
 
 void pWindow::accept_drops() {
-  if (!window) return;
   gtk_drag_dest_set(window, GTK_DEST_DEFAULT_ALL, nullptr, 0, GDK_ACTION_COPY);
   gtk_drag_dest_add_uri_targets(window);
   g_signal_connect(window, "drag-data-received", G_CALLBACK(on_drag_data), signal_data(*this));
 }
 
 void pWindow::focus() {
-  if (window) gtk_window_present(GTK_WINDOW(window));
+  gtk_window_present(GTK_WINDOW(window));
 }
 
 bool pWindow::focused() {
-  return window && gtk_window_is_active(GTK_WINDOW(window));
+  return gtk_window_is_active(GTK_WINDOW(window));
 }
 
 void pWindow::minimize() {
-  if (window) gtk_window_iconify(GTK_WINDOW(window));
+  gtk_window_iconify(GTK_WINDOW(window));
 }
 
 // The client area asks for its size and the bars add theirs. What would be larger than the
 // screen is cut to it, from the client area, and placed at 0; in full-screen mode the client
 // area takes the screen less the bars.
 void pWindow::resize() {
-  if (!window) return;
-  unsigned screen_width = toolkit().screen_width();
-  unsigned screen_height = toolkit().screen_height();
   unsigned bars_width = 0, bars_height = 0;
   for (GtkWidget *bar : {menubar, statusbar}) {
     bool hidden = !gtk_widget_get_visible(bar);
@@ -167,47 +162,41 @@ void pWindow::resize() {
     bars_width = orva::max(bars_width, unsigned(bar_width));
     bars_height += unsigned(bar_height);
   }
-  unsigned client_width = is_fullscreen ? screen_width : width;
-  unsigned client_height = is_fullscreen ? screen_height : height;
-  client_width = orva::min(client_width, screen_width);
-  client_height = orva::min(client_height, screen_height - orva::min(bars_height, screen_height));
-  unsigned outer_width = orva::min(orva::max(client_width, bars_width), screen_width);
-  unsigned outer_height = client_height + bars_height;
+  // Full screen asks for more than any screen: the place then cuts it to the whole screen.
+  unsigned wanted_width = is_fullscreen ? UINT32_MAX : orva::max(width, bars_width);
+  unsigned wanted_height =
+      is_fullscreen ? UINT32_MAX : orva::min(height, UINT32_MAX - bars_height) + bars_height;
+  ScreenPlace place = place_on_screen(wanted_width, wanted_height);
+  unsigned client_width = is_fullscreen ? place.width : orva::min(width, place.width);
+  unsigned client_height = place.height - orva::min(bars_height, place.height);
   gtk_widget_set_size_request(client, int(client_width), int(client_height));
   // The hidden status bar's room stays empty below the client area.
-  if (keeps_status_room) gtk_widget_set_size_request(layout, -1, int(outer_height));
-  if (is_fullscreen)
-    gtk_window_move(GTK_WINDOW(window), 0, 0);
-  else if (is_centered)
-    gtk_window_move(GTK_WINDOW(window), int(screen_width - outer_width) / 2,
-                    int(screen_height - orva::min(outer_height, screen_height)) / 2);
+  if (keeps_status_room) gtk_widget_set_size_request(layout, -1, int(client_height + bars_height));
+  if (is_fullscreen || is_centered) gtk_window_move(GTK_WINDOW(window), int(place.x), int(place.y));
 }
 
 void pWindow::move(int x, int y) {
-  if (window) gtk_window_move(GTK_WINDOW(window), x, y);
+  gtk_window_move(GTK_WINDOW(window), x, y);
 }
 
 // What GTK gave the client area once the window is on screen, what it asks for before.
 unsigned pWindow::client_width() {
-  if (!client) return 0;
   if (gtk_widget_get_mapped(client)) return unsigned(gtk_widget_get_allocated_width(client));
-  int width = 0;
-  gtk_widget_get_size_request(client, &width, nullptr);
-  return unsigned(width);
+  int requested = 0;
+  gtk_widget_get_size_request(client, &requested, nullptr);
+  return unsigned(requested);
 }
 
 unsigned pWindow::client_height() {
-  if (!client) return 0;
   if (gtk_widget_get_mapped(client)) return unsigned(gtk_widget_get_allocated_height(client));
-  int height = 0;
-  gtk_widget_get_size_request(client, nullptr, &height);
-  return unsigned(height);
+  int requested = 0;
+  gtk_widget_get_size_request(client, nullptr, &requested);
+  return unsigned(requested);
 }
 
 // A desktop without a window manager honours no full-screen request: the window also covers the
 // screen by its own size and place.
 void pWindow::apply_fullscreen() {
-  if (!window) return;
   gtk_window_set_decorated(GTK_WINDOW(window), !is_fullscreen);
   if (is_fullscreen)
     gtk_window_fullscreen(GTK_WINDOW(window));
@@ -217,7 +206,6 @@ void pWindow::apply_fullscreen() {
 }
 
 void pWindow::set_background_color(uint8_t red, uint8_t green, uint8_t blue) {
-  if (!window) return;
   GtkStyleContext *style = gtk_widget_get_style_context(window);
   if (background) {
     gtk_style_context_remove_provider(style, GTK_STYLE_PROVIDER(background));
@@ -232,18 +220,18 @@ void pWindow::set_background_color(uint8_t red, uint8_t green, uint8_t blue) {
 }
 
 void pWindow::apply_opacity() {
-  if (window) gtk_widget_set_opacity(window, opacity / 255.0);
+  gtk_widget_set_opacity(window, opacity / 255.0);
 }
 
 // GDK's pixel buffers hold the bytes red, green, blue, alpha.
-void pWindow::set_icon(unsigned width, unsigned height, const uint32_t *pixels) {
-  if (!window || !width || !height || !pixels) return;
-  GdkPixbuf *icon = gdk_pixbuf_new(GDK_COLORSPACE_RGB, true, 8, int(width), int(height));
+void pWindow::set_icon(unsigned icon_width, unsigned icon_height, const uint32_t *pixels) {
+  if (!icon_width || !icon_height || !pixels) return;
+  GdkPixbuf *icon = gdk_pixbuf_new(GDK_COLORSPACE_RGB, true, 8, int(icon_width), int(icon_height));
   guchar *bytes = gdk_pixbuf_get_pixels(icon);
   int stride = gdk_pixbuf_get_rowstride(icon);
-  for (unsigned y = 0; y < height; y++) {
-    for (unsigned x = 0; x < width; x++) {
-      uint32_t pixel = pixels[size_t(y) * width + x];
+  for (unsigned y = 0; y < icon_height; y++) {
+    for (unsigned x = 0; x < icon_width; x++) {
+      uint32_t pixel = pixels[size_t(y) * icon_width + x];
       guchar *out = bytes + size_t(y) * stride + x * 4;
       out[0] = guchar(pixel >> 16);
       out[1] = guchar(pixel >> 8);
@@ -258,7 +246,6 @@ void pWindow::set_icon(unsigned width, unsigned height, const uint32_t *pixels) 
 // GTK's own Tab order would follow the places; the chain keeps the order of attach.
 void pWindow::attach(FormControl &control, int x, int y) {
   GtkWidget *widget = control.p.widget;
-  if (!client || !widget) return;
   if (GtkWidget *parent = gtk_widget_get_parent(widget))
     gtk_container_remove(GTK_CONTAINER(parent), widget);
   gtk_layout_put(GTK_LAYOUT(client), widget, x, y);
@@ -273,7 +260,7 @@ void pWindow::attach(FormControl &control, int x, int y) {
 
 void pWindow::attach(Window &child, int x, int y) {
   GtkWidget *panel = child.p.layout;
-  if (!client || !panel || gtk_widget_get_parent(panel) == client) return;
+  if (gtk_widget_get_parent(panel) == client) return;
   g_object_ref(panel);
   gtk_container_remove(GTK_CONTAINER(child.p.window), panel);
   gtk_layout_put(GTK_LAYOUT(client), panel, x, y);
@@ -282,7 +269,6 @@ void pWindow::attach(Window &child, int x, int y) {
 }
 
 void pWindow::attach(MenuGroup &group) {
-  if (!menubar) return;
   GtkWidget *entry = gtk_menu_item_new_with_mnemonic(mnemonic_of(group.p.caption()));
   gtk_menu_item_set_submenu(GTK_MENU_ITEM(entry), group.p.menu);
   g_signal_connect(group.p.menu, "show", G_CALLBACK(on_menu_shown), signal_data(*this));
@@ -293,43 +279,41 @@ void pWindow::attach(MenuGroup &group) {
 }
 
 void pWindow::move(FormControl &control, int x, int y) {
-  if (client && control.p.widget && gtk_widget_get_parent(control.p.widget) == client)
+  if (gtk_widget_get_parent(control.p.widget) == client)
     gtk_layout_move(GTK_LAYOUT(client), control.p.widget, x, y);
 }
 
 void pWindow::move(Window &child, int x, int y) {
-  if (client && child.p.layout && gtk_widget_get_parent(child.p.layout) == client)
+  if (gtk_widget_get_parent(child.p.layout) == client)
     gtk_layout_move(GTK_LAYOUT(client), child.p.layout, x, y);
 }
 
 // Return in a one-line edit box activates the window's default widget (see peditbox.cpp), as
 // it does on a focused check box; a focused push button takes Return for itself.
 void pWindow::apply_default() {
-  if (!window || !default_button || !default_button->p.widget) return;
   gtk_widget_set_can_default(default_button->p.widget, true);
   gtk_window_set_default(GTK_WINDOW(window), default_button->p.widget);
 }
 
 void pWindow::show_status(bool state) {
-  if (statusbar) gtk_widget_set_visible(statusbar, state);
+  gtk_widget_set_visible(statusbar, state);
 }
 
 bool pWindow::status_visible() {
-  return statusbar && gtk_widget_get_visible(statusbar);
+  return gtk_widget_get_visible(statusbar);
 }
 
 void pWindow::set_status_text(const char *text) {
-  if (!statusbar) return;
   gtk_statusbar_remove_all(GTK_STATUSBAR(statusbar), 0);
   gtk_statusbar_push(GTK_STATUSBAR(statusbar), 0, text);
 }
 
 void pWindow::show_menu(bool state) {
-  if (menubar) gtk_widget_set_visible(menubar, state);
+  gtk_widget_set_visible(menubar, state);
 }
 
 bool pWindow::menu_visible() {
-  return menubar && gtk_widget_get_visible(menubar);
+  return gtk_widget_get_visible(menubar);
 }
 
 } // namespace libtavo

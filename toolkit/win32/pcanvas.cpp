@@ -6,8 +6,8 @@
 
 namespace libtavo {
 
-void pCanvas::create(unsigned width, unsigned height) {
-  create_native(*this, 0, pToolkit::window_class, "", WS_CHILD, width, height);
+void pCanvas::create(unsigned area_width, unsigned area_height) {
+  create_native(*this, 0, pToolkit::window_class, "", WS_CHILD, area_width, area_height);
   bind(hwnd); // the window procedure erases and paints bound canvases
   ShowWindow(hwnd, SW_SHOWNORMAL);
 }

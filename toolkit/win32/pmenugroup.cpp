@@ -1,7 +1,5 @@
-// pmenugroup.cpp -- a drop-down menu or submenu, and the window's menu bar that holds groups.
+// pmenugroup.cpp -- a drop-down menu or submenu.
 #include "toolkit/win32/pmenugroup.h"
-
-#include "toolkit/win32/pwindow.h"
 
 namespace libtavo {
 
@@ -22,28 +20,6 @@ void pMenuGroup::attach(MenuControl &item) {
   default: break;
   }
   entry.parent = popup;
-}
-
-void pWindow::attach(MenuGroup &group) {
-  AppendMenuA(menubar, MF_POPUP, UINT_PTR(group.p.popup), group.p.caption());
-  // A bar already on screen shows a new entry only once it is drawn again, and the entry may
-  // take it onto another line: the window is sized anew around the client area asked for.
-  if (menu_visible())
-    DrawMenuBar(hwnd);
-  else
-    show_menu(true);
-  resize();
-}
-
-// The twin carries the same bar, so that the client size applied next accounts for it.
-void pWindow::show_menu(bool state) {
-  HMENU bar = state ? menubar : nullptr;
-  SetMenu(hwnd, bar);
-  SetMenu(twin, bar);
-}
-
-bool pWindow::menu_visible() {
-  return GetMenu(hwnd) != nullptr;
 }
 
 } // namespace libtavo

@@ -18,8 +18,8 @@ void pSlider::create(bool vertical, unsigned width, unsigned height, unsigned le
 }
 
 // The track bar holds a position beyond its range at the nearest end.
-void pSlider::set_position(unsigned position) {
-  SendMessageA(hwnd, TBM_SETPOS, TRUE, LPARAM(position));
+void pSlider::set_position(unsigned thumb) {
+  SendMessageA(hwnd, TBM_SETPOS, TRUE, LPARAM(thumb));
 }
 
 unsigned pSlider::get_position() {

@@ -2,8 +2,10 @@
 // dialogs and the question, and the window procedure.
 #include "toolkit/win32/ptoolkit.h"
 
+#include "toolkit/keys.h"
 #include "toolkit/win32/platform.h"
 
+#include <cderr.h>
 #include <cstring>
 
 namespace libtavo {
@@ -128,26 +130,26 @@ void pToolkit::run() {
 
 // The filter's entries as the dialog takes them: each name, NUL, its patterns separated by
 // ";", NUL; the string's own terminator then closes the list with the second NUL.
-FileDialog::FileDialog(Window *owner, char *filename, const char *path, const char *filter)
+FileDialog::FileDialog(Window *owner, char *filename, const char *path, const char *entries_text)
     : directory(path ? path : "") {
   directory.replace("/", "\\");
   orva::vector<FileFilter> entries;
-  file_filters(entries, filter);
-  this->filter = "";
+  file_filters(entries, entries_text);
+  filter = "";
   for (uint32_t i = 0; i < entries.size(); i++) {
-    this->filter.append(entries[i].name).append("|");
+    filter.append(entries[i].name).append("|");
     for (uint32_t j = 0; j < entries[i].patterns.size(); j++)
-      this->filter.append(j ? ";" : "").append(entries[i].patterns[j]);
-    this->filter.append("|");
+      filter.append(j ? ";" : "").append(entries[i].patterns[j]);
+    filter.append("|");
   }
   // Neither a name nor a pattern holds a "|": each marks where a NUL goes.
-  for (char *c = this->filter; *c; c++)
+  for (char *c = filter; *c; c++)
     if (*c == '|') *c = 0;
   filename[0] = 0;
   memset(&record, 0, sizeof record);
   record.lStructSize = sizeof record;
   record.hwndOwner = owner_handle(owner);
-  record.lpstrFilter = this->filter;
+  record.lpstrFilter = filter;
   record.lpstrFile = filename;
   record.nMaxFile = MAX_PATH;
   record.lpstrInitialDir = directory;
@@ -155,14 +157,30 @@ FileDialog::FileDialog(Window *owner, char *filename, const char *path, const ch
   record.lpstrDefExt = "";
 }
 
+namespace {
+
+// Runs the dialog until a name that fits is chosen or the user cancels: a longer name is
+// refused with a word to the user, and the dialog comes again.
+bool run_file_dialog(BOOL(APIENTRY *dialog)(OPENFILENAMEA *), FileDialog &record,
+                     const char *title) {
+  while (!dialog(&record.record)) {
+    record.record.lpstrFile[0] = 0;
+    if (CommDlgExtendedError() != FNERR_BUFFERTOOSMALL) return false;
+    MessageBoxA(record.record.hwndOwner, pToolkit::name_too_long, title, MB_OK | MB_ICONWARNING);
+  }
+  return true;
+}
+
+} // namespace
+
 bool pToolkit::file_open(Window *owner, char *filename, const char *path, const char *filter) {
   FileDialog dialog(owner, filename, path, filter);
-  return GetOpenFileNameA(&dialog.record);
+  return run_file_dialog(GetOpenFileNameA, dialog, "Open");
 }
 
 bool pToolkit::file_save(Window *owner, char *filename, const char *path, const char *filter) {
   FileDialog dialog(owner, filename, path, filter);
-  return GetSaveFileNameA(&dialog.record);
+  return run_file_dialog(GetSaveFileNameA, dialog, "Save As");
 }
 
 bool pToolkit::folder_select(Window *owner, char *path) {
@@ -228,22 +246,15 @@ HFONT pToolkitNative::create_font(const char *face, unsigned points) {
   return font;
 }
 
+// The digit and letter keys' virtual keys are their upper-case characters.
 uint16_t pToolkitNative::translate_key(unsigned key) {
-  if (key == VK_ESCAPE) return 1;
-  if (key >= VK_F1 && key <= VK_F12) return 2 + (key - VK_F1);
-  if (key >= '1' && key <= '9') return 18 + (key - '1');
-  if (key == '0') return 27;
-  if (key >= 'A' && key <= 'Z') return 37 + (key - 'A');
-  switch (key) {
-  case VK_UP: return 89;
-  case VK_DOWN: return 90;
-  case VK_LEFT: return 91;
-  case VK_RIGHT: return 92;
-  case VK_TAB: return 93;
-  case VK_RETURN: return 94;
-  case VK_SPACE: return 95;
-  }
-  return 0;
+  static const KeyRun runs[] = {
+      {VK_ESCAPE, "escape", 1}, {VK_F1, "f1", 12},        {'1', "num_1", 9},
+      {'0', "num_0", 1},        {'A', "a", 26},           {VK_UP, "up", 1},
+      {VK_DOWN, "down", 1},     {VK_LEFT, "left", 1},     {VK_RIGHT, "right", 1},
+      {VK_TAB, "tab", 1},       {VK_RETURN, "return", 1}, {VK_SPACE, "spacebar", 1},
+  };
+  return key_code_in(runs, key);
 }
 
 LRESULT dispatch(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {

@@ -1,8 +1,9 @@
 // pwindow.cpp -- the Win32 part of a top-level window: the window with its hidden twin, status
-// bar and menu bar. The menu bar's operations live with the menus (pmenugroup.cpp).
+// bar and menu bar.
 #include "toolkit/win32/pwindow.h"
 
 #include "toolkit/win32/pformcontrol.h"
+#include "toolkit/win32/pmenugroup.h"
 #include "toolkit/win32/ptoolkit.h"
 
 #include <cstring>
@@ -85,8 +86,8 @@ void pWindow::minimize() {
 }
 
 void pWindow::resize() {
-  unsigned screen_width = GetSystemMetrics(SM_CXSCREEN);
-  unsigned screen_height = GetSystemMetrics(SM_CYSCREEN);
+  unsigned screen_width = toolkit().screen_width();
+  unsigned screen_height = toolkit().screen_height();
   if (is_fullscreen) {
     SetWindowPos(hwnd, nullptr, 0, 0, screen_width, screen_height, SWP_NOZORDER | SWP_FRAMECHANGED);
     return;
@@ -118,19 +119,10 @@ void pWindow::resize() {
   unsigned outer_height = height + (twin_height - client.bottom);
   if (status_visible() || keeps_status_room) outer_height += status_bar_height(statusbar);
 
-  unsigned x = 0, y = 0;
-  if (screen_width >= outer_width)
-    x = (screen_width - outer_width) / 2;
-  else
-    outer_width = screen_width;
-  if (screen_height >= outer_height)
-    y = (screen_height - outer_height) / 2;
-  else
-    outer_height = screen_height;
-
+  ScreenPlace place = place_on_screen(outer_width, outer_height);
   UINT flags = SWP_NOZORDER | SWP_FRAMECHANGED;
   if (!is_centered) flags |= SWP_NOMOVE;
-  SetWindowPos(hwnd, nullptr, x, y, outer_width, outer_height, flags);
+  SetWindowPos(hwnd, nullptr, place.x, place.y, place.width, place.height, flags);
 }
 
 void pWindow::move(int x, int y) {
@@ -142,9 +134,9 @@ unsigned pWindow::client_width() {
 }
 
 unsigned pWindow::client_height() {
-  unsigned height = client_rect(hwnd).bottom;
-  if (status_visible() || keeps_status_room) height -= client_rect(statusbar).bottom;
-  return height;
+  unsigned usable = client_rect(hwnd).bottom;
+  if (status_visible() || keeps_status_room) usable -= client_rect(statusbar).bottom;
+  return usable;
 }
 
 void pWindow::apply_fullscreen() {
@@ -158,7 +150,6 @@ void pWindow::set_background_color(uint8_t red, uint8_t green, uint8_t blue) {
 }
 
 void pWindow::apply_opacity() {
-  if (!hwnd) return;
   LONG extended = GetWindowLongA(hwnd, GWL_EXSTYLE);
   if (opacity != 255) {
     SetWindowLongA(hwnd, GWL_EXSTYLE, extended | WS_EX_LAYERED);
@@ -178,13 +169,13 @@ uint32_t pWindowNative::opaque_pixel(uint32_t pixel) {
   return 0xff000000 | red << 16 | green << 8 | blue;
 }
 
-void pWindow::set_icon(unsigned width, unsigned height, const uint32_t *pixels) {
+void pWindow::set_icon(unsigned icon_width, unsigned icon_height, const uint32_t *pixels) {
   if (icon) DestroyIcon(icon);
   icon = nullptr;
   // The AND mask: one bit per pixel, rows padded to 16 bits, all clear (the alpha decides).
-  size_t mask_pitch = (width + 15) / 16 * 2;
-  uint8_t *mask = new uint8_t[mask_pitch * height]();
-  size_t count = size_t(width) * height;
+  size_t mask_pitch = (icon_width + 15) / 16 * 2;
+  uint8_t *mask = new uint8_t[mask_pitch * icon_height]();
+  size_t count = size_t(icon_width) * icon_height;
   uint32_t *colours = new uint32_t[count]();
   if (pixels && count) memcpy(colours, pixels, count * sizeof(uint32_t));
 
@@ -192,7 +183,7 @@ void pWindow::set_icon(unsigned width, unsigned height, const uint32_t *pixels) 
   if (os.dwMajorVersion < 5 || (os.dwMajorVersion == 5 && os.dwMinorVersion == 0))
     for (size_t i = 0; i < count; i++) colours[i] = opaque_pixel(colours[i]);
 
-  icon = CreateIcon(GetModuleHandleA(nullptr), width, height, 1, 32, mask,
+  icon = CreateIcon(GetModuleHandleA(nullptr), icon_width, icon_height, 1, 32, mask,
                     reinterpret_cast<BYTE *>(colours));
   SendMessageA(hwnd, WM_SETICON, ICON_SMALL, LPARAM(icon));
   SendMessageA(hwnd, WM_SETICON, ICON_BIG, LPARAM(icon));
@@ -210,7 +201,6 @@ void pWindow::attach(FormControl &control, int x, int y) {
 
 void pWindow::attach(Window &child, int x, int y) {
   HWND panel = child.p.hwnd;
-  if (!panel) return;
   RECT client = client_rect(panel);
   ShowWindow(panel, SW_HIDE);
   SetWindowLongA(panel, GWL_STYLE, WS_CHILD);
@@ -244,6 +234,28 @@ bool pWindow::status_visible() {
 
 void pWindow::set_status_text(const char *text) {
   SendMessageA(statusbar, SB_SETTEXTA, 0, LPARAM(text));
+}
+
+void pWindow::attach(MenuGroup &group) {
+  AppendMenuA(menubar, MF_POPUP, UINT_PTR(group.p.popup), group.p.caption());
+  // A bar already on screen shows a new entry only once it is drawn again, and the entry may
+  // take it onto another line: the window is sized anew around the client area asked for.
+  if (menu_visible())
+    DrawMenuBar(hwnd);
+  else
+    show_menu(true);
+  resize();
+}
+
+// The twin carries the same bar, so that the client size applied next accounts for it.
+void pWindow::show_menu(bool state) {
+  HMENU bar = state ? menubar : nullptr;
+  SetMenu(hwnd, bar);
+  SetMenu(twin, bar);
+}
+
+bool pWindow::menu_visible() {
+  return GetMenu(hwnd) != nullptr;
 }
 
 } // namespace libtavo

@@ -97,4 +97,30 @@ private:
   cairo_surface_t *surface;
 };
 
+// A key event as the X server would deliver it to a window on screen, with the key's code where
+// the keyboard map has the key: GTK's key bindings (Return's among them) go by the code.
+inline void send_key(GtkWidget *window, GdkEventType type, guint keyval) {
+  GdkEvent *event = gdk_event_new(type);
+  event->key.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(window)));
+  event->key.keyval = keyval;
+  GdkKeymapKey *keys = nullptr;
+  gint count = 0;
+  if (gdk_keymap_get_entries_for_keyval(gdk_keymap_get_for_display(gdk_display_get_default()),
+                                        keyval, &keys, &count) &&
+      count > 0) {
+    event->key.hardware_keycode = guint16(keys[0].keycode);
+    event->key.group = guint8(keys[0].group);
+  }
+  g_free(keys);
+  event->key.time = GDK_CURRENT_TIME;
+  gdk_event_set_device(
+      event, gdk_seat_get_keyboard(gdk_display_get_default_seat(gdk_display_get_default())));
+  gtk_widget_event(window, event);
+  gdk_event_free(event);
+}
+
+inline void send_key(libtavo::Window &window, GdkEventType type, guint keyval) {
+  send_key(window.p.window, type, keyval);
+}
+
 } // namespace rig

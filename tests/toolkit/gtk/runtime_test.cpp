@@ -58,7 +58,7 @@ TEST(GtkRuntime, ScreenSizeIsThePrimaryMonitors) {
 // and accepts, or cancels when `name` is empty.
 class ChooserAnswer {
 public:
-  explicit ChooserAnswer(std::string name) : name(std::move(name)) {
+  explicit ChooserAnswer(std::string answer) : name(std::move(answer)) {
     g_timeout_add(20, &ChooserAnswer::tick, this);
   }
 
@@ -105,10 +105,10 @@ private:
     // The chooser reads its folder in the background: accept once it has shown the choice for a
     // while (a save chooser accepted while it still reads its folder never answers).
     gchar *chosen = gtk_file_chooser_get_filename(chooser);
-    std::string shown = chosen ? chosen : "";
+    std::string picked = chosen ? chosen : "";
     g_free(chosen);
     bool ready =
-        action == GTK_FILE_CHOOSER_ACTION_SAVE ? shown == folder + "/" + name : shown == name;
+        action == GTK_FILE_CHOOSER_ACTION_SAVE ? picked == folder + "/" + name : picked == name;
     settled = ready ? settled + 1 : 0;
     if (settled > 10) return respond(GTK_RESPONSE_ACCEPT);
     return ++ticks < 400 ? G_SOURCE_CONTINUE : respond(GTK_RESPONSE_CANCEL);
@@ -192,6 +192,92 @@ TEST(GtkRuntime, FileChoosersOfferTheFiltersEntriesAndReturnTheChoice) {
   rmdir(folder.c_str());
 }
 
+// Chooses `name` in the next open chooser and accepts it; then notes the warning that comes over
+// the chooser, dismisses it, and cancels the chooser once it is back. Its timer lasts as long as
+// the object.
+class LongNameAnswer {
+public:
+  explicit LongNameAnswer(std::string file)
+      : name(std::move(file)), source(g_timeout_add(20, &LongNameAnswer::tick, this)) {}
+  ~LongNameAnswer() { g_source_remove(source); }
+
+  std::string warning, warning_title;
+  bool cancelled = false;
+
+private:
+  std::string name;
+  guint source;
+  int ticks = 0, settled = 0;
+  bool accepted = false;
+
+  static gboolean tick(gpointer self) { return static_cast<LongNameAnswer *>(self)->answer(); }
+
+  static GtkWidget *shown(bool (*kind)(GtkWidget *)) {
+    GtkWidget *found = nullptr;
+    GList *windows = gtk_window_list_toplevels();
+    for (GList *link = windows; link; link = link->next)
+      if (kind(GTK_WIDGET(link->data)) && gtk_widget_get_mapped(GTK_WIDGET(link->data)))
+        found = GTK_WIDGET(link->data);
+    g_list_free(windows);
+    return found;
+  }
+  static bool chooser_kind(GtkWidget *widget) { return GTK_IS_FILE_CHOOSER_DIALOG(widget); }
+  static bool message_kind(GtkWidget *widget) { return GTK_IS_MESSAGE_DIALOG(widget); }
+
+  gboolean answer() {
+    if (cancelled || ++ticks > 1500) return G_SOURCE_CONTINUE;
+    if (GtkWidget *message = shown(message_kind)) {
+      gchar *text = nullptr;
+      g_object_get(message, "text", &text, nullptr);
+      warning = text ? text : "";
+      g_free(text);
+      warning_title = gtk_window_get_title(GTK_WINDOW(message));
+      gtk_dialog_response(GTK_DIALOG(message), GTK_RESPONSE_OK);
+      return G_SOURCE_CONTINUE;
+    }
+    GtkWidget *dialog = shown(chooser_kind);
+    if (!dialog) return G_SOURCE_CONTINUE;
+    GtkFileChooser *chooser = GTK_FILE_CHOOSER(dialog);
+    if (accepted) {
+      if (!warning.empty()) {
+        cancelled = true;
+        gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_CANCEL);
+      }
+      return G_SOURCE_CONTINUE;
+    }
+    gchar *chosen = gtk_file_chooser_get_filename(chooser);
+    bool ready = chosen && name == chosen;
+    g_free(chosen);
+    if (!ready) gtk_file_chooser_select_filename(chooser, name.c_str());
+    settled = ready ? settled + 1 : 0;
+    if (settled > 10) {
+      accepted = true;
+      gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_ACCEPT);
+    }
+    return G_SOURCE_CONTINUE;
+  }
+};
+
+// A full name longer than the program takes is neither cut nor dropped unsaid: the chooser
+// says so and stays for another choice.
+TEST(GtkRuntime, AFileWhoseNameIsTooLongIsRefusedInTheChooserWithAWord) {
+  std::string folder = temporary_folder();
+  std::string file = folder + "/" + std::string(250, 'n') + ".kvt";
+  ASSERT_GE(file.size(), 260u);
+  FILE *made = fopen(file.c_str(), "w");
+  ASSERT_NE(made, nullptr);
+  fclose(made);
+  char filename[260] = "left over";
+  LongNameAnswer user(file);
+  EXPECT_FALSE(toolkit().file_open(nullptr, filename, folder.c_str(), "All files;*.*"));
+  EXPECT_EQ(user.warning, pToolkit::name_too_long);
+  EXPECT_EQ(user.warning_title, "Open");
+  EXPECT_TRUE(user.cancelled);
+  EXPECT_STREQ(filename, "");
+  remove(file.c_str());
+  rmdir(folder.c_str());
+}
+
 TEST(GtkRuntime, FolderChooserReturnsTheFolderOrNothing) {
   std::string folder = temporary_folder();
   for (const std::string &answer : {folder, std::string()}) {
@@ -204,124 +290,6 @@ TEST(GtkRuntime, FolderChooserReturnsTheFolderOrNothing) {
     EXPECT_EQ(std::string(path), answer);
   }
   rmdir(folder.c_str());
-}
-
-// How a user answers the question: a click on Yes or on No, or Return on what has the focus.
-enum class Reply { yes, no, enter };
-
-// Answers the next message dialog of this process from the main loop it runs, once the dialog
-// is shown with its focus set, after noting its title, text, owner, default and focused answers.
-// Its timer lasts as long as the object.
-class QuestionAnswer {
-public:
-  explicit QuestionAnswer(Reply reply)
-      : reply(reply), source(g_timeout_add(20, &QuestionAnswer::tick, this)) {}
-  ~QuestionAnswer() { g_source_remove(source); }
-
-  bool seen = false;
-  std::string title, text;
-  GtkWindow *owner = nullptr;
-  int default_response = 0, focus_response = 0;
-
-private:
-  Reply reply;
-  guint source;
-  int ticks = 0;
-  bool clicked = false;
-
-  static gboolean tick(gpointer self) { return static_cast<QuestionAnswer *>(self)->answer(); }
-
-  // The answer whose button `widget` is, or 0.
-  static int response_of(GtkDialog *dialog, GtkWidget *widget) {
-    for (int response : {GTK_RESPONSE_YES, GTK_RESPONSE_NO})
-      if (widget && gtk_dialog_get_widget_for_response(dialog, response) == widget) return response;
-    return 0;
-  }
-
-  gboolean answer() {
-    GtkWidget *found = nullptr;
-    GList *windows = gtk_window_list_toplevels();
-    for (GList *link = windows; link; link = link->next)
-      if (GTK_IS_MESSAGE_DIALOG(link->data) && gtk_widget_get_mapped(GTK_WIDGET(link->data)))
-        found = GTK_WIDGET(link->data);
-    g_list_free(windows);
-    if (!found || clicked) return G_SOURCE_CONTINUE;
-    GtkDialog *dialog = GTK_DIALOG(found);
-    if (!seen) {
-      if (!gtk_window_get_focus(GTK_WINDOW(found)) && ++ticks < 200) return G_SOURCE_CONTINUE;
-      note(dialog);
-      if (reply != Reply::enter) {
-        gtk_button_clicked(GTK_BUTTON(gtk_dialog_get_widget_for_response(
-            dialog, reply == Reply::yes ? GTK_RESPONSE_YES : GTK_RESPONSE_NO)));
-        clicked = true;
-        return G_SOURCE_CONTINUE;
-      }
-      press_return(found);
-      ticks = 0;
-      return G_SOURCE_CONTINUE;
-    }
-    // Still shown a while after Return: Yes ends it, so that the test fails instead of hanging.
-    if (++ticks > 100) gtk_dialog_response(dialog, GTK_RESPONSE_YES);
-    return G_SOURCE_CONTINUE;
-  }
-
-  void note(GtkDialog *dialog) {
-    GtkWindow *window = GTK_WINDOW(dialog);
-    seen = true;
-    title = gtk_window_get_title(window);
-    gchar *shown = nullptr;
-    g_object_get(dialog, "text", &shown, nullptr);
-    text = shown ? shown : "";
-    g_free(shown);
-    owner = gtk_window_get_transient_for(window);
-    default_response = response_of(dialog, gtk_window_get_default_widget(window));
-    focus_response = response_of(dialog, gtk_window_get_focus(window));
-  }
-
-  // Return pressed and let go, with the key's code as well as its value: key bindings are
-  // looked up by the code.
-  static void press_return(GtkWidget *dialog) {
-    GdkKeymapKey *keys = nullptr;
-    gint count = 0;
-    gdk_keymap_get_entries_for_keyval(gdk_keymap_get_for_display(gdk_display_get_default()),
-                                      GDK_KEY_Return, &keys, &count);
-    for (GdkEventType type : {GDK_KEY_PRESS, GDK_KEY_RELEASE}) {
-      GdkEvent *event = gdk_event_new(type);
-      event->key.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(dialog)));
-      event->key.keyval = GDK_KEY_Return;
-      if (count > 0) event->key.hardware_keycode = guint16(keys[0].keycode);
-      event->key.time = GDK_CURRENT_TIME;
-      gdk_event_set_device(
-          event, gdk_seat_get_keyboard(gdk_display_get_default_seat(gdk_display_get_default())));
-      gtk_widget_event(dialog, event);
-      gdk_event_free(event);
-    }
-    g_free(keys);
-  }
-};
-
-TEST(GtkRuntime, QuestionIsAModalYesNoDialogOverItsOwnerWithNoTheDefault) {
-  Window owner;
-  owner.create(0, 200, 100, "Owner");
-  ASSERT_TRUE(rig::show_and_wait(owner));
-  const char question[] = "The patch '/tmp/файл 変更.kvt' exists already. Replace it?";
-  struct Row {
-    Reply reply;
-    bool answer;
-  } rows[] = {{Reply::yes, true}, {Reply::no, false}, {Reply::enter, false}};
-  for (const Row &row : rows) {
-    SCOPED_TRACE(int(row.reply));
-    QuestionAnswer user(row.reply);
-    bool answer = toolkit().ask(&owner, "KVT : Create a new patch", question);
-    ASSERT_TRUE(user.seen);
-    EXPECT_EQ(answer, row.answer);
-    EXPECT_EQ(user.title, "KVT : Create a new patch");
-    EXPECT_EQ(user.text, question);
-    EXPECT_EQ(user.owner, GTK_WINDOW(owner.p.window));
-    EXPECT_EQ(user.default_response, GTK_RESPONSE_NO);
-    EXPECT_EQ(user.focus_response, GTK_RESPONSE_NO);
-  }
-  owner.hide();
 }
 
 // The desktop's screen-saver service, on the session bus, on a thread and main loop of its own

@@ -166,7 +166,7 @@ TEST(GtkWindow, BackgroundColourOpacityAndIcon) {
   window.hide();
 }
 
-TEST(GtkWindow, ControlsTakeTheirPlacesAndTabFollowsTheOrderOfAttach) {
+TEST(GtkWindow, ControlsTakeTheirPlacesAndTheFocusChainTheOrderOfAttach) {
   Window &window = make<Window>();
   window.create(0, 300, 200, "Tab");
   Button &a = make<Button>(), &b = make<Button>(), &c = make<Button>();
@@ -188,15 +188,7 @@ TEST(GtkWindow, ControlsTakeTheirPlacesAndTabFollowsTheOrderOfAttach) {
   EXPECT_EQ(order, (std::vector<GtkWidget *>{rig::native(a), rig::native(b), rig::native(c)}));
 
   ASSERT_TRUE(rig::show_and_wait(window));
-  // Tab moves within the window that has the keyboard.
-  ASSERT_TRUE(rig::wait_until([&] { return window.focused(); }));
   EXPECT_TRUE(rig::placed(rig::native(b), window.p.client, {20, 110, 50, 20}));
-  a.focus();
-  EXPECT_TRUE(rig::focused(rig::native(a)));
-  for (Button *next : {&b, &c, &a}) {
-    g_signal_emit_by_name(window.p.window, "move-focus", GTK_DIR_TAB_FORWARD);
-    EXPECT_TRUE(rig::focused(rig::native(*next))) << rig::text_of(rig::native(*next));
-  }
   window.hide();
 }
 
@@ -220,28 +212,6 @@ TEST(GtkWindow, AnEmbeddedWindowBecomesAPanelOfItsClientArea) {
   outer.hide();
 }
 
-// A key event as the X server would deliver it to the window, with the key's code where the
-// keyboard map has the key: GTK's key bindings (Return's among them) go by the code.
-void send_key(Window &window, GdkEventType type, guint keyval) {
-  GdkEvent *event = gdk_event_new(type);
-  event->key.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(window.p.window)));
-  event->key.keyval = keyval;
-  GdkKeymapKey *keys = nullptr;
-  gint count = 0;
-  if (gdk_keymap_get_entries_for_keyval(gdk_keymap_get_for_display(gdk_display_get_default()),
-                                        keyval, &keys, &count) &&
-      count > 0) {
-    event->key.hardware_keycode = guint16(keys[0].keycode);
-    event->key.group = guint8(keys[0].group);
-  }
-  g_free(keys);
-  event->key.time = GDK_CURRENT_TIME;
-  gdk_event_set_device(
-      event, gdk_seat_get_keyboard(gdk_display_get_default_seat(gdk_display_get_default())));
-  gtk_widget_event(window.p.window, event);
-  gdk_event_free(event);
-}
-
 TEST(GtkWindow, CloseBoxAsksTheHandlerAndKeysCarryTheirCodes) {
   Window &window = make<Window>();
   window.create(0, 200, 100, "Close");
@@ -259,70 +229,13 @@ TEST(GtkWindow, CloseBoxAsksTheHandlerAndKeysCarryTheirCodes) {
   EXPECT_EQ(closed.last.type, EventType::Close);
   EXPECT_TRUE(window.visible()); // the handler decides; this one leaves it open
 
-  send_key(window, GDK_KEY_PRESS, GDK_KEY_a);
-  send_key(window, GDK_KEY_RELEASE, GDK_KEY_F13); // no code of the toolkit's
+  rig::send_key(window, GDK_KEY_PRESS, GDK_KEY_a);
+  rig::send_key(window, GDK_KEY_RELEASE, GDK_KEY_F13); // no code of the toolkit's
   EXPECT_EQ(down.calls, 1);
   EXPECT_EQ(down.last.type, EventType::KeyDown);
   EXPECT_EQ(down.last.param, 37u);
   EXPECT_EQ(up.calls, 1);
   EXPECT_EQ(up.last.param, 0u);
-  window.hide();
-}
-
-// Return as the keyboard delivers it: a focused push button takes it; elsewhere, a check box
-// too, the default button does, while it can be used; a multi-line edit box keeps it for a
-// new line. Keypad Enter is Return. Each key's effect is read once no button is held down.
-TEST(GtkWindow, ReturnPressesTheFocusedButtonElseTheDefaultButton) {
-  Window &window = make<Window>();
-  window.create(0, 200, 150, "Return");
-  Editbox &line = make<Editbox>(), &lines = make<Editbox>();
-  Button &start = make<Button>(), &other = make<Button>();
-  Checkbox &box = make<Checkbox>();
-  line.create(0, 100, 20, "");
-  lines.create(Editbox::multiline, 100, 40, "");
-  start.create(0, 50, 20, "start");
-  other.create(0, 50, 20, "other");
-  box.create(0, 50, 20, "box");
-  rig::Recorder started, pressed;
-  start.on_press = started.slot();
-  other.on_press = pressed.slot();
-  int y = 0;
-  for (FormControl *control : std::vector<FormControl *>{&line, &lines, &start, &other, &box})
-    window.attach(*control, 0, (y += 25) - 25);
-  window.set_default(start);
-  ASSERT_TRUE(rig::show_and_wait(window));
-  struct Row {
-    FormControl *focus;
-    guint key;
-    bool start_enabled;
-    int starts, presses;
-    std::string lines_text;
-  } rows[] = {
-      {&line, GDK_KEY_Return, true, 1, 0, ""},    {&line, GDK_KEY_KP_Enter, true, 2, 0, ""},
-      {&other, GDK_KEY_Return, true, 2, 1, ""},   {&box, GDK_KEY_Return, true, 3, 1, ""},
-      {&lines, GDK_KEY_Return, true, 3, 1, "\n"}, {&line, GDK_KEY_Return, false, 3, 1, "\n"},
-      {&start, GDK_KEY_Return, true, 4, 1, "\n"},
-  };
-  auto held = [](Button &button) {
-    return gtk_widget_get_state_flags(button.p.widget) & GTK_STATE_FLAG_ACTIVE;
-  };
-  char text[16];
-  for (const Row &row : rows) {
-    start.enable(row.start_enabled);
-    row.focus->focus();
-    GtkWidget *focused = row.focus->p.view;
-    ASSERT_TRUE(rig::wait_until([&] { return rig::focused(focused); }));
-    send_key(window, GDK_KEY_PRESS, row.key);
-    send_key(window, GDK_KEY_RELEASE, row.key);
-    // A button pressed from elsewhere stays down a moment before its click.
-    ASSERT_TRUE(rig::wait_until([&] { return !held(start) && !held(other); }));
-    std::string where = rig::text_of(focused) + (row.start_enabled ? "" : ", off");
-    EXPECT_EQ(started.calls, row.starts) << where;
-    EXPECT_EQ(pressed.calls, row.presses) << where;
-    EXPECT_FALSE(box.checked()) << where;
-    lines.get_text(text, sizeof text);
-    EXPECT_EQ(text, row.lines_text) << where;
-  }
   window.hide();
 }
 

@@ -236,9 +236,12 @@ TEST_F(SharedExtents, RefusesWhatCannotShare) {
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
     write_file(out, Bytes(10, 7));
-    Native from(c.input), to(out, true);
+    Native from(c.input);
     ASSERT_NE(from.handle, -1);
-    EXPECT_EQ(share_extents(to.handle, from.handle, 0, mib), Sharing::none);
+    {
+      Native to(out, true);
+      EXPECT_EQ(share_extents(to.handle, from.handle, 0, mib), Sharing::none);
+    }
     EXPECT_EQ(read_file(out), Bytes(10, 7));
     CloneOutput output;
     EXPECT_EQ(output.open(out.c_str(), from.handle), Sharing::none);

@@ -31,16 +31,16 @@ loop_fs_make() {
     btrfs) mkfs=mkfs.btrfs options=(-q) LOOP_FS_SHARES=1 ;;
     *) echo "loop-fs.sh: no such type: $type (xfs, xfs-plain, btrfs)" >&2; return 2 ;;
   esac
-  [ "$(id -u)" -eq 0 ] || { loop_fs_skip "a $type image needs root, for its loop device and its mount"; return 77; }
+  [ "$(id -u)" -eq 0 ] || { loop_fs_skip "a loop image of $type needs root, for its loop device and its mount"; return 77; }
   PATH="$PATH:/usr/sbin:/sbin"
   local tool
   for tool in "$mkfs" losetup mount umount; do
-    command -v "$tool" >/dev/null || { loop_fs_skip "a $type image needs $tool, which is not installed"; return 77; }
+    command -v "$tool" >/dev/null || { loop_fs_skip "a loop image of $type needs $tool, which is not installed"; return 77; }
   done
   loop_fs_root="$(mktemp -d "$folder/kvt-loop-fs.XXXXXX")" || { loop_fs_root=""; return 1; }
   truncate -s "${mib}M" "$loop_fs_root/image" || { loop_fs_remove; return 1; }
   "$mkfs" "${options[@]}" "$loop_fs_root/image" >"$loop_fs_root/log" 2>&1 ||
-    { loop_fs_skip "$mkfs refused a $mib MiB image: $(tail -1 "$loop_fs_root/log")"; return 77; }
+    { loop_fs_skip "$mkfs refused a $mib MiB image: $(head -1 "$loop_fs_root/log")"; return 77; }
   loop_fs_device="$(losetup --find --show "$loop_fs_root/image" 2>"$loop_fs_root/log")" ||
     { loop_fs_device=""; loop_fs_skip "no loop device: $(tail -1 "$loop_fs_root/log")"; return 77; }
   mkdir "$loop_fs_root/mount"

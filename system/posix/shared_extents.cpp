@@ -58,7 +58,7 @@ Sharing CloneOutput::open(const char *path, NativeFile input) {
   fault_ = write_fault::none;
   int fd = ::open(path, O_RDWR | O_CREAT | O_CLOEXEC, 0666);
   if (fd < 0) {
-    note_failure();
+    failed_ = true;
     fault_ = write_fault_of_error(static_cast<unsigned long>(errno), path);
     return Sharing::none;
   }

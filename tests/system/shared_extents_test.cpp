@@ -202,7 +202,7 @@ TEST_F(SharedExtents, CloneWrittenWhereItDiffers) {
     Bytes expected = input;
     expected.resize(c.output_size, 0);
     Bytes change = random_bytes(10000, 3);
-    for (uint64 at : {uint64(0), mib + 5, c.output_size - 100}) {
+    for (uint64 at : {uint64(0), c.output_size / 2 + 5, c.output_size - 100}) {
       ASSERT_TRUE(output.write_at(at, change.data(), 100));
       std::copy(change.begin(), change.begin() + 100, expected.begin() + at);
     }
@@ -217,7 +217,7 @@ TEST_F(SharedExtents, CloneWrittenWhereItDiffers) {
 }
 
 // Nothing is shared with what is no regular file, with a file elsewhere or
-// with itself; the output stays as it was.
+// with itself: the output stays as it was, or is left empty by a clone.
 TEST_F(SharedExtents, RefusesWhatCannotShare) {
   write_file(in, random_bytes(mib, 4));
   struct Case {
@@ -249,6 +249,11 @@ TEST_F(SharedExtents, RefusesWhatCannotShare) {
     EXPECT_EQ(read_file(out).size(), 0u);
   }
   std::remove(elsewhere.c_str());
+  // An output that cannot be opened says why.
+  Native from(in);
+  CloneOutput output;
+  EXPECT_EQ(output.open((work_folder() + "no folder/out").c_str(), from.handle), Sharing::none);
+  EXPECT_EQ(output.last_fault(), write_fault::no_folder);
 }
 
 #ifndef _WIN32

@@ -26,5 +26,6 @@ bool CloneOutput::set_size(uint64) {
 }
 
 bool CloneOutput::close() {
+  handle_ = -1;
   return false;
 }

@@ -15,6 +15,14 @@ uint32 unshift(uint32 reg, uint64 size) {
   return size == 0 ? reg : crc32_shift(reg, shift_period - size);
 }
 
+// Carries the register over `size` zero bytes: a short run through the
+// fold, which is quicker there than the shift's few dozen multiplications
+// (patches of many small hunks have many short gaps).
+uint32 over_zeros(uint32 reg, uint64 size) {
+  static const uint8 zeros[4096] = {};
+  return size <= sizeof zeros ? crc32_fold(reg, zeros, size_t(size)) : crc32_shift(reg, size);
+}
+
 } // namespace
 
 Crc32Derivation::Crc32Derivation(uint64 input_size, uint64 output_size)
@@ -30,7 +38,7 @@ void Crc32Derivation::add_difference(uint64 position, const uint8 *difference, s
     run_ = 0;
     run_end_ = position;
   }
-  run_ = crc32_fold(crc32_shift(run_, position - run_end_), difference, size);
+  run_ = crc32_fold(over_zeros(run_, position - run_end_), difference, size);
   run_end_ = position + size;
 }
 

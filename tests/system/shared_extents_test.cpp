@@ -228,7 +228,10 @@ TEST_F(SharedExtents, RefusesWhatCannotShare) {
 #ifndef _WIN32
   cases.push_back({"a device", "/dev/zero"});
 #endif
-  std::string elsewhere = testing::TempDir() + "kvt-shared-extents-elsewhere";
+  // One name per image: the tests of the images run side by side.
+  const char *type = std::getenv("KVT_FS_TYPE");
+  std::string elsewhere =
+      testing::TempDir() + "kvt-shared-extents-elsewhere-" + (type ? type : "disk");
   if (on_image()) {
     write_file(elsewhere, random_bytes(mib, 5));
     cases.push_back({"a file of another file system", elsewhere});

@@ -2,6 +2,7 @@
 // on byte buffers and on files read through the system layer, its only dependency.
 #pragma once
 
+#include "engine/format.h"
 #include "system/file_system.h"
 #include "system/integers.h"
 
@@ -18,31 +19,10 @@ class InputFile;
 // Told now and then how far an operation is: `done` of `total` bytes.
 using ProgressFunction = std::function<void(uint64 done, uint64 total)>;
 
-// The engine's result codes. The values are part of the product: the front end
-// logs unknown ones as "code = N".
-enum class PatchResult : uint32 {
-  ok = 0,
-  patch_unwritable = 1,
-  patch_unreadable = 2,
-  patch_invalid = 3,
-  input_invalid = 4,
-  output_invalid = 5,
-  patch_crc32_invalid = 6,
-  input_crc32_invalid = 7,
-  output_crc32_invalid = 8,
-};
-
 // One step of the standard CRC-32 register (reflected polynomial 0xEDB88320).
 uint32 crc32_update(uint32 crc, uint8 byte);
 // The standard CRC-32 of a whole buffer; 0 for an empty one.
 uint32 crc32(const uint8 *data, uint32 size);
-
-// True when the patch is long enough to carry a checksum of its own and that
-// checksum matches its bytes: the patch is the one that was written.
-bool patch_checksum_holds(const uint8 *patch, uint32 patch_size);
-// Reads the two file sizes at the start of a patch, as apply takes them; false
-// when the patch does not begin with them.
-bool read_patch_sizes(const uint8 *patch, uint32 patch_size, uint32 *size_a, uint32 *size_b);
 
 // Of the stretches from a position to the end of the shorter file, the one
 // whose positions lie in hunks by the largest margin over one half: where

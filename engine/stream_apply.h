@@ -3,8 +3,11 @@
 // order, with the three checksums taken on the way.
 #pragma once
 
+#include "engine/format.h"
 #include "engine/patch_engine.h"
 #include "system/file_io.h"
+
+#include <functional>
 
 class StreamApply {
 public:
@@ -21,21 +24,25 @@ public:
   // the order of PatchEngine::apply. An output that could not be written
   // shows in out.failed(); a patch or input that could not be read to its
   // end sets read_failed(). A patch whose positions go back, which only a
-  // patch for files under 4 GiB can do, sets needs_memory(): only the
-  // in-memory apply builds its output, and what was written is to be dropped.
+  // patch for files under 4 GiB can do, is applied all the same, through
+  // windows of the output held in memory, each with a reading of the patch.
   PatchResult run(OutputFile &out, const ProgressFunction &progress);
 
   bool read_failed() const { return read_failed_; }
-  bool needs_memory() const { return needs_memory_; }
   // Once run has returned a verdict: whether the patch's own checksum holds,
   // and which way the patch went (the input was A).
   bool patch_checksum_held() const { return patch_checksum_held_; }
   bool input_was_a() const { return input_was_a_; }
 
 private:
+  using PlaceFunction = std::function<bool(uint64 position, const uint8 *data, size_t n)>;
+  // One reading of the patch's hunks, their data handed to place; the
+  // patch's checksum register over the bytes before the trailer in *patch_reg.
+  patch_format::HunkFault walk(uint32 *patch_reg, const PlaceFunction &place);
+
   InputFile *patch_ = nullptr, *input_ = nullptr;
-  uint64 size_a_ = 0, size_b_ = 0, out_size_ = 0;
-  uint64 hunks_start_ = 0; // offset of the first hunk in the patch
-  bool read_failed_ = false, needs_memory_ = false;
+  patch_format::Header header_;
+  uint64 out_size_ = 0;
+  bool read_failed_ = false;
   bool patch_checksum_held_ = false, input_was_a_ = false;
 };

@@ -18,41 +18,6 @@ const char patch_unwritable[] = "Failed! Patch file could not be opened for writ
 const char output_unwritten[] = "Failed! Output file could not be written.";
 const char target_unreplaced[] = "Failed! Target file could not be replaced.";
 
-// Writes the whole buffer to path, replacing its content. The writes go in
-// bounded pieces: some system libraries fail a single write of 2 GiB or more.
-// False, with the cause, when it cannot.
-bool write_file(const char *path, const uint8 *data, uint32 size, write_fault *fault) {
-  clear_c_library_error();
-  FILE *out = fopen(path, "wb");
-  if (!out) {
-    *fault = c_library_write_fault(path);
-    return false;
-  }
-  const uint32 piece = 16u << 20;
-  bool written = true;
-  for (uint64 done = 0; written && done < size; done += piece) {
-    size_t length = size_t(size - done < piece ? size - done : piece);
-    clear_c_library_error();
-    written = fwrite(data + done, 1, length, out) == length;
-  }
-  // The last block's failure shows only in fflush: fclose of some system
-  // libraries drops it.
-  if (written) {
-    clear_c_library_error();
-    written = fflush(out) == 0;
-  }
-  if (!written) *fault = c_library_write_fault(nullptr);
-  // A device such as /dev/full is never removed, only files this flow made.
-  bool regular = is_regular_file(out);
-  clear_c_library_error();
-  if (fclose(out) != 0 && written) {
-    *fault = c_library_write_fault(nullptr);
-    written = false;
-  }
-  if (!written && regular) remove(path);
-  return written;
-}
-
 void log_path(FlowSink &sink, const char *before, const char *path, const char *after) {
   orva::string line;
   sink.log_line(line.append(before).append(path).append(after));
@@ -272,25 +237,6 @@ struct Applied {
   bool input_was_a;
 };
 
-// The apply of a patch whose positions go back: only the engine's in-memory
-// apply builds such an output, so both files are mapped and the output is
-// made whole in memory; where it does not fit, the output is invalid.
-Applied apply_in_memory(const char *patch_path, const char *source_path, const char *output_path,
-                        bool *written, write_fault *fault) {
-  filemap patch, source;
-  *written = false;
-  if (!patch.open(patch_path, filemap::mode_read) || !source.open(source_path, filemap::mode_read))
-    return {PatchResult::output_invalid, true, true};
-  PatchEngine engine;
-  uint8 *buffer = nullptr;
-  uint32 buffer_size = 0;
-  PatchResult result =
-      engine.apply(patch.data(), patch.size(), source.data(), source.size(), &buffer, &buffer_size);
-  if (buffer) *written = write_file(output_path, buffer, buffer_size, fault);
-  delete[] buffer;
-  return {result, patch_checksum_holds(patch.data(), patch.size()), engine.input_was_a};
-}
-
 // The apply flow up to its verdict and the line that says which way the
 // patch went; the in-place flow carries on after the verdict. The output goes
 // to a temporary file of its own and is moved over the target when the
@@ -361,11 +307,7 @@ FlowOutcome run_apply(FlowSink &sink, const char *patch_path, const char *source
     log_input_changed(sink);
     return FlowOutcome::failure;
   }
-  if (stream.needs_memory()) {
-    patch.close();
-    source.close();
-    applied = apply_in_memory(patch_path, source_path, output.path(), &written, &fault);
-  } else if (!written) {
+  if (!written) {
     // The disk filled up or went away: whatever the verdict, no output.
     log_write_failure(sink, output_unwritten, fault);
     return FlowOutcome::failure;

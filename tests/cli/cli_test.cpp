@@ -1007,8 +1007,7 @@ std::string applied_in_memory(const std::string &patch, const std::string &input
 }
 
 // Every reader of a patch gives apply's verdict on it, for each of its files:
-// the engine's in-memory apply, its streaming apply (which hands a patch whose
-// positions go back to the in-memory one, as kvt does), `kvt apply`,
+// the engine's in-memory apply, its streaming apply, `kvt apply`,
 // `kvt check` and `kvt info`.
 TEST_F(KvtTest, EveryReaderGivesApplysVerdict) {
   const uint64_t four_gib = uint64_t(1) << 32;
@@ -1079,11 +1078,9 @@ TEST_F(KvtTest, EveryReaderGivesApplysVerdict) {
       }
       patch_file.close();
       input_file.close();
-      if (!stream.needs_memory()) {
-        EXPECT_EQ(streamed, c.verdict);
-        if (ok) {
-          EXPECT_EQ(read("streamed"), output);
-        }
+      EXPECT_EQ(streamed, c.verdict);
+      if (ok) {
+        EXPECT_EQ(read("streamed"), output);
       }
 
       fs::remove("out");

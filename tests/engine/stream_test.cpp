@@ -39,7 +39,6 @@ Bytes edited(std::mt19937 &random, Bytes bytes, size_t new_size) {
 struct StreamResult {
   PatchResult result;
   Bytes output;
-  bool needs_memory;
 };
 
 StreamResult stream_apply(const std::string &patch_path, const std::string &input_path,
@@ -50,13 +49,13 @@ StreamResult stream_apply(const std::string &patch_path, const std::string &inpu
   StreamApply apply;
   apply.chunk_size = chunk;
   PatchResult result = apply.begin(patch, input);
-  if (result != PatchResult::ok) return {result, {}, false};
+  if (result != PatchResult::ok) return {result, {}};
   OutputFile out;
   EXPECT_TRUE(out.open(output_path.c_str()));
   result = apply.run(out, nullptr);
   EXPECT_TRUE(out.close());
   EXPECT_FALSE(apply.read_failed());
-  return {result, read_file(output_path), apply.needs_memory()};
+  return {result, read_file(output_path)};
 }
 
 // True when a size field of the patch holds a value over a mebibyte (a
@@ -181,7 +180,7 @@ TEST(Stream, CreateWritesThePatchOfTheInMemoryCreate) {
 TEST(Stream, ApplyMatchesTheInMemoryApply) {
   TempDir dir;
   std::mt19937 random(2212);
-  int compared = 0, needed_memory = 0;
+  int compared = 0, wrapped = 0;
   for (int round = 0; round < 300; ++round) {
     size_t a_size = random() % 3 == 0 ? random() % 40 : random() % 20000;
     size_t b_size = random() % 4 == 0 ? a_size : random() % 20000;
@@ -203,6 +202,7 @@ TEST(Stream, ApplyMatchesTheInMemoryApply) {
       append_varint(hunks, (uint64(1) << 32) - 3);
       hunks.insert(hunks.end(), {'Y', 'Z', 0});
       patch = patch_from_parts(a, b, hunks);
+      ++wrapped;
       break;
     }
     }
@@ -221,10 +221,6 @@ TEST(Stream, ApplyMatchesTheInMemoryApply) {
     size_t chunk = chunk_sizes[random() % 5];
     SCOPED_TRACE("round " + std::to_string(round) + ", chunk " + std::to_string(chunk));
     StreamResult streamed = stream_apply(dir.file("q.kvt"), dir.file("in"), dir.file("out"), chunk);
-    if (streamed.needs_memory) {
-      ++needed_memory;
-      continue;
-    }
     ++compared;
     ASSERT_EQ(streamed.result, expected);
     bool built = expected == PatchResult::ok || expected == PatchResult::input_crc32_invalid ||
@@ -234,7 +230,7 @@ TEST(Stream, ApplyMatchesTheInMemoryApply) {
       ASSERT_TRUE(streamed.output == expected_output);
     }
   }
-  EXPECT_GT(needed_memory, 0);
+  EXPECT_GT(wrapped, 0);
   EXPECT_GT(compared, 200);
 }
 

@@ -1029,6 +1029,8 @@ TEST_F(KvtTest, EveryReaderGivesApplysVerdict) {
        patch_for("ABC", "AAD", {{1, "\x03"}, {four_gib - 1, "\x07"}}), true, PatchResult::ok},
       {"a run from 2^32 - 1 on to position 0", "ABC", "BBC",
        patch_for("ABC", "BBC", {{four_gib - 1, "\x01\x03"}}), true, PatchResult::ok},
+      {"data placed again replaces what was placed", "ABC", "ABD",
+       patch_for("ABC", "ABD", {{2, "\x05"}, {four_gib - 2, "\x07"}}), true, PatchResult::ok},
       {"a hunk without data", "ABC", "ABD", patch_for("ABC", "ABD", {{0, ""}, {1, "\x07"}}), true,
        PatchResult::ok},
       {"a hunk past the end of both files", "ABC", "ABD",

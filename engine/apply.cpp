@@ -214,12 +214,14 @@ struct OutputWindows {
 
 } // namespace
 
-PatchResult PatchEngine::apply(const uint8 *patch, uint32 patch_size, const uint8 *input,
-                               uint32 input_size, uint8 **output, uint32 *output_size) {
+// The parameters are named apart from the engine's members of the same names.
+PatchResult PatchEngine::apply(const uint8 *patch, uint32 patch_length, const uint8 *input,
+                               uint32 input_size, uint8 **built_output, uint32 *output_size) {
   cursor = patch;
   crc = 0xFFFFFFFFu;
   Header header;
-  if (read_header(patch, patch_size, header) != PatchResult::ok) return PatchResult::patch_invalid;
+  if (read_header(patch, patch_length, header) != PatchResult::ok)
+    return PatchResult::patch_invalid;
   uint64 wide_out_size;
   if (output_size_for(header, input_size, &wide_out_size) != PatchResult::ok)
     return PatchResult::input_invalid;
@@ -229,7 +231,7 @@ PatchResult PatchEngine::apply(const uint8 *patch, uint32 patch_size, const uint
   uint8 *out = new (std::nothrow) uint8[out_size];
   if (!out) return PatchResult::output_invalid;
 
-  const uint8 *trailer = patch + patch_size - trailer_size;
+  const uint8 *trailer = patch + patch_length - trailer_size;
   MemoryOutput built{out, out_size, input, input_size};
   BytesSource hunks{patch + header.length, trailer};
   HunkFault fault = walk_hunks(hunks, header.wide(), [&](uint64 at, const uint8 *data, size_t n) {
@@ -241,14 +243,14 @@ PatchResult PatchEngine::apply(const uint8 *patch, uint32 patch_size, const uint
     return PatchResult::patch_invalid;
   }
   built.fill_to(out_size);
-  crc = crc32_fold(crc, patch, patch_size - 4);
+  crc = crc32_fold(crc, patch, patch_length - 4);
   uint32 computed_patch_crc = ~crc;
-  crc = crc32_fold(crc, patch + patch_size - 4, 4);
-  cursor = patch + patch_size;
+  crc = crc32_fold(crc, patch + patch_length - 4, 4);
+  cursor = patch + patch_length;
   Trailer stored = read_trailer(trailer);
   uint32 crc_in = crc32(input, input_size);
   uint32 crc_out = crc32(out, out_size);
-  *output = out;
+  *built_output = out;
   *output_size = out_size;
   input_was_a = patch_format::input_was_a(header, input_size, crc_in, stored.crc_a);
   return checksum_verdict({header.size_a, header.size_b, input_size, out_size, stored.crc_a,

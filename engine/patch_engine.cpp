@@ -445,7 +445,7 @@ void PatchEngine::flush_block() {
 }
 
 template <class D>
-size_t PatchEngine::write_runs(D d, size_t n, bool &in_run) {
+size_t PatchEngine::write_runs(D d, size_t n, bool &run_open) {
   uint8 *next = block_next;
   size_t i = 0;
   while (i < n) {
@@ -474,7 +474,7 @@ size_t PatchEngine::write_runs(D d, size_t n, bool &in_run) {
     // A differing byte right after a terminator starts the next hunk at once:
     // its skip is 0.
     if (i == n || d.byte(i) == 0) {
-      in_run = false;
+      run_open = false;
       break;
     }
     *next++ = 0x80;

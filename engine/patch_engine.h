@@ -141,8 +141,8 @@ private:
   // Writes the hunks that start inside a run, at position 0 of the difference
   // d of n positions: each run's bytes and terminator, and a skip of 0 when
   // the next hunk starts right after it. Stops at n, or after a terminator
-  // that no hunk follows at once, and then clears in_run. Returns the
+  // that no hunk follows at once, and then clears run_open. Returns the
   // positions it went through.
   template <class D>
-  size_t write_runs(D d, size_t n, bool &in_run);
+  size_t write_runs(D d, size_t n, bool &run_open);
 };

@@ -1,6 +1,7 @@
 // Builds patches byte by byte.
 #include "patch_bytes.h"
 
+#include "engine/format.h"
 #include "engine/patch_engine.h"
 
 namespace {
@@ -11,17 +12,9 @@ std::string le32(std::uint32_t value) {
 }
 } // namespace
 
-// Base 128, least significant group first; each continuation stands for one
-// more of the remaining value, so that every value has one encoding.
 std::string varint(std::uint64_t v) {
-  std::string bytes;
-  for (;;) {
-    char low = char(v & 0x7F);
-    v >>= 7;
-    if (v == 0) return bytes + char(low | 0x80);
-    bytes += low;
-    --v;
-  }
+  uint8 bytes[patch_format::longest_varint];
+  return std::string(reinterpret_cast<char *>(bytes), patch_format::encode_varint(v, bytes));
 }
 
 std::string patch_bytes(const std::string &size_a, const std::string &size_b,

@@ -1,4 +1,5 @@
 #include "tests/engine/engine_test_util.h"
+#include "engine/format.h"
 
 #include <cstring>
 #include <fstream>
@@ -35,11 +36,8 @@ uint32 reference_crc32(const uint8 *data, size_t size) {
 }
 
 void append_varint(Bytes &out, uint64 value) {
-  while (value > 0x7F) {
-    out.push_back(value & 0x7F);
-    value = (value >> 7) - 1;
-  }
-  out.push_back(uint8(value | 0x80));
+  uint8 bytes[patch_format::longest_varint];
+  out.insert(out.end(), bytes, bytes + patch_format::encode_varint(value, bytes));
 }
 
 void append_le32(Bytes &out, uint32 value) {

@@ -387,15 +387,8 @@ TEST_F(Faults, LargestInputKeepsItsSize) {
 TEST_F(Faults, AnOutputLargerThanTheFreeSpaceIsRefused) {
   // Magic, size A 3, size B 2^50 (a pebibyte), no hunk, and the trailer.
   Bytes bytes("KVT1\x83", 5);
-  for (uint64 value = 1ull << 50;; --value) {
-    uint8 low = value & 0x7F;
-    value >>= 7;
-    if (value == 0) {
-      bytes += char(low | 0x80);
-      break;
-    }
-    bytes += char(low);
-  }
+  uint8 size_b[patch_format::longest_varint];
+  bytes.append(reinterpret_cast<char *>(size_b), patch_format::encode_varint(1ull << 50, size_b));
   uint32 crc_a = crc32(reinterpret_cast<const uint8 *>("ABC"), 3);
   for (uint32 value : {crc_a, 0u}) {
     for (int i = 0; i < 4; ++i) bytes += char(value >> (8 * i));

@@ -113,7 +113,7 @@ struct PatchChunks {
 // past the output's end too, goes into crc_in, in order.
 struct OutputWindows {
   ChunkReader &input;
-  OutputFile &out;
+  const StreamApply::WriteFunction &write;
   const ProgressFunction &progress;
   const uint64 out_size, input_size, chunk, capacity;
   const bool slides;
@@ -126,9 +126,10 @@ struct OutputWindows {
   uint32 crc_in = 0xFFFFFFFFu, crc_out = 0xFFFFFFFFu;
   bool write_failed = false;
 
-  OutputWindows(ChunkReader &in, OutputFile &output, const ProgressFunction &told, uint64 out_bytes,
-                uint64 in_bytes, uint64 chunk_bytes, uint64 window_bytes, bool moves_on)
-      : input(in), out(output), progress(told), out_size(out_bytes), input_size(in_bytes),
+  OutputWindows(ChunkReader &in, const StreamApply::WriteFunction &writer,
+                const ProgressFunction &told, uint64 out_bytes, uint64 in_bytes, uint64 chunk_bytes,
+                uint64 window_bytes, bool moves_on)
+      : input(in), write(writer), progress(told), out_size(out_bytes), input_size(in_bytes),
         chunk(chunk_bytes), capacity(window_bytes), slides(moves_on) {}
 
   bool sliding() const { return slides; }
@@ -169,7 +170,7 @@ struct OutputWindows {
 
   bool finish() {
     crc_out = crc32_fold(crc_out, bytes, length);
-    if (!out.write(bytes, length)) {
+    if (!write(bytes, length)) {
       write_failed = true;
       return false;
     }
@@ -299,6 +300,10 @@ HunkFault StreamApply::walk(uint32 *patch_reg, const PlaceFunction &place) {
 }
 
 PatchResult StreamApply::run(OutputFile &out, const ProgressFunction &progress) {
+  return run([&out](const uint8 *data, size_t n) { return out.write(data, n); }, progress);
+}
+
+PatchResult StreamApply::run(const WriteFunction &write, const ProgressFunction &progress) {
   const uint64 chunk = chunk_size, input_size = input_->size();
   uint8 stored_bytes[trailer_size];
   if (!patch_->read_at(patch_->size() - trailer_size, stored_bytes, trailer_size)) {
@@ -339,7 +344,7 @@ PatchResult StreamApply::run(OutputFile &out, const ProgressFunction &progress) 
   }
   ChunkReader input_reader(*input_, chunk_size);
   if (!own || !input_reader.start()) return PatchResult::output_invalid;
-  OutputWindows windows(input_reader, out, progress, out_size_, input_size, chunk, window,
+  OutputWindows windows(input_reader, write, progress, out_size_, input_size, chunk, window,
                         !goes_back);
   windows.own = std::move(own);
 

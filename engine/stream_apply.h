@@ -27,6 +27,11 @@ public:
   // patch for files under 4 GiB can do, is applied all the same, through
   // windows of the output held in memory, each with a reading of the patch.
   PatchResult run(OutputFile &out, const ProgressFunction &progress);
+  // The same, the output handed to `write` in order instead; a write that
+  // returns false ends the run with output_invalid. Given a write that keeps
+  // nothing, the run is the verdict alone.
+  using WriteFunction = std::function<bool(const uint8 *data, size_t n)>;
+  PatchResult run(const WriteFunction &write, const ProgressFunction &progress);
 
   bool read_failed() const { return read_failed_; }
   // Once run has returned a verdict: whether the patch's own checksum holds,

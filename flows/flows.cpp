@@ -1,6 +1,7 @@
 // The create, apply and apply-in-place flows and every line they log.
 #include "flows/flows.h"
 #include "flows/staged_output.h"
+#include "flows/texts.h"
 
 #include "engine/stream_apply.h"
 #include "foundation/orva.h"
@@ -13,7 +14,7 @@
 
 namespace {
 
-const char cannot_read[] = "Failed! File cannot be read.";
+using flow_text::cannot_read;
 const char patch_unwritable[] = "Failed! Patch file could not be opened for writing.";
 const char output_unwritten[] = "Failed! Output file could not be written.";
 const char target_unreplaced[] = "Failed! Target file could not be replaced.";
@@ -61,7 +62,7 @@ void log_write_failure(FlowSink &sink, const char *failure, write_fault fault) {
 // An input ended before its end as the system first gave it.
 void log_input_changed(FlowSink &sink) {
   sink.log_line(cannot_read);
-  sink.log_line("The file became shorter while it was read: another program changed it.");
+  sink.log_line(flow_text::input_changed);
 }
 
 // A file replaced by moving a new file over its name: its other names (hard
@@ -205,7 +206,7 @@ Verdict apply_verdict(PatchResult result, bool bypass) {
               FlowOutcome::warning};
     return {"Failed! Output checksum is invalid.", FlowOutcome::failure};
   case PatchResult::patch_crc32_invalid:
-    return {"Failed! Patch checksum is invalid.", FlowOutcome::failure};
+    return {flow_text::patch_checksum_invalid, FlowOutcome::failure};
   case PatchResult::patch_unreadable:
     return {"Failed! Patch file could not be opened for reading.", FlowOutcome::failure};
   case PatchResult::patch_invalid: return {"Failed! Patch file is invalid.", FlowOutcome::failure};

@@ -872,6 +872,12 @@ TEST_F(KvtTest, CheckTellsWhatAFileIs) {
        {"'xyzvw' is neither file of this patch: its size matches the modified file's but its "
         "checksum does not."},
        1},
+      // the file is the original, but the hunks do not give the modified file
+      {patch_of_sizes(3, 5, {{3, "DF"}}, crc_abc, crc_abcde),
+       "a",
+       {"'a' is the original, but the patch cannot be applied: applying it does not give the "
+        "modified file."},
+       1},
       // the size alone would say original, the checksum is the modified file's
       {patch_of_sizes(3, 5, {{3, "DE"}}, crc_abd, crc_abc),
        "a",
@@ -1039,6 +1045,8 @@ TEST_F(KvtTest, EveryReaderGivesApplysVerdict) {
        PatchResult::ok},
       {"a skip field of 2^64", "ABC", "@BC", patch_for("ABC", "@BC", {{0, "\x01", skip_of_2_64}}),
        true, PatchResult::ok},
+      {"a hunk that gives neither file", "ABC", "ABD", patch_for("ABC", "ABD", {{2, "\x05"}}), true,
+       PatchResult::output_crc32_invalid},
       {"one file, a hunk that changes it", "ABC", "ABC", patch_for("ABC", "ABC", {{2, "\x07"}}),
        true, PatchResult::output_crc32_invalid},
       {"a hunk that runs into the checksums", "ABC", "ABD",

@@ -261,12 +261,12 @@ PatchResult PatchEngine::apply(const uint8 *patch, uint32 patch_length, const ui
 PatchResult StreamApply::begin(InputFile &patch, InputFile &input) {
   patch_ = &patch;
   input_ = &input;
-  read_failed_ = false;
   // The magic and the sizes lie before the trailer; a size may have any length.
   const uint64 end = patch.size() >= trailer_size ? patch.size() - trailer_size : 0;
   uint8 buffer[256];
   uint64 offset = 0;
   size_t at = 0, filled = 0;
+  bool read_failed = false;
   auto next = [&]() -> int {
     if (offset + at >= end) return -1;
     if (at == filled) {
@@ -274,7 +274,7 @@ PatchResult StreamApply::begin(InputFile &patch, InputFile &input) {
       at = 0;
       filled = size_t(std::min<uint64>(sizeof buffer, end - offset));
       if (!patch.read_at(offset, buffer, filled)) {
-        read_failed_ = true;
+        read_failed = true;
         filled = 0;
         return -1;
       }
@@ -282,38 +282,56 @@ PatchResult StreamApply::begin(InputFile &patch, InputFile &input) {
     return buffer[at++];
   };
   PatchResult result = read_header(patch.size(), next, header_);
+  if (read_failed) return PatchResult::patch_unreadable;
   if (result != PatchResult::ok) return result;
   return output_size_for(header_, input.size(), &out_size_);
 }
 
 HunkFault StreamApply::walk(uint32 *patch_reg, const PlaceFunction &place) {
   PatchChunks chunks(*patch_, chunk_size);
-  if (!chunks.reader.start()) return HunkFault::stopped;
+  if (!chunks.reader.start()) {
+    walk_trouble_ = FileTrouble::Kind::no_memory;
+    return HunkFault::stopped;
+  }
   chunks.skip_to(header_.length);
   HunkFault fault = walk_hunks(chunks, header_.wide(), place);
   if (chunks.reader.failed() || (fault == HunkFault::none && chunks.position() != chunks.trailer)) {
-    read_failed_ = true;
+    walk_trouble_ = FileTrouble::Kind::patch_unreadable;
     return HunkFault::stopped;
   }
   *patch_reg = chunks.reg;
   return fault;
 }
 
-PatchResult StreamApply::run(OutputFile &out, const ProgressFunction &progress) {
-  return run([&out](const uint8 *data, size_t n) { return out.write(data, n); }, progress);
+ApplyOutcome StreamApply::run(OutputFile &out, const ProgressFunction &progress) {
+  ApplyOutcome outcome =
+      run([&out](const uint8 *data, size_t n) { return out.write(data, n); }, progress);
+  if (outcome.trouble.kind == FileTrouble::Kind::output_unwritten)
+    outcome.trouble.cause = out.last_fault();
+  return outcome;
 }
 
-PatchResult StreamApply::run(const WriteFunction &write, const ProgressFunction &progress) {
+ApplyOutcome StreamApply::run(const WriteFunction &write, const ProgressFunction &progress) {
+  using Kind = FileTrouble::Kind;
   const uint64 chunk = chunk_size, input_size = input_->size();
-  uint8 stored_bytes[trailer_size];
-  if (!patch_->read_at(patch_->size() - trailer_size, stored_bytes, trailer_size)) {
-    read_failed_ = true;
-    return PatchResult::patch_unreadable;
-  }
-  auto failed = [&](HunkFault fault) {
-    if (read_failed_) return PatchResult::patch_unreadable;
-    return fault == HunkFault::stopped ? PatchResult::output_invalid : PatchResult::patch_invalid;
+  walk_trouble_ = Kind::none;
+  auto stop = [](PatchResult result, Kind kind) {
+    ApplyOutcome outcome;
+    outcome.result = result;
+    outcome.trouble.kind = kind;
+    return outcome;
   };
+  // A file that could not be read gives patch_unreadable, whichever it was;
+  // no memory and an output that could not be written, output_invalid.
+  auto troubled = [&](Kind kind) {
+    return stop(kind == Kind::patch_unreadable || kind == Kind::input_unreadable
+                    ? PatchResult::patch_unreadable
+                    : PatchResult::output_invalid,
+                kind);
+  };
+  uint8 stored_bytes[trailer_size];
+  if (!patch_->read_at(patch_->size() - trailer_size, stored_bytes, trailer_size))
+    return troubled(Kind::patch_unreadable);
 
   // Positions of a patch for files under 4 GiB may go back; a walk of the
   // hunks that places nothing first tells whether they do, and that the
@@ -329,7 +347,8 @@ PatchResult StreamApply::run(const WriteFunction &write, const ProgressFunction 
       }
       return true;
     });
-    if (fault != HunkFault::none) return failed(fault);
+    if (walk_trouble_ != Kind::none) return troubled(walk_trouble_);
+    if (fault != HunkFault::none) return stop(PatchResult::patch_invalid, Kind::none);
   }
   // Forward positions go to a window of one chunk that moves on with them.
   // Positions that go back take windows as large as memory allows, each
@@ -343,39 +362,40 @@ PatchResult StreamApply::run(const WriteFunction &write, const ProgressFunction 
     if (own || window <= chunk) break;
   }
   ChunkReader input_reader(*input_, chunk_size);
-  if (!own || !input_reader.start()) return PatchResult::output_invalid;
+  if (!own || !input_reader.start()) return troubled(Kind::no_memory);
   OutputWindows windows(input_reader, write, progress, out_size_, input_size, chunk, window,
                         !goes_back);
   windows.own = std::move(own);
+  // What stopped the windows: the input's reading or the output's writing.
+  auto windows_stopped = [&] {
+    return troubled(windows.write_failed ? Kind::output_unwritten : Kind::input_unreadable);
+  };
 
   auto place = [&](uint64 at, const uint8 *data, size_t n) { return windows.place(at, data, n); };
-  auto unreadable = [&]() {
-    read_failed_ = true;
-    return PatchResult::patch_unreadable;
-  };
   for (uint64 from = 0;; from += window) {
-    if (out_size_ > 0 && !windows.load(from)) return unreadable();
+    if (out_size_ > 0 && !windows.load(from)) return windows_stopped();
     HunkFault fault = walk(&patch_reg, place);
-    if (fault != HunkFault::none) {
-      read_failed_ = read_failed_ || input_reader.failed();
-      return failed(fault);
-    }
+    if (walk_trouble_ != Kind::none) return troubled(walk_trouble_);
+    if (fault == HunkFault::stopped) return windows_stopped();
+    if (fault != HunkFault::none) return stop(PatchResult::patch_invalid, Kind::none);
     if (out_size_ == 0) break;
     // The windows a sliding one did not reach hold the input's bytes as they are.
     while (windows.sliding() && windows.start + windows.length < out_size_) {
-      if (!windows.finish()) return PatchResult::output_invalid;
-      if (!windows.load(windows.start + window)) return unreadable();
+      if (!windows.finish() || !windows.load(windows.start + window)) return windows_stopped();
     }
-    if (!windows.finish()) return PatchResult::output_invalid;
+    if (!windows.finish()) return windows_stopped();
     if (windows.start + windows.length >= out_size_) break;
   }
-  if (!windows.read_rest()) return unreadable();
+  if (!windows.read_rest()) return troubled(Kind::input_unreadable);
 
   Trailer stored = read_trailer(stored_bytes);
   uint32 computed_patch_crc = ~crc32_fold(patch_reg, stored_bytes, trailer_size - 4);
   uint32 crc_in = ~windows.crc_in, crc_out = ~windows.crc_out;
-  patch_checksum_held_ = computed_patch_crc == stored.crc_patch;
-  input_was_a_ = patch_format::input_was_a(header_, input_size, crc_in, stored.crc_a);
-  return checksum_verdict({header_.size_a, header_.size_b, input_size, out_size_, stored.crc_a,
-                           stored.crc_b, crc_in, crc_out, patch_checksum_held_});
+  ApplyOutcome outcome;
+  outcome.patch_checksum_held = computed_patch_crc == stored.crc_patch;
+  outcome.input_was_a = patch_format::input_was_a(header_, input_size, crc_in, stored.crc_a);
+  outcome.result =
+      checksum_verdict({header_.size_a, header_.size_b, input_size, out_size_, stored.crc_a,
+                        stored.crc_b, crc_in, crc_out, outcome.patch_checksum_held});
+  return outcome;
 }

@@ -624,20 +624,21 @@ PatchResult PatchEngine::create(const char *patch_path, const uint8 *a_data, uin
 
 // The chunks are read, checksummed and scanned a few at a time by the
 // scanners; this thread joins their checksums and hunks in order.
-PatchResult PatchEngine::create(const char *patch_path, InputFile &a_file, InputFile &b_file,
-                                const ProgressFunction &progress, bool *read_failed) {
-  *read_failed = false;
+Outcome PatchEngine::create(const char *patch_path, InputFile &a_file, InputFile &b_file,
+                            const ProgressFunction &progress) {
+  using Kind = FileTrouble::Kind;
   ChunkScanners scanners(a_file, b_file, stream_chunk_size);
-  if (!scanners.start(stream_threads)) return PatchResult::patch_unwritable;
+  if (!scanners.start(stream_threads)) return {PatchResult::patch_unwritable, {Kind::no_memory}};
   uint8 block[block_size];
   uint64 a_size = a_file.size(), b_size = b_file.size(), n = std::max(a_size, b_size);
   if (!begin_patch(patch_path, a_size, b_size, block, block_size))
-    return PatchResult::patch_unwritable;
+    return {PatchResult::patch_unwritable, {Kind::patch_unwritten, patch_fault}};
+  bool read_failed = false;
   uint32 crc_a = 0xFFFFFFFFu, crc_b = 0xFFFFFFFFu;
   for (uint64 chunk = 0; chunk < scanners.chunks && !failed; ++chunk) {
     const ChunkScan &scan = scanners.take(chunk);
     if (!scan.read) {
-      *read_failed = true;
+      read_failed = true;
       failed = true;
       break;
     }
@@ -646,7 +647,10 @@ PatchResult PatchEngine::create(const char *patch_path, InputFile &a_file, Input
     join_chunk(scan);
     if (progress) progress(scan.start + std::max(scan.a_length, scan.b_length), n);
   }
-  return end_patch(patch_path, ~crc_a, ~crc_b);
+  PatchResult result = end_patch(patch_path, ~crc_a, ~crc_b);
+  if (read_failed) return {result, {Kind::input_unreadable}};
+  if (result != PatchResult::ok) return {result, {Kind::patch_unwritten, patch_fault}};
+  return {result, {}};
 }
 
 // Starting the stretch at `position` instead of `start` gains the positions

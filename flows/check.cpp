@@ -143,23 +143,24 @@ bool run_check(FlowSink &sink, const char *patch_path, const char *file_path) {
     return false;
   }
   StreamApply apply;
-  PatchResult result = apply.begin(patch_file, file);
-  if (result == PatchResult::ok)
-    result = apply.run([](const uint8 *, size_t) { return true; },
-                       [&sink](uint64 done, uint64 total) { sink.progress(done, total); });
-  if (apply.read_failed()) {
+  ApplyOutcome applied;
+  applied.result = apply.begin(patch_file, file);
+  if (applied.result == PatchResult::ok)
+    applied = apply.run([](const uint8 *, size_t) { return true; },
+                        [&sink](uint64 done, uint64 total) { sink.progress(done, total); });
+  if (applied.result == PatchResult::patch_unreadable) {
     log_cannot_read(sink, input_changed);
     return false;
   }
   const char *what = equal_files           ? both_files
-                     : apply.input_was_a() ? the_original
+                     : applied.input_was_a ? the_original
                                            : the_modified_file;
-  switch (result) {
+  switch (applied.result) {
   case PatchResult::ok:
     log(sink, is_and_gives,
         {file_path, what,
          equal_files           ? changes_nothing
-         : apply.input_was_a() ? gives_modified
+         : applied.input_was_a ? gives_modified
                                : gives_original});
     return true;
   case PatchResult::input_crc32_invalid:
@@ -169,7 +170,7 @@ bool run_check(FlowSink &sink, const char *patch_path, const char *file_path) {
     log(sink, is_but_cannot_apply,
         {file_path, what,
          equal_files           ? contradicts_itself
-         : apply.input_was_a() ? does_not_give_modified
+         : applied.input_was_a ? does_not_give_modified
                                : does_not_give_original});
     return false;
   default: log_cannot_read(sink, no_memory_to_read); return false;

@@ -156,30 +156,30 @@ FlowOutcome run_create(FlowSink &sink, const char *patch_path, const char *origi
   // The patch appears under its name only when whole.
   StagedOutput staged;
   PatchEngine engine;
-  PatchResult result = PatchResult::patch_unwritable;
-  write_fault fault = write_fault::other;
-  bool read_failed = false;
+  Outcome created{PatchResult::patch_unwritable, {FileTrouble::Kind::patch_unwritten}};
   if (!staged.reserve(patch_path)) {
-    fault = staged.fault();
+    created.trouble.cause = staged.fault();
   } else {
-    result = engine.create(staged.path(), original, modified, progress_to(sink), &read_failed);
-    fault = engine.patch_fault;
-    if (result == PatchResult::ok && !staged.writes_directly()) note_other_names(sink, patch_path);
-    if (result == PatchResult::ok && !staged.commit()) {
-      result = PatchResult::patch_unwritable;
-      fault = staged.fault();
-    }
+    created = engine.create(staged.path(), original, modified, progress_to(sink));
+    bool made = created.result == PatchResult::ok;
+    if (made && !staged.writes_directly()) note_other_names(sink, patch_path);
+    if (made && !staged.commit())
+      created = {PatchResult::patch_unwritable,
+                 {FileTrouble::Kind::patch_unwritten, staged.fault()}};
   }
-  if (read_failed) {
+  if (created.trouble.kind == FileTrouble::Kind::input_unreadable) {
     log_input_changed(sink);
     return FlowOutcome::failure;
   }
+  const PatchResult result = created.result;
   switch (result) {
   case PatchResult::ok:
     sink.log_line("Patch created successfully.");
     log_patch_size(sink, engine, original.size(), modified.size());
     return FlowOutcome::success;
-  case PatchResult::patch_unwritable: log_write_failure(sink, patch_unwritable, fault); break;
+  case PatchResult::patch_unwritable:
+    log_write_failure(sink, patch_unwritable, created.trouble.cause);
+    break;
   default: log_unknown_error(sink, result);
   }
   return FlowOutcome::failure;
@@ -230,13 +230,6 @@ bool output_fits(FlowSink &sink, const char *path, uint64 size) {
                     .append(" free."));
   return false;
 }
-
-// What the engine made of an apply, whichever way it ran.
-struct Applied {
-  PatchResult result;
-  bool patch_checksum_held;
-  bool input_was_a;
-};
 
 // The apply flow up to its verdict and the line that says which way the
 // patch went; the in-place flow carries on after the verdict. The output goes
@@ -296,15 +289,16 @@ FlowOutcome run_apply(FlowSink &sink, const char *patch_path, const char *source
 
   OutputFile out;
   bool written = out.open(output.path());
-  Applied applied{PatchResult::output_invalid, true, true};
+  ApplyOutcome applied;
+  applied.result = PatchResult::output_invalid;
   if (written) {
-    applied.result = stream.run(out, progress_to(sink));
-    applied.patch_checksum_held = stream.patch_checksum_held();
-    applied.input_was_a = stream.input_was_a();
+    applied = stream.run(out, progress_to(sink));
     written = out.close();
   }
+  // The output's last fault covers its closing too, which is this flow's.
   write_fault fault = out.last_fault();
-  if (stream.read_failed()) {
+  if (applied.trouble.kind == FileTrouble::Kind::patch_unreadable ||
+      applied.trouble.kind == FileTrouble::Kind::input_unreadable) {
     log_input_changed(sink);
     return FlowOutcome::failure;
   }

@@ -87,8 +87,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8 *data, size_t size) {
   if (result == PatchResult::ok) {
     OutputFile output;
     if (!output.open(output_path.c_str())) abort();
-    result = stream.run(output, nullptr);
-    if (!output.close() || stream.read_failed()) abort();
+    ApplyOutcome outcome = stream.run(output, nullptr);
+    result = outcome.result;
+    if (!output.close() || outcome.trouble.any()) abort();
   }
   if (result != expected) abort();
   bool built = expected == PatchResult::ok || expected == PatchResult::input_crc32_invalid ||

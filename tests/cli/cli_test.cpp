@@ -1083,7 +1083,7 @@ TEST_F(KvtTest, EveryReaderGivesApplysVerdict) {
       if (streamed == PatchResult::ok) {
         OutputFile out;
         ASSERT_TRUE(out.open("streamed"));
-        streamed = stream.run(out, {});
+        streamed = stream.run(out, {}).result;
         EXPECT_TRUE(out.close());
       }
       patch_file.close();

@@ -52,9 +52,10 @@ StreamResult stream_apply(const std::string &patch_path, const std::string &inpu
   if (result != PatchResult::ok) return {result, {}};
   OutputFile out;
   EXPECT_TRUE(out.open(output_path.c_str()));
-  result = apply.run(out, nullptr);
+  ApplyOutcome outcome = apply.run(out, nullptr);
+  result = outcome.result;
   EXPECT_TRUE(out.close());
-  EXPECT_FALSE(apply.read_failed());
+  EXPECT_FALSE(outcome.trouble.any());
   return {result, read_file(output_path)};
 }
 
@@ -160,11 +161,9 @@ TEST(Stream, CreateWritesThePatchOfTheInMemoryCreate) {
         PatchEngine streaming;
         streaming.stream_chunk_size = chunk;
         streaming.stream_threads = threads;
-        bool read_failed = true;
-        ASSERT_EQ(
-            streaming.create(dir.file("s.kvt").c_str(), a_file, b_file, nullptr, &read_failed),
-            PatchResult::ok);
-        EXPECT_FALSE(read_failed);
+        Outcome created = streaming.create(dir.file("s.kvt").c_str(), a_file, b_file, nullptr);
+        ASSERT_EQ(created.result, PatchResult::ok);
+        EXPECT_FALSE(created.trouble.any());
         EXPECT_TRUE(read_file(dir.file("s.kvt")) == expected);
         EXPECT_EQ(streaming.patch_size, expected.size());
         EXPECT_TRUE(tail_of(streaming, a, b) == tail);

@@ -351,9 +351,9 @@ ApplyOutcome StreamApply::run(const WriteFunction &write, const ProgressFunction
     if (fault != HunkFault::none) return stop(PatchResult::patch_invalid, Kind::none);
   }
   // Forward positions go to a window of one chunk that moves on with them.
-  // Positions that go back take windows as large as memory allows, each
-  // with a walk of the hunks of its own.
-  const uint64 whole = (out_size_ + chunk - 1) / chunk * chunk;
+  // Positions that go back take windows of up to window_limit bytes, smaller
+  // when memory is short, each with a walk of the hunks of its own.
+  const uint64 whole = (std::min<uint64>(out_size_, window_limit) + chunk - 1) / chunk * chunk;
   uint64 window = goes_back ? std::max(whole, chunk) : chunk;
   std::unique_ptr<uint8[]> own;
   for (;; window = (window / 2 + chunk - 1) / chunk * chunk) {

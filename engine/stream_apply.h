@@ -21,6 +21,10 @@ class StreamApply {
 public:
   // The patch and the input are read in chunks of this many bytes.
   size_t chunk_size = ChunkReader::default_chunk_size;
+  // The output of a patch whose positions go back is built in windows of at
+  // most this many bytes, with a reading of the patch for each: a few
+  // readings for the largest output such a patch can have.
+  uint64 window_limit = uint64(256) << 20;
 
   // Reads the patch's magic and sizes and picks the direction from the
   // input's size: ok, patch_invalid or input_invalid, as apply decides them;

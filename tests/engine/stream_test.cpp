@@ -48,6 +48,8 @@ StreamResult stream_apply(const std::string &patch_path, const std::string &inpu
   EXPECT_TRUE(input.open(input_path.c_str()));
   StreamApply apply;
   apply.chunk_size = chunk;
+  // Outputs of patches whose positions go back take several windows.
+  apply.window_limit = 5000;
   PatchResult result = apply.begin(patch, input);
   if (result != PatchResult::ok) return {result, {}};
   OutputFile out;

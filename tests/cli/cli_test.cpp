@@ -3,7 +3,7 @@
 #include "engine/stream_apply.h"
 #include "flows/exit_status.h"
 #include "flows/flows.h"
-#include "patch_bytes.h"
+#include "tests/support/patch_bytes.h"
 #include "run_tool.h"
 
 #include <gtest/gtest.h>

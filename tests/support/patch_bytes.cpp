@@ -1,5 +1,5 @@
 // Builds patches byte by byte.
-#include "patch_bytes.h"
+#include "tests/support/patch_bytes.h"
 
 #include "engine/format.h"
 #include "engine/patch_engine.h"
@@ -19,10 +19,16 @@ std::string varint(std::uint64_t v) {
 
 std::string patch_bytes(const std::string &size_a, const std::string &size_b,
                         const std::vector<Hunk> &hunks, std::uint32_t crc_a, std::uint32_t crc_b) {
-  std::string patch = "KVT1" + size_a + size_b;
+  std::string bytes;
   for (const Hunk &hunk : hunks)
-    patch += (hunk.skip_field.empty() ? varint(hunk.skip) : hunk.skip_field) + hunk.data + '\0';
-  patch += le32(crc_a) + le32(crc_b);
+    bytes += (hunk.skip_field.empty() ? varint(hunk.skip) : hunk.skip_field) + hunk.data + '\0';
+  return patch_of_hunk_bytes(size_a, size_b, bytes, crc_a, crc_b);
+}
+
+std::string patch_of_hunk_bytes(const std::string &size_a, const std::string &size_b,
+                                const std::string &hunks, std::uint32_t crc_a,
+                                std::uint32_t crc_b) {
+  std::string patch = "KVT1" + size_a + size_b + hunks + le32(crc_a) + le32(crc_b);
   return patch + le32(crc32(reinterpret_cast<const uint8 *>(patch.data()), uint32(patch.size())));
 }
 

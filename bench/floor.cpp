@@ -29,7 +29,8 @@ const size_t piece = size_t(1) << 20;
 
 // A buffer of `size` bytes that starts `offset` bytes past a page boundary.
 uint8 *page_buffer(size_t size, size_t offset = 0) {
-  auto *memory = static_cast<uint8 *>(std::aligned_alloc(4096, (size + offset + 4095) / 4096 * 4096));
+  auto *memory =
+      static_cast<uint8 *>(std::aligned_alloc(4096, (size + offset + 4095) / 4096 * 4096));
   if (!memory) {
     fprintf(stderr, "floor: out of memory\n");
     exit(1);
@@ -116,22 +117,14 @@ int create_floor(const char *a_path, const char *b_path, const char *out_path, u
   return 0;
 }
 
-// The patch's two sizes (the engine's varint code); the output size is the
-// one that is not the input's.
+// The patch's two sizes, by the format's reader; the output size is the one
+// that is not the input's.
 uint64 output_size(const uint8 *patch, size_t patch_size, uint64 input_size) {
-  uint64 sizes[2] = {0, 0};
-  size_t at = 4;
-  for (uint64 &value : sizes) {
-    uint64 shift = 1;
-    while (at < patch_size) {
-      uint8 x = patch[at++];
-      value += (x & 0x7F) * shift;
-      if (x & 0x80) break;
-      shift <<= 7;
-      value += shift;
-    }
-  }
-  return input_size == sizes[0] ? sizes[1] : sizes[0];
+  patch_format::Header header;
+  uint64 size = 0;
+  patch_format::read_header(patch, patch_size, header);
+  patch_format::output_size_for(header, input_size, &size);
+  return size;
 }
 
 int apply_floor(const char *patch_path, const char *input_path, const char *output_path,
@@ -144,7 +137,8 @@ int apply_floor(const char *patch_path, const char *input_path, const char *outp
   size_t got = read_some(patch, buffer, piece);
   uint64 out_size = output_size(buffer, got, input_size);
   uint32 crc_patch = 0xFFFFFFFFu;
-  for (; got > 0; got = read_some(patch, buffer, piece)) crc_patch = crc32_fold(crc_patch, buffer, got);
+  for (; got > 0; got = read_some(patch, buffer, piece))
+    crc_patch = crc32_fold(crc_patch, buffer, got);
 
   int out = open_or_die(output_path, O_WRONLY | O_CREAT | O_TRUNC);
   uint32 crc_in = 0xFFFFFFFFu, crc_out = 0xFFFFFFFFu;

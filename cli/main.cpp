@@ -1,10 +1,9 @@
 // kvt: makes, applies and inspects KVT patches from a terminal, through the
 // same flows and with the same log lines as the status window.
+#include "cli/progress.h"
 #include "engine/patch_info.h"
-#include "flows/check.h"
 #include "flows/exit_status.h"
 #include "flows/flows.h"
-#include "flows/progress.h"
 #include "system/file_system.h"
 #include "system/filemap.h"
 #include "system/terminal.h"
@@ -308,9 +307,8 @@ int main(int argc, char **argv) {
     }
   }
   ProgressLine progress(stderr, !quiet && standard_error_is_terminal());
-  if (!strcmp(command.name, "check"))
-    return check_file(files[0], files[1], progress) ? exit_success : exit_failure;
   TerminalSink sink(progress);
+  if (!strcmp(command.name, "check")) return exit_status(check_patch(sink, files[0], files[1]));
   if (creating) return exit_status(create_patch(sink, files[0], files[1], files[2]));
   if (!strcmp(command.name, "apply"))
     return exit_status(apply_patch(sink, files[0], files[1], files[2], bypass));

@@ -1,7 +1,7 @@
-// Patch creation and application over the KVT byte format.
+// Patch creation over the KVT byte format, and the engine's byte operations.
 #include "engine/patch_engine.h"
 #include "engine/crc32_fold.h"
-#include "engine/stream_apply.h"
+#include "engine/format.h"
 #include "system/file_io.h"
 #include "system/file_system.h"
 
@@ -20,9 +20,6 @@
 #endif
 
 namespace {
-const uint8 magic[4] = {'K', 'V', 'T', '1'};
-const uint32 trailer_size = 12; // CRC-32 of A, of B and of the patch
-const uint32 minimum_patch_size = 18;
 const size_t block_size = 64 * 1024;
 // The in-memory create walks the files in slabs of this many positions, small
 // enough that a slab of both files stays in the cache from its checksums to
@@ -42,15 +39,6 @@ inline Word load_word(const uint8 *p) {
 // The byte offset of the lowest set bit, which is the first byte in memory.
 inline size_t first_marked_byte(Word w) {
   return size_t(__builtin_ctzll(w)) / 8;
-}
-// dst = a XOR b over n bytes, a word at a time.
-void xor_bytes(uint8 *dst, const uint8 *a, const uint8 *b, size_t n) {
-  size_t i = 0;
-  for (; i + 8 <= n; i += 8) {
-    Word w = load_word(a + i) ^ load_word(b + i);
-    std::memcpy(dst + i, &w, sizeof w);
-  }
-  for (; i < n; ++i) dst[i] = a[i] ^ b[i];
 }
 
 // The differing runs are written a lane at a time: the lane of d is stored
@@ -129,32 +117,6 @@ size_t first_nonzero(D d, size_t n) {
   return n;
 }
 
-// The sizes and checksums an apply ends with.
-struct Sums {
-  uint64 size_a, size_b, input_size, out_size;
-  uint32 crc_a, crc_b, crc_in, crc_out;
-  bool patch_crc_holds;
-};
-
-// The checksum verdicts, in their order: the input's, the output's, then the
-// patch's own.
-PatchResult checksum_verdict(const Sums &s) {
-  if (s.size_a != s.size_b) {
-    if (s.input_size == s.size_a && s.crc_in != s.crc_a) return PatchResult::input_crc32_invalid;
-    if (s.input_size == s.size_b && s.crc_in != s.crc_b) return PatchResult::input_crc32_invalid;
-    if (s.out_size == s.size_a && s.crc_out != s.crc_a) return PatchResult::output_crc32_invalid;
-    if (s.out_size == s.size_b && s.crc_out != s.crc_b) return PatchResult::output_crc32_invalid;
-  } else {
-    // Equal sizes do not tell the direction: each file may match either checksum.
-    if (s.crc_in != s.crc_a && s.crc_in != s.crc_b) return PatchResult::input_crc32_invalid;
-    if (s.crc_out != s.crc_a && s.crc_out != s.crc_b) return PatchResult::output_crc32_invalid;
-    if (s.crc_in == s.crc_out && s.crc_a != s.crc_b) return PatchResult::output_crc32_invalid;
-    if (s.crc_in != s.crc_out && s.crc_a == s.crc_b) return PatchResult::output_crc32_invalid;
-  }
-  if (!s.patch_crc_holds) return PatchResult::patch_crc32_invalid;
-  return PatchResult::ok;
-}
-
 } // namespace
 
 // One slab of both files, positions from `base`: below `common` both files
@@ -176,69 +138,9 @@ struct Slab {
 
 namespace {
 
-uint32 le32(const uint8 *bytes) {
-  return uint32(bytes[0]) | uint32(bytes[1]) << 8 | uint32(bytes[2]) << 16 | uint32(bytes[3]) << 24;
-}
-
 void write_le32(PatchEngine &engine, uint32 value) {
   for (int i = 0; i < 4; ++i) engine.write_byte(uint8(value >> (8 * i)));
 }
-uint32 read_le32(PatchEngine &engine) {
-  uint32 value = 0;
-  for (int i = 0; i < 4; ++i) value |= uint32(engine.read_byte()) << (8 * i);
-  return value;
-}
-
-// Decodes one varint from next(), which gives a byte, or -1 when the bytes run
-// out; then the result is false. Wraps modulo 2^64 like its encoder's inverse.
-template <class Next>
-bool decode_varint(Next next, uint64 &value) {
-  value = 0;
-  uint64 shift = 1;
-  for (;;) {
-    int x = next();
-    if (x < 0) return false;
-    value += (x & 0x7F) * shift;
-    if (x & 0x80) return true;
-    shift <<= 7;
-    value += shift;
-  }
-}
-
-// The output being built: each byte is the input's byte at its position (0
-// past the input's end) unless a run sets it. Bytes are given their input
-// value only just before a run passes them, so that in a well-formed patch
-// every output byte is written once.
-struct Output {
-  uint8 *bytes;
-  uint32 size;
-  const uint8 *input;
-  uint32 input_size;
-  uint64 ready = 0; // the bytes below are set
-
-  void fill_to(uint64 end) {
-    end = std::min<uint64>(end, size);
-    if (end <= ready) return;
-    uint64 copy_end = std::min<uint64>(end, input_size);
-    if (ready < copy_end) std::memcpy(bytes + ready, input + ready, size_t(copy_end - ready));
-    ready = std::max(ready, copy_end);
-    std::memset(bytes + ready, 0, size_t(end - ready));
-    ready = end;
-  }
-
-  // Sets bytes [start, start + length) from the data, the input byte at each
-  // position XORed in; positions at or past the end are skipped.
-  // start + length does not pass 2^32.
-  void place_run(uint64 start, const uint8 *data, uint64 length) {
-    if (start >= size) return;
-    length = std::min<uint64>(length, size - start);
-    fill_to(start);
-    uint64 over_input = start < input_size ? std::min<uint64>(length, input_size - start) : 0;
-    if (over_input) xor_bytes(bytes + start, data, input + start, size_t(over_input));
-    std::memcpy(bytes + start + over_input, data + over_input, size_t(length - over_input));
-    ready = std::max(ready, start + length);
-  }
-};
 } // namespace
 
 // Writes the patch's blocks on a thread of its own, in the order they are
@@ -483,7 +385,7 @@ void PatchEngine::join_chunk(const ChunkScan &chunk) {
   const uint8 *p = chunk.hunks, *end = chunk.hunks + chunk.hunks_size;
   uint64 first = 0; // the first difference, from the chunk's start
   const bool differs = p < end;
-  if (differs) decode_varint([&]() -> int { return p < end ? *p++ : -1; }, first);
+  if (differs) patch_format::decode_varint([&]() -> int { return p < end ? *p++ : -1; }, first);
   if (in_run && !(differs && first == 0)) {
     write_byte(0);
     in_run = false;
@@ -543,7 +445,7 @@ void PatchEngine::flush_block() {
 }
 
 template <class D>
-size_t PatchEngine::write_runs(D d, size_t n, bool &in_run) {
+size_t PatchEngine::write_runs(D d, size_t n, bool &run_open) {
   uint8 *next = block_next;
   size_t i = 0;
   while (i < n) {
@@ -572,7 +474,7 @@ size_t PatchEngine::write_runs(D d, size_t n, bool &in_run) {
     // A differing byte right after a terminator starts the next hunk at once:
     // its skip is 0.
     if (i == n || d.byte(i) == 0) {
-      in_run = false;
+      run_open = false;
       break;
     }
     *next++ = 0x80;
@@ -591,24 +493,16 @@ uint8 PatchEngine::read_byte() {
   return byte;
 }
 
-// Base 128, least significant group first; every continuation takes one off
-// the remaining value, so that each value has exactly one encoding.
+// One byte at a time, so that each is folded into crc on its way out.
 void PatchEngine::write_varint(uint64 value) {
-  for (;;) {
-    uint8 low = value & 0x7F;
-    value >>= 7;
-    if (value == 0) {
-      write_byte(low | 0x80);
-      return;
-    }
-    write_byte(low);
-    value--;
-  }
+  uint8 bytes[patch_format::longest_varint];
+  size_t length = patch_format::encode_varint(value, bytes);
+  for (size_t i = 0; i < length; ++i) write_byte(bytes[i]);
 }
 
 uint64 PatchEngine::read_varint() {
   uint64 value;
-  decode_varint(
+  patch_format::decode_varint(
       [this]() -> int {
         uint8 x = read_byte();
         return failed ? -1 : x;
@@ -669,7 +563,7 @@ bool PatchEngine::begin_patch(const char *patch_path, uint64 a_size, uint64 b_si
   patch_size = 0;
   differing_tail = DifferingTail();
   crc = 0xFFFFFFFFu;
-  for (uint8 byte : magic) write_byte(byte);
+  for (uint8 byte : patch_format::magic) write_byte(byte);
   write_varint(a_size);
   write_varint(b_size);
   return true;
@@ -730,20 +624,21 @@ PatchResult PatchEngine::create(const char *patch_path, const uint8 *a_data, uin
 
 // The chunks are read, checksummed and scanned a few at a time by the
 // scanners; this thread joins their checksums and hunks in order.
-PatchResult PatchEngine::create(const char *patch_path, InputFile &a_file, InputFile &b_file,
-                                const ProgressFunction &progress, bool *read_failed) {
-  *read_failed = false;
+Outcome PatchEngine::create(const char *patch_path, InputFile &a_file, InputFile &b_file,
+                            const ProgressFunction &progress) {
+  using Kind = FileTrouble::Kind;
   ChunkScanners scanners(a_file, b_file, stream_chunk_size);
-  if (!scanners.start(stream_threads)) return PatchResult::patch_unwritable;
+  if (!scanners.start(stream_threads)) return {PatchResult::patch_unwritable, {Kind::no_memory}};
   uint8 block[block_size];
   uint64 a_size = a_file.size(), b_size = b_file.size(), n = std::max(a_size, b_size);
   if (!begin_patch(patch_path, a_size, b_size, block, block_size))
-    return PatchResult::patch_unwritable;
+    return {PatchResult::patch_unwritable, {Kind::patch_unwritten, patch_fault}};
+  bool read_failed = false;
   uint32 crc_a = 0xFFFFFFFFu, crc_b = 0xFFFFFFFFu;
   for (uint64 chunk = 0; chunk < scanners.chunks && !failed; ++chunk) {
     const ChunkScan &scan = scanners.take(chunk);
     if (!scan.read) {
-      *read_failed = true;
+      read_failed = true;
       failed = true;
       break;
     }
@@ -752,7 +647,10 @@ PatchResult PatchEngine::create(const char *patch_path, InputFile &a_file, Input
     join_chunk(scan);
     if (progress) progress(scan.start + std::max(scan.a_length, scan.b_length), n);
   }
-  return end_patch(patch_path, ~crc_a, ~crc_b);
+  PatchResult result = end_patch(patch_path, ~crc_a, ~crc_b);
+  if (read_failed) return {result, {Kind::input_unreadable}};
+  if (result != PatchResult::ok) return {result, {Kind::patch_unwritten, patch_fault}};
+  return {result, {}};
 }
 
 // Starting the stretch at `position` instead of `start` gains the positions
@@ -775,308 +673,4 @@ void DifferingTail::add(uint64 from, uint64 positions) {
 void DifferingTail::join(const DifferingTail &later) {
   if (later.covered) consider(later.start, covered + later.covered_before);
   covered += later.covered;
-}
-
-bool patch_checksum_holds(const uint8 *patch, uint32 patch_size) {
-  if (patch_size < minimum_patch_size) return false;
-  return crc32(patch, patch_size - 4) == le32(patch + patch_size - 4);
-}
-
-bool read_patch_sizes(const uint8 *patch, uint32 patch_size, uint32 *size_a, uint32 *size_b) {
-  if (patch_size < minimum_patch_size || std::memcmp(patch, magic, sizeof magic) != 0) return false;
-  const uint8 *p = patch + sizeof magic, *end = patch + patch_size - trailer_size;
-  auto next = [&]() -> int { return p < end ? *p++ : -1; };
-  uint64 a, b;
-  if (!decode_varint(next, a) || !decode_varint(next, b)) return false;
-  *size_a = uint32(a);
-  *size_b = uint32(b);
-  return true;
-}
-
-PatchResult PatchEngine::apply(const uint8 *patch, uint32 patch_size, const uint8 *input,
-                               uint32 input_size, uint8 **output, uint32 *output_size) {
-  if (patch_size < minimum_patch_size) return PatchResult::patch_invalid;
-  const uint8 *trailer = patch + patch_size - trailer_size;
-  cursor = patch;
-  crc = 0xFFFFFFFFu;
-  failed = false;
-  // Sizes and hunks must end exactly where the trailer begins.
-  read_limit = trailer;
-  for (uint8 byte : magic) {
-    if (read_byte() != byte) return PatchResult::patch_invalid;
-  }
-  // Sizes are whole 64-bit values; an output of 4 GiB or more is one this
-  // apply cannot hold.
-  uint64 size_a = read_varint();
-  uint64 size_b = read_varint();
-  if (failed) return PatchResult::patch_invalid;
-  if (input_size != size_a && input_size != size_b) return PatchResult::input_invalid;
-  uint64 wide_out_size = input_size == size_a ? size_b : size_a;
-  if (wide_out_size > UINT32_MAX) return PatchResult::output_invalid;
-  uint32 out_size = uint32(wide_out_size);
-
-  uint8 *out = new (std::nothrow) uint8[out_size];
-  if (!out) return PatchResult::output_invalid;
-  Output built{out, out_size, input, input_size};
-
-  // The hunks are folded into crc in one pass once their structure has held.
-  // Positions wrap modulo 2^32, so a run may continue at position 0.
-  const uint8 *hunks = cursor, *p = cursor;
-  uint32 pos = 0;
-  bool intact = true;
-  while (p < trailer) {
-    uint64 skip;
-    intact = decode_varint([&]() -> int { return p < trailer ? *p++ : -1; }, skip);
-    pos += uint32(skip);
-    auto zero = static_cast<const uint8 *>(std::memchr(p, 0, size_t(trailer - p)));
-    intact = intact && zero;
-    if (!intact) break;
-    uint64 length = uint64(zero - p);
-    uint64 before_wrap = std::min<uint64>(length, (uint64(1) << 32) - pos);
-    built.place_run(pos, p, before_wrap);
-    built.place_run(0, p + before_wrap, length - before_wrap);
-    p = zero + 1;
-    pos += uint32(length) + 1; // the terminator uses up a position too
-  }
-  if (!intact) {
-    delete[] out;
-    return PatchResult::patch_invalid;
-  }
-  built.fill_to(out_size);
-  crc = crc32_fold(crc, hunks, size_t(trailer - hunks));
-  cursor = trailer;
-
-  read_limit = patch + patch_size;
-  uint32 crc_a = read_le32(*this);
-  uint32 crc_b = read_le32(*this);
-  uint32 computed_patch_crc = ~crc;
-  uint32 stored_patch_crc = read_le32(*this);
-  uint32 crc_in = crc32(input, input_size);
-  uint32 crc_out = crc32(out, out_size);
-  *output = out;
-  *output_size = out_size;
-  // Equal sizes leave the direction to the checksums.
-  input_was_a = size_a != size_b ? input_size == size_a : crc_in == crc_a;
-  return checksum_verdict({size_a, size_b, input_size, out_size, crc_a, crc_b, crc_in, crc_out,
-                           computed_patch_crc == stored_patch_crc});
-}
-
-namespace {
-
-// The patch read in order through its chunks, its checksum folded over the
-// bytes before the trailer as they arrive.
-struct PatchCursor {
-  ChunkReader reader;
-  uint8 *data = nullptr;
-  size_t size = 0, at = 0;
-  uint64 offset = 0; // where data[0] is in the patch
-  uint64 checksum_end;
-  uint32 reg = 0xFFFFFFFFu;
-
-  PatchCursor(InputFile &patch, size_t chunk_size)
-      : reader(patch, chunk_size), checksum_end(patch.size() - trailer_size) {}
-
-  uint64 position() const { return offset + at; }
-
-  // Takes the next chunk once the current one is used up.
-  bool refill() {
-    offset += size;
-    at = size = 0;
-    if (!reader.next(data, size)) return false;
-    if (offset < checksum_end)
-      reg = crc32_fold(reg, data, size_t(std::min<uint64>(size, checksum_end - offset)));
-    return true;
-  }
-
-  // The next byte before `end`, or -1.
-  int byte(uint64 end) {
-    if (position() >= end || (at == size && !refill())) return -1;
-    return data[at++];
-  }
-};
-
-} // namespace
-
-PatchResult StreamApply::begin(InputFile &patch, InputFile &input) {
-  patch_ = &patch;
-  input_ = &input;
-  read_failed_ = needs_memory_ = false;
-  if (patch.size() < minimum_patch_size) return PatchResult::patch_invalid;
-  // The magic and the sizes lie before the trailer; a size may have any length.
-  uint64 end = patch.size() - trailer_size;
-  uint8 buffer[256];
-  uint64 offset = 0;
-  size_t at = 0, filled = 0;
-  bool short_read = false;
-  auto next = [&]() -> int {
-    if (offset + at >= end) return -1;
-    if (at == filled) {
-      offset += filled;
-      at = 0;
-      filled = size_t(std::min<uint64>(sizeof buffer, end - offset));
-      if (!patch.read_at(offset, buffer, filled)) {
-        short_read = true;
-        filled = 0;
-        return -1;
-      }
-    }
-    return buffer[at++];
-  };
-  for (uint8 expected : magic) {
-    int x = next();
-    if (x != expected) {
-      read_failed_ = short_read;
-      return PatchResult::patch_invalid;
-    }
-  }
-  uint64 sizes[2];
-  for (uint64 &size : sizes) {
-    if (!decode_varint(next, size)) {
-      read_failed_ = short_read;
-      return PatchResult::patch_invalid;
-    }
-  }
-  hunks_start_ = offset + at;
-  size_a_ = sizes[0];
-  size_b_ = sizes[1];
-  if (input.size() != size_a_ && input.size() != size_b_) return PatchResult::input_invalid;
-  out_size_ = input.size() == size_a_ ? size_b_ : size_a_;
-  return PatchResult::ok;
-}
-
-PatchResult StreamApply::run(OutputFile &out, const ProgressFunction &progress) {
-  const uint64 chunk = chunk_size;
-  const uint64 input_size = input_->size(), patch_size = patch_->size();
-  const uint64 trailer = patch_size - trailer_size;
-  // Positions of a patch for files under 4 GiB count modulo 2^32, as every
-  // reader of such patches takes them; a larger file's positions are whole.
-  const bool wide = size_a_ > UINT32_MAX || size_b_ > UINT32_MAX;
-  uint8 stored[trailer_size];
-  if (!patch_->read_at(trailer, stored, trailer_size)) {
-    read_failed_ = true;
-    return PatchResult::patch_unreadable;
-  }
-
-  PatchCursor cursor(*patch_, chunk_size);
-  ChunkReader input_reader(*input_, chunk_size);
-  std::unique_ptr<uint8[]> zeros(new (std::nothrow) uint8[chunk]);
-  if (!zeros || !cursor.reader.start() || !input_reader.start()) return PatchResult::output_invalid;
-
-  // The output is built a chunk at a time in the input's own chunk (zeros
-  // past the input's end): runs are XORed into it, then it is checksummed and
-  // written. Every input chunk, past the output's end too, goes into crc_in.
-  uint32 crc_in = 0xFFFFFFFFu, crc_out = 0xFFFFFFFFu;
-  const uint64 out_chunks = (out_size_ + chunk - 1) / chunk;
-  const uint64 total = std::max(out_size_, input_size);
-  uint64 current = 0; // the output chunk in `bytes`
-  uint8 *bytes = nullptr;
-  size_t length = 0; // of the output chunk
-  auto load = [&](uint64 index) -> bool {
-    length = size_t(std::min(chunk, out_size_ - index * chunk));
-    if (index * chunk >= input_size) {
-      bytes = zeros.get();
-      std::memset(bytes, 0, length);
-      return true;
-    }
-    size_t got = 0;
-    if (!input_reader.next(bytes, got)) return false;
-    crc_in = crc32_fold(crc_in, bytes, got);
-    if (got < length) std::memset(bytes + got, 0, length - got);
-    return true;
-  };
-  auto finish = [&]() -> bool {
-    crc_out = crc32_fold(crc_out, bytes, length);
-    if (!out.write(bytes, length)) return false;
-    if (progress) progress(std::min(total, (current + 1) * chunk), total);
-    return true;
-  };
-  bool loaded = false, stopped = false;
-  // Makes output chunk `index` the current one, writing those before it.
-  auto reach = [&](uint64 index) -> bool {
-    if (!loaded) {
-      if (!load(0)) return false;
-      loaded = true;
-    }
-    while (current < index) {
-      if (!finish() || !load(++current)) return false;
-    }
-    return true;
-  };
-
-  while (cursor.position() < hunks_start_ && cursor.byte(trailer) >= 0) {
-  }
-  uint64 pos = 0;
-  bool broken = false; // a hunk does not end before the trailer
-  while (!stopped && !broken && cursor.position() < trailer) {
-    uint64 skip;
-    broken = !decode_varint([&] { return cursor.byte(trailer); }, skip);
-    if (broken) break;
-    uint64 start = pos + (wide ? skip : uint64(uint32(skip)));
-    broken = wide && start < pos; // no file reaches past 2^64
-    if (broken) break;
-    uint64 run_length = 0;
-    bool ended = false;
-    while (!stopped && cursor.position() < trailer) {
-      if (cursor.at == cursor.size && !cursor.refill()) break;
-      size_t available =
-          size_t(std::min<uint64>(cursor.size - cursor.at, trailer - cursor.position()));
-      const uint8 *from = cursor.data + cursor.at;
-      auto zero = static_cast<const uint8 *>(std::memchr(from, 0, available));
-      size_t taken = zero ? size_t(zero - from) : available;
-      uint64 q = start + run_length;
-      if (!wide && taken && q + taken > (uint64(1) << 32)) {
-        needs_memory_ = true; // the run wraps to the output's start
-        return PatchResult::output_invalid;
-      }
-      for (size_t done = 0; done < taken && q < out_size_;) {
-        if (!reach(q / chunk)) {
-          stopped = true;
-          break;
-        }
-        size_t in_chunk = size_t(q - current * chunk);
-        size_t n = std::min<size_t>(taken - done, length - in_chunk);
-        xor_bytes(bytes + in_chunk, bytes + in_chunk, from + done, n);
-        done += n;
-        q += n;
-      }
-      run_length += taken;
-      cursor.at += taken;
-      if (zero) {
-        ++cursor.at;
-        ended = true;
-        break;
-      }
-    }
-    pos = start + run_length + 1; // the terminator uses up a position too
-    broken = !ended || (wide && pos <= start);
-  }
-  bool intact = !stopped && !broken && cursor.position() == trailer;
-  if (stopped || (!intact && (cursor.reader.failed() || input_reader.failed()))) {
-    read_failed_ = cursor.reader.failed() || input_reader.failed();
-    return read_failed_ ? PatchResult::patch_unreadable : PatchResult::output_invalid;
-  }
-  if (!intact) return PatchResult::patch_invalid;
-  // The rest of the output, then the rest of the input for its checksum.
-  if (out_chunks && (!reach(out_chunks - 1) || !finish())) {
-    read_failed_ = input_reader.failed();
-    return read_failed_ ? PatchResult::patch_unreadable : PatchResult::output_invalid;
-  }
-  uint8 *rest;
-  size_t got;
-  for (uint64 index = out_chunks; index * chunk < input_size; ++index) {
-    if (!input_reader.next(rest, got)) {
-      read_failed_ = true;
-      return PatchResult::patch_unreadable;
-    }
-    crc_in = crc32_fold(crc_in, rest, got);
-  }
-  // The trailer's first eight bytes close the patch's checksum.
-  uint32 computed_patch_crc = ~crc32_fold(cursor.reg, stored, trailer_size - 4);
-  uint32 crc_a = le32(stored), crc_b = le32(stored + 4), stored_patch_crc = le32(stored + 8);
-  crc_in = ~crc_in;
-  crc_out = ~crc_out;
-  patch_checksum_held_ = computed_patch_crc == stored_patch_crc;
-  input_was_a_ = size_a_ != size_b_ ? input_size == size_a_ : crc_in == crc_a;
-  return checksum_verdict({size_a_, size_b_, input_size, out_size_, crc_a, crc_b, crc_in, crc_out,
-                           patch_checksum_held_});
 }

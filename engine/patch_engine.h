@@ -2,6 +2,7 @@
 // on byte buffers and on files read through the system layer, its only dependency.
 #pragma once
 
+#include "engine/format.h"
 #include "system/file_system.h"
 #include "system/integers.h"
 
@@ -15,34 +16,35 @@ struct ChunkScan;
 struct ChunkScanners;
 class InputFile;
 
+// Which file stopped an operation, and why, beside the operation's result
+// code: what the flows turn into the line under their failure line.
+struct FileTrouble {
+  enum class Kind {
+    none,
+    patch_unreadable, // the patch ended before its size as the system first gave it
+    input_unreadable, // likewise an input: another program changed it
+    output_unwritten, // the system refused a write of the output
+    patch_unwritten,  // the system refused a write of the patch
+    no_memory,        // the buffers to read the files through could not be had
+  };
+  Kind kind = Kind::none;
+  write_fault cause = write_fault::none; // why a write was refused, when the system said
+  bool any() const { return kind != Kind::none; }
+};
+
+// How an operation on files ended: its result code and the file that stopped it.
+struct Outcome {
+  PatchResult result = PatchResult::ok;
+  FileTrouble trouble;
+};
+
 // Told now and then how far an operation is: `done` of `total` bytes.
 using ProgressFunction = std::function<void(uint64 done, uint64 total)>;
-
-// The engine's result codes. The values are part of the product: the front end
-// logs unknown ones as "code = N".
-enum class PatchResult : uint32 {
-  ok = 0,
-  patch_unwritable = 1,
-  patch_unreadable = 2,
-  patch_invalid = 3,
-  input_invalid = 4,
-  output_invalid = 5,
-  patch_crc32_invalid = 6,
-  input_crc32_invalid = 7,
-  output_crc32_invalid = 8,
-};
 
 // One step of the standard CRC-32 register (reflected polynomial 0xEDB88320).
 uint32 crc32_update(uint32 crc, uint8 byte);
 // The standard CRC-32 of a whole buffer; 0 for an empty one.
 uint32 crc32(const uint8 *data, uint32 size);
-
-// True when the patch is long enough to carry a checksum of its own and that
-// checksum matches its bytes: the patch is the one that was written.
-bool patch_checksum_holds(const uint8 *patch, uint32 patch_size);
-// Reads the two file sizes at the start of a patch, as apply takes them; false
-// when the patch does not begin with them.
-bool read_patch_sizes(const uint8 *patch, uint32 patch_size, uint32 *size_a, uint32 *size_b);
 
 // Of the stretches from a position to the end of the shorter file, the one
 // whose positions lie in hunks by the largest margin over one half: where
@@ -82,8 +84,9 @@ struct PatchEngine {
   // Set by apply once the output is built: true when the input was A and the
   // output is B, false when the patch went from B to A.
   bool input_was_a = false;
-  // Set by create when it returns patch_unwritable for a refusal of the
-  // system: why the patch could not be written (none for any other reason).
+  // Set by the in-memory create when it returns patch_unwritable for a
+  // refusal of the system: why the patch could not be written (none for any
+  // other reason). The streaming create returns it in its outcome.
   write_fault patch_fault = write_fault::none;
   // Set by create: the bytes of the patch written, and where its differences
   // crowd at the end of the files.
@@ -107,11 +110,12 @@ struct PatchEngine {
   PatchResult create(const char *patch_path, const uint8 *a_data, uint32 a_size,
                      const uint8 *b_data, uint32 b_size);
   // The same patch, from files of any size read in order through buffers of
-  // a fixed size; sizes of 4 GiB or more are recorded whole. Sets
-  // *read_failed, and returns patch_unwritable with nothing left at
-  // patch_path, when an input cannot be read to its end.
-  PatchResult create(const char *patch_path, InputFile &a, InputFile &b,
-                     const ProgressFunction &progress, bool *read_failed);
+  // a fixed size; sizes of 4 GiB or more are recorded whole. On
+  // patch_unwritable nothing is left at patch_path, and the trouble says
+  // why: an input that cannot be read to its end, a write the system
+  // refused, or no memory for the buffers.
+  Outcome create(const char *patch_path, InputFile &a, InputFile &b,
+                 const ProgressFunction &progress);
   // Applies the patch to input. On ok and on the three checksum verdicts,
   // *output is a new[]-allocated buffer of *output_size bytes that the caller
   // releases; on every other result neither out-parameter is written.
@@ -161,8 +165,8 @@ private:
   // Writes the hunks that start inside a run, at position 0 of the difference
   // d of n positions: each run's bytes and terminator, and a skip of 0 when
   // the next hunk starts right after it. Stops at n, or after a terminator
-  // that no hunk follows at once, and then clears in_run. Returns the
+  // that no hunk follows at once, and then clears run_open. Returns the
   // positions it went through.
   template <class D>
-  size_t write_runs(D d, size_t n, bool &in_run);
+  size_t write_runs(D d, size_t n, bool &run_open);
 };

@@ -3,39 +3,59 @@
 // order, with the three checksums taken on the way.
 #pragma once
 
+#include "engine/format.h"
 #include "engine/patch_engine.h"
 #include "system/file_io.h"
+
+#include <functional>
+
+// How a streaming apply ended: the verdict, the file that stopped it, and
+// once the verdict is out whether the patch's own checksum holds and which
+// way the patch went (the input was A).
+struct ApplyOutcome : Outcome {
+  bool patch_checksum_held = false;
+  bool input_was_a = false;
+};
 
 class StreamApply {
 public:
   // The patch and the input are read in chunks of this many bytes.
   size_t chunk_size = ChunkReader::default_chunk_size;
+  // The output of a patch whose positions go back is built in windows of at
+  // most this many bytes, with a reading of the patch for each: a few
+  // readings for the largest output such a patch can have.
+  uint64 window_limit = uint64(256) << 20;
 
   // Reads the patch's magic and sizes and picks the direction from the
-  // input's size: ok, patch_invalid or input_invalid, as apply decides them.
+  // input's size: ok, patch_invalid or input_invalid, as apply decides them;
+  // patch_unreadable when the patch ends before the size it had when opened.
   PatchResult begin(InputFile &patch, InputFile &input);
   // The output's size once begin said ok.
   uint64 output_size() const { return out_size_; }
 
   // Writes the output to `out` and returns the verdict, with the codes and in
-  // the order of PatchEngine::apply. An output that could not be written
-  // shows in out.failed(); a patch or input that could not be read to its
-  // end sets read_failed(). A patch whose positions go back, which only a
-  // patch for files under 4 GiB can do, sets needs_memory(): only the
-  // in-memory apply builds its output, and what was written is to be dropped.
-  PatchResult run(OutputFile &out, const ProgressFunction &progress);
-
-  bool read_failed() const { return read_failed_; }
-  bool needs_memory() const { return needs_memory_; }
-  // Once run has returned a verdict: whether the patch's own checksum holds,
-  // and which way the patch went (the input was A).
-  bool patch_checksum_held() const { return patch_checksum_held_; }
-  bool input_was_a() const { return input_was_a_; }
+  // the order of PatchEngine::apply. A patch or input that could not be read
+  // to its end gives patch_unreadable, an output that could not be written
+  // output_invalid, each with its trouble. A patch whose positions go back,
+  // which only a patch for files under 4 GiB can do, is applied all the
+  // same, through windows of the output held in memory, each with a reading
+  // of the patch.
+  ApplyOutcome run(OutputFile &out, const ProgressFunction &progress);
+  // The same, the output handed to `write` in order instead; a write that
+  // returns false ends the run with output_invalid. Given a write that keeps
+  // nothing, the run is the verdict alone.
+  using WriteFunction = std::function<bool(const uint8 *data, size_t n)>;
+  ApplyOutcome run(const WriteFunction &write, const ProgressFunction &progress);
 
 private:
+  using PlaceFunction = std::function<bool(uint64 position, const uint8 *data, size_t n)>;
+  // One reading of the patch's hunks, their data handed to place; the
+  // patch's checksum register over the bytes before the trailer in
+  // *patch_reg. Sets walk_trouble_ when the patch cannot be read.
+  patch_format::HunkFault walk(uint32 *patch_reg, const PlaceFunction &place);
+
   InputFile *patch_ = nullptr, *input_ = nullptr;
-  uint64 size_a_ = 0, size_b_ = 0, out_size_ = 0;
-  uint64 hunks_start_ = 0; // offset of the first hunk in the patch
-  bool read_failed_ = false, needs_memory_ = false;
-  bool patch_checksum_held_ = false, input_was_a_ = false;
+  patch_format::Header header_;
+  uint64 out_size_ = 0;
+  FileTrouble::Kind walk_trouble_ = FileTrouble::Kind::none;
 };

@@ -1,35 +1,50 @@
-// Judges a file against a patch by its size and checksum, as apply's verdict
-// would, reading the file once in chunks of a fixed size.
-#include "flows/check.h"
-
+// The check flow: what a file is to a patch and whether the patch applies to
+// it, by the engine's own verdict, reading the file once and writing nothing.
 #include "flows/flows.h"
+#include "flows/texts.h"
 
 #include "engine/crc32_fold.h"
 #include "engine/patch_info.h"
+#include "engine/stream_apply.h"
 #include "system/file_io.h"
+
+#include <initializer_list>
+#include <string>
 
 namespace {
 
-const char cannot_read[] = "Failed! File cannot be read.";
+using namespace flow_text;
 
-struct Digest {
-  uint64 size;
-  uint32 crc;
-};
-
-// What the file is to the patch.
-enum class Side { original, modified, both, neither };
-
-void print_cannot_read(const char *cause) {
-  puts(cannot_read);
-  puts(cause);
+// The text with each %s replaced by the next of the values.
+std::string filled(const char *text, std::initializer_list<const char *> values) {
+  std::string line;
+  const char *const *value = values.begin();
+  for (const char *p = text; *p; ++p) {
+    if (p[0] == '%' && p[1] == 's' && value != values.end()) {
+      line += *value++;
+      ++p;
+    } else {
+      line += *p;
+    }
+  }
+  return line;
 }
 
-// Reads the whole file into its checksum; false, having said why, when it cannot.
-bool read_digest(InputFile &file, Digest &digest, ProgressLine &progress) {
+void log(FlowSink &sink, const char *text, std::initializer_list<const char *> values) {
+  sink.log_line(filled(text, values).c_str());
+}
+
+void log_cannot_read(FlowSink &sink, const char *cause) {
+  sink.log_line(cannot_read);
+  sink.log_line(cause);
+}
+
+// Reads the whole file into its checksum; false, having said why, when it
+// cannot. For a patch that applies to no file, where the engine reads no file.
+bool read_checksum(FlowSink &sink, InputFile &file, uint32 *crc) {
   ChunkReader reader(file);
   if (!reader.start()) {
-    print_cannot_read("There is not enough memory to read it.");
+    log_cannot_read(sink, no_memory_to_read);
     return false;
   }
   uint32 reg = 0xFFFFFFFF;
@@ -39,111 +54,134 @@ bool read_digest(InputFile &file, Digest &digest, ProgressLine &progress) {
   while (reader.next(data, size)) {
     reg = crc32_fold(reg, data, size);
     done += size;
-    progress.update(done, file.size());
+    sink.progress(done, file.size());
   }
-  progress.clear();
   // A read fails where the file ends before the size it had when opened:
   // its size and its checksum would not be of one file.
   if (reader.failed() || done != file.size()) {
-    print_cannot_read("The file became shorter while it was read: another program changed it.");
+    log_cannot_read(sink, input_changed);
     return false;
   }
-  digest = {done, ~reg};
+  *crc = ~reg;
   return true;
 }
 
-} // namespace
+// Of a file of one of the patch's sizes whose checksum matches neither file
+// of that size: which size it has.
+const char *size_matched(const PatchInfo &info, uint64 size) {
+  if (info.size_a == size && info.size_b == size) return size_of_both;
+  return info.size_a == size ? size_of_original : size_of_modified;
+}
 
-bool check_file(const char *patch_path, const char *file_path, ProgressLine &progress) {
-  progress.start();
-  printf("Reading patch file '%s' ...\n", patch_path);
-  fflush(stdout);
+bool run_check(FlowSink &sink, const char *patch_path, const char *file_path) {
+  log(sink, reading_patch, {patch_path});
   filemap patch;
   if (!patch.open(patch_path, filemap::mode_read)) {
-    print_cannot_read(open_fault_text(patch.last_fault()));
+    log_cannot_read(sink, open_fault_text(patch.last_fault()));
     return false;
   }
   PatchInfo info = read_patch_info(patch.data(), patch.size());
   patch.close();
   if (!info.is_patch) {
-    printf("'%s' is not a KVT patch (%s).\n", patch_path, info.fault);
+    log(sink, not_a_patch, {patch_path, info.fault});
     return false;
   }
   // A patch whose own checksum does not hold was damaged after it was
   // written (cut short, a byte changed): its sizes and checksums may be
   // anything, so the file is not judged by them.
   if (!info.checksum_holds()) {
-    puts("Failed! Patch checksum is invalid.");
-    puts("The patch is damaged: its own checksum does not hold, so what it records of its "
-         "files cannot be trusted.");
+    sink.log_line(patch_checksum_invalid);
+    sink.log_line(patch_damaged);
     return false;
   }
-  // Why the patch, sound as written, applies to no file; null when it is whole.
-  const char *fault = info.fault;
   if (!info.has_sizes) {
-    printf("The patch cannot be applied: %s.\n", fault);
+    log(sink, cannot_apply, {info.fault});
     return false;
   }
 
-  // Opened before its line is printed: from that line on, the file is the one
+  // Opened before its line is logged: from that line on, the file is the one
   // of the size it had when opened.
-  InputFile file;
+  InputFile file, patch_file;
   bool opened = file.open(file_path);
-  printf("Reading file '%s' ...\n", file_path);
-  fflush(stdout);
+  log(sink, reading_file, {file_path});
   if (!opened) {
-    print_cannot_read(open_fault_text(file.last_fault()));
+    log_cannot_read(sink, open_fault_text(file.last_fault()));
     return false;
   }
-  bool size_a = file.size() == info.size_a, size_b = file.size() == info.size_b;
-  Digest digest = {file.size(), 0};
-  // A file of neither size is neither file, whatever its content.
-  if ((size_a || size_b) && !read_digest(file, digest, progress)) return false;
-  file.close();
+  const uint64 size = file.size();
+  const bool equal_files = info.size_a == info.size_b && info.crc_a == info.crc_b;
+  if (size != info.size_a && size != info.size_b) {
+    std::string bytes = std::to_string(size);
+    log(sink, neither_file, {file_path, filled(size_of_neither, {bytes.c_str()}).c_str()});
+    if (info.fault) log(sink, itself_cannot_apply, {info.fault});
+    return false;
+  }
 
-  // Sizes first; of equal sizes, the checksum decides, as when the patch is applied.
-  bool crc_a = digest.crc == info.crc_a, crc_b = digest.crc == info.crc_b;
-  Side side = Side::neither;
-  if (size_a && size_b) {
-    if (crc_a && crc_b)
-      side = Side::both;
-    else if (crc_a || crc_b)
-      side = crc_a ? Side::original : Side::modified;
-  } else if (size_a && crc_a) {
-    side = Side::original;
-  } else if (size_b && crc_b) {
-    side = Side::modified;
+  // A patch whose hunks do not hold applies to no file: the file is judged
+  // by its checksum alone.
+  if (info.fault) {
+    uint32 crc;
+    if (!read_checksum(sink, file, &crc)) return false;
+    bool original = size == info.size_a && crc == info.crc_a;
+    bool modified = size == info.size_b && crc == info.crc_b;
+    if (!original && !modified) {
+      log(sink, neither_file, {file_path, size_matched(info, size)});
+      log(sink, itself_cannot_apply, {info.fault});
+      return false;
+    }
+    const char *what = original && modified ? both_files
+                       : original           ? the_original
+                                            : the_modified_file;
+    log(sink, is_but_cannot_apply, {file_path, what, info.fault});
+    return false;
   }
-  // Two files of one size and checksum are one file to the patch: a patch that
-  // changes bytes between them contradicts itself. Data past their end
-  // changes nothing.
-  if (side == Side::both && !fault && info.changed_bytes > 0)
-    fault = "it changes bytes between two files it records as the same";
 
-  if (side == Side::neither) {
-    printf("'%s' is neither file of this patch: ", file_path);
-    if (size_a && size_b)
-      puts("its size matches both files' but its checksum matches neither.");
-    else if (size_a)
-      puts("its size matches the original's but its checksum does not.");
-    else if (size_b)
-      puts("its size matches the modified file's but its checksum does not.");
-    else
-      printf("its size (%llu bytes) matches neither side.\n",
-             static_cast<unsigned long long>(digest.size));
-    if (fault) printf("The patch itself cannot be applied: %s.\n", fault);
+  // The engine applies the patch, keeping nothing of the output: its verdict
+  // and its direction are the check's.
+  if (!patch_file.open(patch_path)) {
+    log_cannot_read(sink, open_fault_text(patch_file.last_fault()));
     return false;
   }
-  const char *what = side == Side::original   ? "the original"
-                     : side == Side::modified ? "the modified file"
-                                              : "both the original and the modified file";
-  if (fault) {
-    printf("'%s' is %s, but the patch cannot be applied: %s.\n", file_path, what, fault);
+  StreamApply apply;
+  ApplyOutcome applied;
+  applied.result = apply.begin(patch_file, file);
+  if (applied.result == PatchResult::ok)
+    applied = apply.run([](const uint8 *, size_t) { return true; },
+                        [&sink](uint64 done, uint64 total) { sink.progress(done, total); });
+  if (applied.result == PatchResult::patch_unreadable) {
+    log_cannot_read(sink, input_changed);
     return false;
   }
-  const char *gives = side == Side::original   ? "applying the patch gives the modified file"
-                      : side == Side::modified ? "applying the patch gives the original"
-                                               : "the patch changes nothing";
-  printf("'%s' is %s: %s.\n", file_path, what, gives);
-  return true;
+  const char *what = equal_files           ? both_files
+                     : applied.input_was_a ? the_original
+                                           : the_modified_file;
+  switch (applied.result) {
+  case PatchResult::ok:
+    log(sink, is_and_gives,
+        {file_path, what,
+         equal_files           ? changes_nothing
+         : applied.input_was_a ? gives_modified
+                               : gives_original});
+    return true;
+  case PatchResult::input_crc32_invalid:
+    log(sink, neither_file, {file_path, size_matched(info, size)});
+    return false;
+  case PatchResult::output_crc32_invalid:
+    log(sink, is_but_cannot_apply,
+        {file_path, what,
+         equal_files           ? contradicts_itself
+         : applied.input_was_a ? does_not_give_modified
+                               : does_not_give_original});
+    return false;
+  default: log_cannot_read(sink, no_memory_to_read); return false;
+  }
+}
+
+} // namespace
+
+FlowOutcome check_patch(FlowSink &sink, const char *patch_path, const char *file_path) {
+  sink.begin("KVT : Check patch");
+  bool applies = run_check(sink, patch_path, file_path);
+  sink.finish();
+  return applies ? FlowOutcome::success : FlowOutcome::failure;
 }

@@ -1,6 +1,7 @@
 // The create, apply and apply-in-place flows and every line they log.
 #include "flows/flows.h"
 #include "flows/staged_output.h"
+#include "flows/texts.h"
 
 #include "engine/stream_apply.h"
 #include "foundation/orva.h"
@@ -13,45 +14,10 @@
 
 namespace {
 
-const char cannot_read[] = "Failed! File cannot be read.";
+using flow_text::cannot_read;
 const char patch_unwritable[] = "Failed! Patch file could not be opened for writing.";
 const char output_unwritten[] = "Failed! Output file could not be written.";
 const char target_unreplaced[] = "Failed! Target file could not be replaced.";
-
-// Writes the whole buffer to path, replacing its content. The writes go in
-// bounded pieces: some system libraries fail a single write of 2 GiB or more.
-// False, with the cause, when it cannot.
-bool write_file(const char *path, const uint8 *data, uint32 size, write_fault *fault) {
-  clear_c_library_error();
-  FILE *out = fopen(path, "wb");
-  if (!out) {
-    *fault = c_library_write_fault(path);
-    return false;
-  }
-  const uint32 piece = 16u << 20;
-  bool written = true;
-  for (uint64 done = 0; written && done < size; done += piece) {
-    size_t length = size_t(size - done < piece ? size - done : piece);
-    clear_c_library_error();
-    written = fwrite(data + done, 1, length, out) == length;
-  }
-  // The last block's failure shows only in fflush: fclose of some system
-  // libraries drops it.
-  if (written) {
-    clear_c_library_error();
-    written = fflush(out) == 0;
-  }
-  if (!written) *fault = c_library_write_fault(nullptr);
-  // A device such as /dev/full is never removed, only files this flow made.
-  bool regular = is_regular_file(out);
-  clear_c_library_error();
-  if (fclose(out) != 0 && written) {
-    *fault = c_library_write_fault(nullptr);
-    written = false;
-  }
-  if (!written && regular) remove(path);
-  return written;
-}
 
 void log_path(FlowSink &sink, const char *before, const char *path, const char *after) {
   orva::string line;
@@ -96,7 +62,7 @@ void log_write_failure(FlowSink &sink, const char *failure, write_fault fault) {
 // An input ended before its end as the system first gave it.
 void log_input_changed(FlowSink &sink) {
   sink.log_line(cannot_read);
-  sink.log_line("The file became shorter while it was read: another program changed it.");
+  sink.log_line(flow_text::input_changed);
 }
 
 // A file replaced by moving a new file over its name: its other names (hard
@@ -190,30 +156,30 @@ FlowOutcome run_create(FlowSink &sink, const char *patch_path, const char *origi
   // The patch appears under its name only when whole.
   StagedOutput staged;
   PatchEngine engine;
-  PatchResult result = PatchResult::patch_unwritable;
-  write_fault fault = write_fault::other;
-  bool read_failed = false;
+  Outcome created{PatchResult::patch_unwritable, {FileTrouble::Kind::patch_unwritten}};
   if (!staged.reserve(patch_path)) {
-    fault = staged.fault();
+    created.trouble.cause = staged.fault();
   } else {
-    result = engine.create(staged.path(), original, modified, progress_to(sink), &read_failed);
-    fault = engine.patch_fault;
-    if (result == PatchResult::ok && !staged.writes_directly()) note_other_names(sink, patch_path);
-    if (result == PatchResult::ok && !staged.commit()) {
-      result = PatchResult::patch_unwritable;
-      fault = staged.fault();
-    }
+    created = engine.create(staged.path(), original, modified, progress_to(sink));
+    bool made = created.result == PatchResult::ok;
+    if (made && !staged.writes_directly()) note_other_names(sink, patch_path);
+    if (made && !staged.commit())
+      created = {PatchResult::patch_unwritable,
+                 {FileTrouble::Kind::patch_unwritten, staged.fault()}};
   }
-  if (read_failed) {
+  if (created.trouble.kind == FileTrouble::Kind::input_unreadable) {
     log_input_changed(sink);
     return FlowOutcome::failure;
   }
+  const PatchResult result = created.result;
   switch (result) {
   case PatchResult::ok:
     sink.log_line("Patch created successfully.");
     log_patch_size(sink, engine, original.size(), modified.size());
     return FlowOutcome::success;
-  case PatchResult::patch_unwritable: log_write_failure(sink, patch_unwritable, fault); break;
+  case PatchResult::patch_unwritable:
+    log_write_failure(sink, patch_unwritable, created.trouble.cause);
+    break;
   default: log_unknown_error(sink, result);
   }
   return FlowOutcome::failure;
@@ -240,7 +206,7 @@ Verdict apply_verdict(PatchResult result, bool bypass) {
               FlowOutcome::warning};
     return {"Failed! Output checksum is invalid.", FlowOutcome::failure};
   case PatchResult::patch_crc32_invalid:
-    return {"Failed! Patch checksum is invalid.", FlowOutcome::failure};
+    return {flow_text::patch_checksum_invalid, FlowOutcome::failure};
   case PatchResult::patch_unreadable:
     return {"Failed! Patch file could not be opened for reading.", FlowOutcome::failure};
   case PatchResult::patch_invalid: return {"Failed! Patch file is invalid.", FlowOutcome::failure};
@@ -263,32 +229,6 @@ bool output_fits(FlowSink &sink, const char *path, uint64 size) {
                     .append(unit_size_text(free_bytes))
                     .append(" free."));
   return false;
-}
-
-// What the engine made of an apply, whichever way it ran.
-struct Applied {
-  PatchResult result;
-  bool patch_checksum_held;
-  bool input_was_a;
-};
-
-// The apply of a patch whose positions go back: only the engine's in-memory
-// apply builds such an output, so both files are mapped and the output is
-// made whole in memory; where it does not fit, the output is invalid.
-Applied apply_in_memory(const char *patch_path, const char *source_path, const char *output_path,
-                        bool *written, write_fault *fault) {
-  filemap patch, source;
-  *written = false;
-  if (!patch.open(patch_path, filemap::mode_read) || !source.open(source_path, filemap::mode_read))
-    return {PatchResult::output_invalid, true, true};
-  PatchEngine engine;
-  uint8 *buffer = nullptr;
-  uint32 buffer_size = 0;
-  PatchResult result =
-      engine.apply(patch.data(), patch.size(), source.data(), source.size(), &buffer, &buffer_size);
-  if (buffer) *written = write_file(output_path, buffer, buffer_size, fault);
-  delete[] buffer;
-  return {result, patch_checksum_holds(patch.data(), patch.size()), engine.input_was_a};
 }
 
 // The apply flow up to its verdict and the line that says which way the
@@ -349,23 +289,20 @@ FlowOutcome run_apply(FlowSink &sink, const char *patch_path, const char *source
 
   OutputFile out;
   bool written = out.open(output.path());
-  Applied applied{PatchResult::output_invalid, true, true};
+  ApplyOutcome applied;
+  applied.result = PatchResult::output_invalid;
   if (written) {
-    applied.result = stream.run(out, progress_to(sink));
-    applied.patch_checksum_held = stream.patch_checksum_held();
-    applied.input_was_a = stream.input_was_a();
+    applied = stream.run(out, progress_to(sink));
     written = out.close();
   }
+  // The output's last fault covers its closing too, which is this flow's.
   write_fault fault = out.last_fault();
-  if (stream.read_failed()) {
+  if (applied.trouble.kind == FileTrouble::Kind::patch_unreadable ||
+      applied.trouble.kind == FileTrouble::Kind::input_unreadable) {
     log_input_changed(sink);
     return FlowOutcome::failure;
   }
-  if (stream.needs_memory()) {
-    patch.close();
-    source.close();
-    applied = apply_in_memory(patch_path, source_path, output.path(), &written, &fault);
-  } else if (!written) {
+  if (!written) {
     // The disk filled up or went away: whatever the verdict, no output.
     log_write_failure(sink, output_unwritten, fault);
     return FlowOutcome::failure;

@@ -98,6 +98,12 @@ FlowOutcome create_patch(FlowSink &sink, const char *patch_path, const char *ori
 FlowOutcome apply_patch(FlowSink &sink, const char *patch_path, const char *source_path,
                         const char *target_path, bool bypass);
 
+// Tells what the file at file_path is to the patch (its original, its
+// modified file or neither, by its size and checksum) and whether the patch
+// applies to it, by the engine's verdict; reads the file once and writes
+// nothing. Success when the patch applies.
+FlowOutcome check_patch(FlowSink &sink, const char *patch_path, const char *file_path);
+
 // Applies a patch to target_path itself: the result goes to "<target>.ktm",
 // which replaces the target in one step only when the patch applied cleanly.
 FlowOutcome apply_patch_in_place(FlowSink &sink, const char *patch_path, const char *target_path);

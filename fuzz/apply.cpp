@@ -21,25 +21,11 @@ namespace {
 
 const uint32 size_cap = 1u << 20;
 
-// The varint at data[*at] in 64-bit arithmetic, as the engine reads it, or
-// false when it runs off the end.
+// The varint at data[*at] by the format's decoder, or false when it runs off
+// the end.
 bool read_varint(const uint8 *data, size_t size, size_t *at, uint64 *value) {
-  uint64 result = 0, shift = 1;
-  while (*at < size) {
-    uint8 x = data[(*at)++];
-    result += (x & 0x7F) * shift;
-    if (x & 0x80) {
-      *value = result;
-      return true;
-    }
-    shift <<= 7;
-    result += shift;
-  }
-  return false;
-}
-
-uint32 le32(const uint8 *bytes) {
-  return bytes[0] | bytes[1] << 8 | bytes[2] << 16 | uint32(bytes[3]) << 24;
+  return patch_format::decode_varint([&]() -> int { return *at < size ? data[(*at)++] : -1; },
+                                     *value);
 }
 
 // The output and verdict as the format defines them, for a patch whose
@@ -64,22 +50,14 @@ PatchResult expected_result(const uint8 *patch, size_t patch_size, const uint8 *
       ++pos;
     } while (x);
   }
-  uint32 crc_a = le32(patch + trailer), crc_b = le32(patch + trailer + 4);
+  // The verdict's rules are the format's own; the walk above is a reading of
+  // the hunks of its own, which the engine's must match.
+  uint32 crc_a = patch_format::le32(patch + trailer),
+         crc_b = patch_format::le32(patch + trailer + 4);
   uint32 crc_in = crc32(input, input_size), crc_out = crc32(out.data(), uint32(out.size()));
-  if (size_a != size_b) {
-    if (input_size == size_a && crc_in != crc_a) return PatchResult::input_crc32_invalid;
-    if (input_size == size_b && crc_in != crc_b) return PatchResult::input_crc32_invalid;
-    if (out.size() == size_a && crc_out != crc_a) return PatchResult::output_crc32_invalid;
-    if (out.size() == size_b && crc_out != crc_b) return PatchResult::output_crc32_invalid;
-  } else {
-    if (crc_in != crc_a && crc_in != crc_b) return PatchResult::input_crc32_invalid;
-    if (crc_out != crc_a && crc_out != crc_b) return PatchResult::output_crc32_invalid;
-    if (crc_in == crc_out && crc_a != crc_b) return PatchResult::output_crc32_invalid;
-    if (crc_in != crc_out && crc_a == crc_b) return PatchResult::output_crc32_invalid;
-  }
-  if (crc32(patch, uint32(patch_size - 4)) != le32(patch + patch_size - 4))
-    return PatchResult::patch_crc32_invalid;
-  return PatchResult::ok;
+  bool holds = crc32(patch, uint32(patch_size - 4)) == patch_format::le32(patch + patch_size - 4);
+  return patch_format::checksum_verdict(
+      {size_a, size_b, input_size, out.size(), crc_a, crc_b, crc_in, crc_out, holds});
 }
 
 bool declares_huge_output(const uint8 *patch, size_t size) {

@@ -8,6 +8,7 @@
 // so that their differences also fall across the engine's blocks and slabs.
 // Bit 1 repeats each file's bytes to some 80 KiB, so that the patch fills
 // more than one of the engine's output blocks.
+#include "engine/format.h"
 #include "engine/patch_engine.h"
 
 #include <cstddef>
@@ -30,16 +31,8 @@ namespace {
 using Bytes = std::vector<uint8>;
 
 void put_varint(Bytes &out, uint64 value) {
-  for (;;) {
-    uint8 x = value & 0x7F;
-    value >>= 7;
-    if (value == 0) {
-      out.push_back(x | 0x80);
-      return;
-    }
-    out.push_back(x);
-    --value;
-  }
+  uint8 bytes[patch_format::longest_varint];
+  out.insert(out.end(), bytes, bytes + patch_format::encode_varint(value, bytes));
 }
 
 void put_le32(Bytes &out, uint32 value) {

@@ -5,9 +5,9 @@
 // Data layout: one byte picks the chunk size (1 to 256 bytes, so that
 // varints, runs and hunks cross chunk edges), two bytes (little end first)
 // give the input's length, then the input, then the patch to the end.
-// Patches that declare sizes above a small cap are passed over, as are
-// those whose positions go back, which only the in-memory apply takes.
+// Patches that declare sizes above a small cap are passed over.
 #include "engine/stream_apply.h"
+#include "engine/format.h"
 #include "system/file_io.h"
 
 #include <cstdio>
@@ -24,27 +24,6 @@
 namespace {
 
 const uint64 size_cap = 1u << 16;
-
-// The varint at data[*at], whole; false when it runs off the end, and
-// *value past any cap when it is wider than 64 bits.
-bool read_varint(const uint8 *data, size_t size, size_t *at, uint64 *value) {
-  uint64 result = 0, shift = 1;
-  while (*at < size) {
-    uint8 x = data[(*at)++];
-    result += (x & 0x7F) * shift;
-    if (x & 0x80) {
-      *value = result;
-      return true;
-    }
-    if (shift >> 56) {
-      *value = UINT64_MAX;
-      return true;
-    }
-    shift <<= 7;
-    result += shift;
-  }
-  return false;
-}
 
 std::string scratch(const char *name) {
   const char *folder = getenv("TMPDIR");
@@ -81,14 +60,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8 *data, size_t size) {
   size_t input_size = std::min<size_t>(data[1] | data[2] << 8, size - 3);
   const uint8 *input = data + 3, *patch = input + input_size;
   size_t patch_size = size - 3 - input_size;
-  if (patch_size >= 18) {
-    size_t at = 4;
-    uint64 size_a = 0, size_b = 0;
-    if (read_varint(patch, patch_size - 12, &at, &size_a) &&
-        (size_a > size_cap ||
-         (read_varint(patch, patch_size - 12, &at, &size_b) && size_b > size_cap)))
-      return 0;
-  }
+  patch_format::Header header;
+  if (patch_format::read_header(patch, patch_size, header) == PatchResult::ok &&
+      (header.size_a > size_cap || header.size_b > size_cap))
+    return 0;
 
   // Heap copies of exactly their size, so that a read past either is caught.
   std::vector<uint8> patch_copy(patch, patch + patch_size), input_copy(input, input + input_size);
@@ -112,16 +87,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8 *data, size_t size) {
   if (result == PatchResult::ok) {
     OutputFile output;
     if (!output.open(output_path.c_str())) abort();
-    result = stream.run(output, nullptr);
-    if (!output.close() || stream.read_failed()) abort();
+    ApplyOutcome outcome = stream.run(output, nullptr);
+    result = outcome.result;
+    if (!output.close() || outcome.trouble.any()) abort();
   }
-  if (!stream.needs_memory()) {
-    if (result != expected) abort();
-    bool built = expected == PatchResult::ok || expected == PatchResult::input_crc32_invalid ||
-                 expected == PatchResult::output_crc32_invalid ||
-                 expected == PatchResult::patch_crc32_invalid;
-    if (built && read_whole(output_path) != expected_output) abort();
-  }
+  if (result != expected) abort();
+  bool built = expected == PatchResult::ok || expected == PatchResult::input_crc32_invalid ||
+               expected == PatchResult::output_crc32_invalid ||
+               expected == PatchResult::patch_crc32_invalid;
+  if (built && read_whole(output_path) != expected_output) abort();
   remove(patch_path.c_str());
   remove(input_path.c_str());
   remove(output_path.c_str());

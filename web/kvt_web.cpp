@@ -3,10 +3,8 @@
 // through the functions of `Module.kvtHost` (begin, log, progress, finish).
 // The files are named as the user's files are named; the worker resolves the
 // names (see system/web/file_io.cpp).
-#include "flows/check.h"
 #include "flows/exit_status.h"
 #include "flows/flows.h"
-#include "flows/progress.h"
 
 #include <cstdio>
 #include <emscripten.h>
@@ -42,6 +40,16 @@ public:
   }
 };
 
+// The check's lines go to standard output, one at a time, where the worker
+// gathers them for the box that shows the verdict.
+class CheckSink final : public FlowSink {
+public:
+  void begin(const char *) override {}
+  void log_line(const char *text) override { puts(text); }
+  void finish() override { fflush(stdout); }
+  bool has_window() const override { return false; }
+};
+
 } // namespace
 
 // The codes are kvt's exit statuses: 0 written and verified, 1 nothing
@@ -63,9 +71,7 @@ EMSCRIPTEN_KEEPALIVE int kvt_web_apply(const char *patch, const char *source, co
 // kvt check's lines come on standard output, one at a time; 0 when the
 // patch applies to the file.
 EMSCRIPTEN_KEEPALIVE int kvt_web_check(const char *patch, const char *file) {
-  ProgressLine progress(stderr, false);
-  bool applies = check_file(patch, file, progress);
-  fflush(stdout);
-  return applies ? 0 : 1;
+  CheckSink sink;
+  return check_patch(sink, patch, file) == FlowOutcome::success ? 0 : 1;
 }
 }

@@ -3,7 +3,7 @@
 #include "engine/stream_apply.h"
 #include "flows/exit_status.h"
 #include "flows/flows.h"
-#include "patch_bytes.h"
+#include "tests/support/patch_bytes.h"
 #include "run_tool.h"
 
 #include <gtest/gtest.h>
@@ -872,6 +872,12 @@ TEST_F(KvtTest, CheckTellsWhatAFileIs) {
        {"'xyzvw' is neither file of this patch: its size matches the modified file's but its "
         "checksum does not."},
        1},
+      // the file is the original, but the hunks do not give the modified file
+      {patch_of_sizes(3, 5, {{3, "DF"}}, crc_abc, crc_abcde),
+       "a",
+       {"'a' is the original, but the patch cannot be applied: applying it does not give the "
+        "modified file."},
+       1},
       // the size alone would say original, the checksum is the modified file's
       {patch_of_sizes(3, 5, {{3, "DE"}}, crc_abd, crc_abc),
        "a",
@@ -1007,8 +1013,7 @@ std::string applied_in_memory(const std::string &patch, const std::string &input
 }
 
 // Every reader of a patch gives apply's verdict on it, for each of its files:
-// the engine's in-memory apply, its streaming apply (which hands a patch whose
-// positions go back to the in-memory one, as kvt does), `kvt apply`,
+// the engine's in-memory apply, its streaming apply, `kvt apply`,
 // `kvt check` and `kvt info`.
 TEST_F(KvtTest, EveryReaderGivesApplysVerdict) {
   const uint64_t four_gib = uint64_t(1) << 32;
@@ -1030,6 +1035,8 @@ TEST_F(KvtTest, EveryReaderGivesApplysVerdict) {
        patch_for("ABC", "AAD", {{1, "\x03"}, {four_gib - 1, "\x07"}}), true, PatchResult::ok},
       {"a run from 2^32 - 1 on to position 0", "ABC", "BBC",
        patch_for("ABC", "BBC", {{four_gib - 1, "\x01\x03"}}), true, PatchResult::ok},
+      {"data placed again replaces what was placed", "ABC", "ABD",
+       patch_for("ABC", "ABD", {{2, "\x05"}, {four_gib - 2, "\x07"}}), true, PatchResult::ok},
       {"a hunk without data", "ABC", "ABD", patch_for("ABC", "ABD", {{0, ""}, {1, "\x07"}}), true,
        PatchResult::ok},
       {"a hunk past the end of both files", "ABC", "ABD",
@@ -1038,6 +1045,8 @@ TEST_F(KvtTest, EveryReaderGivesApplysVerdict) {
        PatchResult::ok},
       {"a skip field of 2^64", "ABC", "@BC", patch_for("ABC", "@BC", {{0, "\x01", skip_of_2_64}}),
        true, PatchResult::ok},
+      {"a hunk that gives neither file", "ABC", "ABD", patch_for("ABC", "ABD", {{2, "\x05"}}), true,
+       PatchResult::output_crc32_invalid},
       {"one file, a hunk that changes it", "ABC", "ABC", patch_for("ABC", "ABC", {{2, "\x07"}}),
        true, PatchResult::output_crc32_invalid},
       {"a hunk that runs into the checksums", "ABC", "ABD",
@@ -1074,16 +1083,14 @@ TEST_F(KvtTest, EveryReaderGivesApplysVerdict) {
       if (streamed == PatchResult::ok) {
         OutputFile out;
         ASSERT_TRUE(out.open("streamed"));
-        streamed = stream.run(out, {});
+        streamed = stream.run(out, {}).result;
         EXPECT_TRUE(out.close());
       }
       patch_file.close();
       input_file.close();
-      if (!stream.needs_memory()) {
-        EXPECT_EQ(streamed, c.verdict);
-        if (ok) {
-          EXPECT_EQ(read("streamed"), output);
-        }
+      EXPECT_EQ(streamed, c.verdict);
+      if (ok) {
+        EXPECT_EQ(read("streamed"), output);
       }
 
       fs::remove("out");

@@ -1,6 +1,6 @@
 // The progress line on its own: fed shares done at moments of a clock the test
 // sets, it writes to a file what a terminal would be sent.
-#include "flows/progress.h"
+#include "cli/progress.h"
 
 #include <gtest/gtest.h>
 

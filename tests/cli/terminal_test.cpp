@@ -1,7 +1,7 @@
 // kvt with its standard error on a terminal, or on a pipe, while an operation
 // runs longer than a second: the progress line, how it leaves the log, and
 // that nothing of it reaches a pipe.
-#include "patch_bytes.h"
+#include "tests/support/patch_bytes.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,5 @@
 #include "tests/engine/engine_test_util.h"
+#include "tests/support/patch_bytes.h"
 
 #include <cstring>
 #include <fstream>
@@ -35,11 +36,8 @@ uint32 reference_crc32(const uint8 *data, size_t size) {
 }
 
 void append_varint(Bytes &out, uint64 value) {
-  while (value > 0x7F) {
-    out.push_back(value & 0x7F);
-    value = (value >> 7) - 1;
-  }
-  out.push_back(uint8(value | 0x80));
+  std::string bytes = varint(value);
+  out.insert(out.end(), bytes.begin(), bytes.end());
 }
 
 void append_le32(Bytes &out, uint32 value) {
@@ -51,14 +49,10 @@ void seal(Bytes &patch) {
 }
 
 Bytes patch_from_parts(const Bytes &a, const Bytes &b, const Bytes &hunks) {
-  Bytes patch = bytes_of("KVT1");
-  append_varint(patch, a.size());
-  append_varint(patch, b.size());
-  patch.insert(patch.end(), hunks.begin(), hunks.end());
-  append_le32(patch, reference_crc32(a));
-  append_le32(patch, reference_crc32(b));
-  seal(patch);
-  return patch;
+  std::string patch = patch_of_hunk_bytes(varint(a.size()), varint(b.size()),
+                                          std::string(hunks.begin(), hunks.end()),
+                                          reference_crc32(a), reference_crc32(b));
+  return Bytes(patch.begin(), patch.end());
 }
 
 Bytes reference_patch(const Bytes &a, const Bytes &b) {

@@ -39,7 +39,6 @@ Bytes edited(std::mt19937 &random, Bytes bytes, size_t new_size) {
 struct StreamResult {
   PatchResult result;
   Bytes output;
-  bool needs_memory;
 };
 
 StreamResult stream_apply(const std::string &patch_path, const std::string &input_path,
@@ -49,14 +48,17 @@ StreamResult stream_apply(const std::string &patch_path, const std::string &inpu
   EXPECT_TRUE(input.open(input_path.c_str()));
   StreamApply apply;
   apply.chunk_size = chunk;
+  // Outputs of patches whose positions go back take several windows.
+  apply.window_limit = 5000;
   PatchResult result = apply.begin(patch, input);
-  if (result != PatchResult::ok) return {result, {}, false};
+  if (result != PatchResult::ok) return {result, {}};
   OutputFile out;
   EXPECT_TRUE(out.open(output_path.c_str()));
-  result = apply.run(out, nullptr);
+  ApplyOutcome outcome = apply.run(out, nullptr);
+  result = outcome.result;
   EXPECT_TRUE(out.close());
-  EXPECT_FALSE(apply.read_failed());
-  return {result, read_file(output_path), apply.needs_memory()};
+  EXPECT_FALSE(outcome.trouble.any());
+  return {result, read_file(output_path)};
 }
 
 // True when a size field of the patch holds a value over a mebibyte (a
@@ -161,11 +163,9 @@ TEST(Stream, CreateWritesThePatchOfTheInMemoryCreate) {
         PatchEngine streaming;
         streaming.stream_chunk_size = chunk;
         streaming.stream_threads = threads;
-        bool read_failed = true;
-        ASSERT_EQ(
-            streaming.create(dir.file("s.kvt").c_str(), a_file, b_file, nullptr, &read_failed),
-            PatchResult::ok);
-        EXPECT_FALSE(read_failed);
+        Outcome created = streaming.create(dir.file("s.kvt").c_str(), a_file, b_file, nullptr);
+        ASSERT_EQ(created.result, PatchResult::ok);
+        EXPECT_FALSE(created.trouble.any());
         EXPECT_TRUE(read_file(dir.file("s.kvt")) == expected);
         EXPECT_EQ(streaming.patch_size, expected.size());
         EXPECT_TRUE(tail_of(streaming, a, b) == tail);
@@ -181,7 +181,7 @@ TEST(Stream, CreateWritesThePatchOfTheInMemoryCreate) {
 TEST(Stream, ApplyMatchesTheInMemoryApply) {
   TempDir dir;
   std::mt19937 random(2212);
-  int compared = 0, needed_memory = 0;
+  int compared = 0, wrapped = 0;
   for (int round = 0; round < 300; ++round) {
     size_t a_size = random() % 3 == 0 ? random() % 40 : random() % 20000;
     size_t b_size = random() % 4 == 0 ? a_size : random() % 20000;
@@ -203,6 +203,7 @@ TEST(Stream, ApplyMatchesTheInMemoryApply) {
       append_varint(hunks, (uint64(1) << 32) - 3);
       hunks.insert(hunks.end(), {'Y', 'Z', 0});
       patch = patch_from_parts(a, b, hunks);
+      ++wrapped;
       break;
     }
     }
@@ -221,10 +222,6 @@ TEST(Stream, ApplyMatchesTheInMemoryApply) {
     size_t chunk = chunk_sizes[random() % 5];
     SCOPED_TRACE("round " + std::to_string(round) + ", chunk " + std::to_string(chunk));
     StreamResult streamed = stream_apply(dir.file("q.kvt"), dir.file("in"), dir.file("out"), chunk);
-    if (streamed.needs_memory) {
-      ++needed_memory;
-      continue;
-    }
     ++compared;
     ASSERT_EQ(streamed.result, expected);
     bool built = expected == PatchResult::ok || expected == PatchResult::input_crc32_invalid ||
@@ -234,7 +231,7 @@ TEST(Stream, ApplyMatchesTheInMemoryApply) {
       ASSERT_TRUE(streamed.output == expected_output);
     }
   }
-  EXPECT_GT(needed_memory, 0);
+  EXPECT_GT(wrapped, 0);
   EXPECT_GT(compared, 200);
 }
 

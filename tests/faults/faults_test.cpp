@@ -3,6 +3,7 @@
 // edge of the 32-bit sizes. Whatever happens, the verdict tells the truth and
 // every file is whole: a target holds its old or its new content.
 #include "fault_files.h"
+#include "tests/support/patch_bytes.h"
 
 #include "system/file_system.h"
 
@@ -386,23 +387,7 @@ TEST_F(Faults, LargestInputKeepsItsSize) {
 // with the space needed and the space free.
 TEST_F(Faults, AnOutputLargerThanTheFreeSpaceIsRefused) {
   // Magic, size A 3, size B 2^50 (a pebibyte), no hunk, and the trailer.
-  Bytes bytes("KVT1\x83", 5);
-  for (uint64 value = 1ull << 50;; --value) {
-    uint8 low = value & 0x7F;
-    value >>= 7;
-    if (value == 0) {
-      bytes += char(low | 0x80);
-      break;
-    }
-    bytes += char(low);
-  }
-  uint32 crc_a = crc32(reinterpret_cast<const uint8 *>("ABC"), 3);
-  for (uint32 value : {crc_a, 0u}) {
-    for (int i = 0; i < 4; ++i) bytes += char(value >> (8 * i));
-  }
-  uint32 crc_patch = crc32(reinterpret_cast<const uint8 *>(bytes.data()), uint32(bytes.size()));
-  for (int i = 0; i < 4; ++i) bytes += char(crc_patch >> (8 * i));
-  write_bytes(patch, bytes);
+  write_bytes(patch, patch_of_sizes(3, 1ull << 50, {}, crc_abc, 0));
   std::string source = scratch / "source", target = scratch / "target";
   write_bytes(source, "ABC");
 

@@ -74,19 +74,19 @@ protected:
     pump();
   }
 
-  void apply_in_place(const std::string &target) {
+  void apply_in_place(const std::string &file) {
     click(menu_window.apply_existing_button);
     type(apply_existing_window.patch_edit, patch);
-    type(apply_existing_window.target_edit, target);
+    type(apply_existing_window.target_edit, file);
     click(apply_existing_window.start_button);
     EXPECT_TRUE(status_window.ok_button.enabled());
   }
 
-  void apply_to_new_file(const std::string &source, const std::string &target) {
+  void apply_to_new_file(const std::string &source, const std::string &output) {
     click(menu_window.apply_new_button);
     type(apply_new_window.patch_edit, patch);
     type(apply_new_window.source_edit, source);
-    type(apply_new_window.target_edit, target);
+    type(apply_new_window.target_edit, output);
     click(apply_new_window.start_button);
     EXPECT_TRUE(status_window.ok_button.enabled());
   }

@@ -54,8 +54,8 @@ TEST_P(Corpus, EveryFileRunsClean) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Targets, Corpus, testing::ValuesIn(targets),
-                         [](const testing::TestParamInfo<Target> &info) {
-                           return std::string(info.param.name);
+                         [](const testing::TestParamInfo<Target> &target) {
+                           return std::string(target.param.name);
                          });
 
 } // namespace

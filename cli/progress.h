@@ -1,7 +1,7 @@
 // The progress line kvt shows on standard error while a long operation runs.
 #pragma once
 
-#include "engine/patch_engine.h"
+#include "system/integers.h"
 
 #include <cstdio>
 #include <functional>

@@ -1,4 +1,5 @@
-// Patches made byte by byte, for sizes and positions no file on disk needs to have.
+// The tests' one builder of patches, byte by byte, for sizes and positions
+// no file on disk needs to have; its varints are the format's own encoding.
 #pragma once
 
 #include <cstdint>
@@ -20,6 +21,9 @@ struct Hunk {
 std::string patch_bytes(const std::string &size_a, const std::string &size_b,
                         const std::vector<Hunk> &hunks, std::uint32_t crc_a = 0,
                         std::uint32_t crc_b = 0);
+// The same from the hunks' bytes as they are, terminators included.
+std::string patch_of_hunk_bytes(const std::string &size_a, const std::string &size_b,
+                                const std::string &hunks, std::uint32_t crc_a, std::uint32_t crc_b);
 // The same for sizes that fit in 64 bits.
 std::string patch_of_sizes(std::uint64_t size_a, std::uint64_t size_b,
                            const std::vector<Hunk> &hunks, std::uint32_t crc_a = 0,

@@ -1,5 +1,5 @@
 // Draws and erases the progress line.
-#include "flows/progress.h"
+#include "cli/progress.h"
 
 #include "system/file_system.h"
 

@@ -1,6 +1,7 @@
 // Builds patches byte by byte.
-#include "patch_bytes.h"
+#include "tests/support/patch_bytes.h"
 
+#include "engine/format.h"
 #include "engine/patch_engine.h"
 
 namespace {
@@ -11,25 +12,23 @@ std::string le32(std::uint32_t value) {
 }
 } // namespace
 
-// Base 128, least significant group first; each continuation stands for one
-// more of the remaining value, so that every value has one encoding.
 std::string varint(std::uint64_t v) {
-  std::string bytes;
-  for (;;) {
-    char low = char(v & 0x7F);
-    v >>= 7;
-    if (v == 0) return bytes + char(low | 0x80);
-    bytes += low;
-    --v;
-  }
+  uint8 bytes[patch_format::longest_varint];
+  return std::string(reinterpret_cast<char *>(bytes), patch_format::encode_varint(v, bytes));
 }
 
 std::string patch_bytes(const std::string &size_a, const std::string &size_b,
                         const std::vector<Hunk> &hunks, std::uint32_t crc_a, std::uint32_t crc_b) {
-  std::string patch = "KVT1" + size_a + size_b;
+  std::string bytes;
   for (const Hunk &hunk : hunks)
-    patch += (hunk.skip_field.empty() ? varint(hunk.skip) : hunk.skip_field) + hunk.data + '\0';
-  patch += le32(crc_a) + le32(crc_b);
+    bytes += (hunk.skip_field.empty() ? varint(hunk.skip) : hunk.skip_field) + hunk.data + '\0';
+  return patch_of_hunk_bytes(size_a, size_b, bytes, crc_a, crc_b);
+}
+
+std::string patch_of_hunk_bytes(const std::string &size_a, const std::string &size_b,
+                                const std::string &hunks, std::uint32_t crc_a,
+                                std::uint32_t crc_b) {
+  std::string patch = "KVT1" + size_a + size_b + hunks + le32(crc_a) + le32(crc_b);
   return patch + le32(crc32(reinterpret_cast<const uint8 *>(patch.data()), uint32(patch.size())));
 }
 

@@ -1,0 +1,401 @@
+// Patch application: one walk of the hunks, through the format's reader,
+// that XORs their data into an output taking it at any position, in memory
+// or as a file written in order a window at a time.
+#include "engine/crc32_fold.h"
+#include "engine/format.h"
+#include "engine/patch_engine.h"
+#include "engine/stream_apply.h"
+#include "system/file_io.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <new>
+
+using namespace patch_format;
+
+namespace {
+
+// dst = a XOR b over n bytes, a word at a time.
+void xor_bytes(uint8 *dst, const uint8 *a, const uint8 *b, size_t n) {
+  size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    uint64 x, y;
+    std::memcpy(&x, a + i, 8);
+    std::memcpy(&y, b + i, 8);
+    x ^= y;
+    std::memcpy(dst + i, &x, 8);
+  }
+  for (; i < n; ++i) dst[i] = a[i] ^ b[i];
+}
+
+// The output of the in-memory apply: each byte is the input's byte at its
+// position (0 past the input's end), or, where data is placed, that byte
+// XOR the data; data placed again at a position replaces what was placed
+// there before. Bytes take their input value only just before data first
+// reaches them, so that for a patch whose positions only go forward every
+// output byte is written once.
+struct MemoryOutput {
+  uint8 *bytes;
+  uint64 size;
+  const uint8 *input;
+  uint64 input_size;
+  uint64 ready = 0; // the bytes below are set
+
+  void fill_to(uint64 end) {
+    if (end <= ready) return;
+    uint64 copy_end = std::min(end, input_size);
+    if (ready < copy_end) std::memcpy(bytes + ready, input + ready, size_t(copy_end - ready));
+    ready = std::max(ready, copy_end);
+    std::memset(bytes + ready, 0, size_t(end - ready));
+    ready = end;
+  }
+
+  // Positions at or past the end are skipped.
+  void place(uint64 start, const uint8 *data, uint64 n) {
+    if (start >= size) return;
+    uint64 end = std::min(start + n, size);
+    fill_to(start);
+    uint64 over_input = start < input_size ? std::min(end, input_size) - start : 0;
+    if (over_input) xor_bytes(bytes + start, data, input + start, size_t(over_input));
+    std::memcpy(bytes + start + over_input, data + over_input, size_t(end - start - over_input));
+    ready = std::max(ready, end);
+  }
+};
+
+// The hunk bytes of a patch file, read in order through its chunks, with the
+// patch's checksum register folded over the bytes before the trailer as
+// they arrive. A source for walk_hunks.
+struct PatchChunks {
+  ChunkReader reader;
+  uint8 *data = nullptr;
+  size_t size = 0, at = 0;
+  uint64 offset = 0; // where data[0] is in the patch
+  uint64 trailer;
+  uint32 reg = 0xFFFFFFFFu;
+
+  PatchChunks(InputFile &patch, size_t chunk_size)
+      : reader(patch, chunk_size), trailer(patch.size() - trailer_size) {}
+
+  uint64 position() const { return offset + at; }
+
+  bool span(const uint8 *&bytes, size_t &n) {
+    if (position() >= trailer) return false;
+    if (at == size) {
+      offset += size;
+      at = size = 0;
+      if (!reader.next(data, size) || size == 0) return false;
+      reg = crc32_fold(reg, data, size_t(std::min<uint64>(size, trailer - offset)));
+    }
+    bytes = data + at;
+    n = size_t(std::min<uint64>(size - at, trailer - position()));
+    return true;
+  }
+  void take(size_t n) { at += n; }
+
+  // Passes over the bytes before `position` (the header).
+  void skip_to(uint64 position_wanted) {
+    const uint8 *bytes;
+    size_t n;
+    while (position() < position_wanted && span(bytes, n))
+      take(size_t(std::min<uint64>(n, position_wanted - position())));
+  }
+};
+
+// The output of the streaming apply, built a window at a time from the
+// input's bytes (zeros past its end), with the data placed in it as the
+// in-memory apply places it; then checksummed and written. A window of one
+// chunk is the input's own chunk and moves on as the data passes its end:
+// its positions only go forward, so that each is placed once at most and
+// the data is XORed in where it lies. A larger window stays, and data
+// outside it is left to the walk of another window; it keeps the input's
+// bytes beside it, since a position may be placed again. Every input byte,
+// past the output's end too, goes into crc_in, in order.
+struct OutputWindows {
+  ChunkReader &input;
+  const StreamApply::WriteFunction &write;
+  const ProgressFunction &progress;
+  const uint64 out_size, input_size, chunk, capacity;
+  const bool slides;
+  // Zeros past the input; or a window larger than a chunk, followed by the
+  // input's bytes of its positions.
+  std::unique_ptr<uint8[]> own;
+  uint8 *bytes = nullptr, *input_bytes = nullptr;
+  uint64 start = 0, input_read = 0;
+  size_t length = 0;
+  uint32 crc_in = 0xFFFFFFFFu, crc_out = 0xFFFFFFFFu;
+  bool write_failed = false;
+
+  OutputWindows(ChunkReader &in, const StreamApply::WriteFunction &writer,
+                const ProgressFunction &told, uint64 out_bytes, uint64 in_bytes, uint64 chunk_bytes,
+                uint64 window_bytes, bool moves_on)
+      : input(in), write(writer), progress(told), out_size(out_bytes), input_size(in_bytes),
+        chunk(chunk_bytes), capacity(window_bytes), slides(moves_on) {}
+
+  bool sliding() const { return slides; }
+
+  // The input's next chunk, into crc_in.
+  bool read_chunk(uint8 *&data, size_t &got) {
+    if (!input.next(data, got)) return false;
+    crc_in = crc32_fold(crc_in, data, got);
+    input_read += got;
+    return true;
+  }
+
+  // Makes the window from `from` the current one.
+  bool load(uint64 from) {
+    start = from;
+    length = size_t(std::min(capacity, out_size - from));
+    if (sliding() && from < input_size) {
+      size_t got = 0;
+      if (!read_chunk(bytes, got)) return false;
+      if (got < length) std::memset(bytes + got, 0, length - got);
+      return true;
+    }
+    bytes = own.get();
+    input_bytes = bytes + capacity;
+    size_t filled = 0;
+    while (filled < length && input_read < input_size) {
+      uint8 *data;
+      size_t got;
+      if (!read_chunk(data, got)) return false;
+      size_t used = std::min(got, length - filled);
+      std::memcpy(bytes + filled, data, used);
+      filled += used;
+    }
+    std::memset(bytes + filled, 0, length - filled);
+    if (!sliding()) std::memcpy(input_bytes, bytes, length);
+    return true;
+  }
+
+  bool finish() {
+    crc_out = crc32_fold(crc_out, bytes, length);
+    if (!write(bytes, length)) {
+      write_failed = true;
+      return false;
+    }
+    if (progress) progress(start + length, std::max(out_size, input_size));
+    return true;
+  }
+
+  // Data outside the window is passed over; a sliding window first moves on to it.
+  bool place(uint64 position, const uint8 *data, size_t n) {
+    while (n > 0 && position < out_size) {
+      if (position < start) {
+        size_t before = size_t(std::min<uint64>(n, start - position));
+        position += before;
+        data += before;
+        n -= before;
+        continue;
+      }
+      if (position >= start + length) {
+        if (!sliding()) return true;
+        if (!finish() || !load(start + capacity)) return false;
+        continue;
+      }
+      size_t at = size_t(position - start), k = std::min(n, length - at);
+      xor_bytes(bytes + at, sliding() ? bytes + at : input_bytes + at, data, k);
+      position += k;
+      data += k;
+      n -= k;
+    }
+    return true;
+  }
+
+  // The rest of the input, for its checksum.
+  bool read_rest() {
+    uint8 *data;
+    size_t got;
+    while (input_read < input_size) {
+      if (!read_chunk(data, got)) return false;
+    }
+    return true;
+  }
+};
+
+} // namespace
+
+// The parameters are named apart from the engine's members of the same names.
+PatchResult PatchEngine::apply(const uint8 *patch, uint32 patch_length, const uint8 *input,
+                               uint32 input_size, uint8 **built_output, uint32 *output_size) {
+  cursor = patch;
+  crc = 0xFFFFFFFFu;
+  Header header;
+  if (read_header(patch, patch_length, header) != PatchResult::ok)
+    return PatchResult::patch_invalid;
+  uint64 wide_out_size;
+  if (output_size_for(header, input_size, &wide_out_size) != PatchResult::ok)
+    return PatchResult::input_invalid;
+  // An output of 4 GiB or more is one this apply cannot hold.
+  if (wide_out_size > UINT32_MAX) return PatchResult::output_invalid;
+  uint32 out_size = uint32(wide_out_size);
+  uint8 *out = new (std::nothrow) uint8[out_size];
+  if (!out) return PatchResult::output_invalid;
+
+  const uint8 *trailer = patch + patch_length - trailer_size;
+  MemoryOutput built{out, out_size, input, input_size};
+  BytesSource hunks{patch + header.length, trailer};
+  HunkFault fault = walk_hunks(hunks, header.wide(), [&](uint64 at, const uint8 *data, size_t n) {
+    built.place(at, data, n);
+    return true;
+  });
+  if (fault != HunkFault::none) {
+    delete[] out;
+    return PatchResult::patch_invalid;
+  }
+  built.fill_to(out_size);
+  crc = crc32_fold(crc, patch, patch_length - 4);
+  uint32 computed_patch_crc = ~crc;
+  crc = crc32_fold(crc, patch + patch_length - 4, 4);
+  cursor = patch + patch_length;
+  Trailer stored = read_trailer(trailer);
+  uint32 crc_in = crc32(input, input_size);
+  uint32 crc_out = crc32(out, out_size);
+  *built_output = out;
+  *output_size = out_size;
+  input_was_a = patch_format::input_was_a(header, input_size, crc_in, stored.crc_a);
+  return checksum_verdict({header.size_a, header.size_b, input_size, out_size, stored.crc_a,
+                           stored.crc_b, crc_in, crc_out, computed_patch_crc == stored.crc_patch});
+}
+
+PatchResult StreamApply::begin(InputFile &patch, InputFile &input) {
+  patch_ = &patch;
+  input_ = &input;
+  // The magic and the sizes lie before the trailer; a size may have any length.
+  const uint64 end = patch.size() >= trailer_size ? patch.size() - trailer_size : 0;
+  uint8 buffer[256];
+  uint64 offset = 0;
+  size_t at = 0, filled = 0;
+  bool read_failed = false;
+  auto next = [&]() -> int {
+    if (offset + at >= end) return -1;
+    if (at == filled) {
+      offset += filled;
+      at = 0;
+      filled = size_t(std::min<uint64>(sizeof buffer, end - offset));
+      if (!patch.read_at(offset, buffer, filled)) {
+        read_failed = true;
+        filled = 0;
+        return -1;
+      }
+    }
+    return buffer[at++];
+  };
+  PatchResult result = read_header(patch.size(), next, header_);
+  if (read_failed) return PatchResult::patch_unreadable;
+  if (result != PatchResult::ok) return result;
+  return output_size_for(header_, input.size(), &out_size_);
+}
+
+HunkFault StreamApply::walk(uint32 *patch_reg, const PlaceFunction &place) {
+  PatchChunks chunks(*patch_, chunk_size);
+  if (!chunks.reader.start()) {
+    walk_trouble_ = FileTrouble::Kind::no_memory;
+    return HunkFault::stopped;
+  }
+  chunks.skip_to(header_.length);
+  HunkFault fault = walk_hunks(chunks, header_.wide(), place);
+  if (chunks.reader.failed() || (fault == HunkFault::none && chunks.position() != chunks.trailer)) {
+    walk_trouble_ = FileTrouble::Kind::patch_unreadable;
+    return HunkFault::stopped;
+  }
+  *patch_reg = chunks.reg;
+  return fault;
+}
+
+ApplyOutcome StreamApply::run(OutputFile &out, const ProgressFunction &progress) {
+  ApplyOutcome outcome =
+      run([&out](const uint8 *data, size_t n) { return out.write(data, n); }, progress);
+  if (outcome.trouble.kind == FileTrouble::Kind::output_unwritten)
+    outcome.trouble.cause = out.last_fault();
+  return outcome;
+}
+
+ApplyOutcome StreamApply::run(const WriteFunction &write, const ProgressFunction &progress) {
+  using Kind = FileTrouble::Kind;
+  const uint64 chunk = chunk_size, input_size = input_->size();
+  walk_trouble_ = Kind::none;
+  auto stop = [](PatchResult result, Kind kind) {
+    ApplyOutcome outcome;
+    outcome.result = result;
+    outcome.trouble.kind = kind;
+    return outcome;
+  };
+  // A file that could not be read gives patch_unreadable, whichever it was;
+  // no memory and an output that could not be written, output_invalid.
+  auto troubled = [&](Kind kind) {
+    return stop(kind == Kind::patch_unreadable || kind == Kind::input_unreadable
+                    ? PatchResult::patch_unreadable
+                    : PatchResult::output_invalid,
+                kind);
+  };
+  uint8 stored_bytes[trailer_size];
+  if (!patch_->read_at(patch_->size() - trailer_size, stored_bytes, trailer_size))
+    return troubled(Kind::patch_unreadable);
+
+  // Positions of a patch for files under 4 GiB may go back; a walk of the
+  // hunks that places nothing first tells whether they do, and that the
+  // hunks hold, before anything is written.
+  uint32 patch_reg = 0;
+  bool goes_back = false;
+  if (!header_.wide()) {
+    uint64 reached = 0;
+    HunkFault fault = walk(&patch_reg, [&](uint64 at, const uint8 *, size_t n) {
+      if (at < out_size_) {
+        goes_back = goes_back || at < reached;
+        reached = std::max(reached, std::min(at + n, out_size_));
+      }
+      return true;
+    });
+    if (walk_trouble_ != Kind::none) return troubled(walk_trouble_);
+    if (fault != HunkFault::none) return stop(PatchResult::patch_invalid, Kind::none);
+  }
+  // Forward positions go to a window of one chunk that moves on with them.
+  // Positions that go back take windows of up to window_limit bytes, smaller
+  // when memory is short, each with a walk of the hunks of its own.
+  const uint64 whole = (std::min<uint64>(out_size_, window_limit) + chunk - 1) / chunk * chunk;
+  uint64 window = goes_back ? std::max(whole, chunk) : chunk;
+  std::unique_ptr<uint8[]> own;
+  for (;; window = (window / 2 + chunk - 1) / chunk * chunk) {
+    uint64 room = goes_back ? 2 * window : window;
+    if (room <= SIZE_MAX) own.reset(new (std::nothrow) uint8[size_t(room)]);
+    if (own || window <= chunk) break;
+  }
+  ChunkReader input_reader(*input_, chunk_size);
+  if (!own || !input_reader.start()) return troubled(Kind::no_memory);
+  OutputWindows windows(input_reader, write, progress, out_size_, input_size, chunk, window,
+                        !goes_back);
+  windows.own = std::move(own);
+  // What stopped the windows: the input's reading or the output's writing.
+  auto windows_stopped = [&] {
+    return troubled(windows.write_failed ? Kind::output_unwritten : Kind::input_unreadable);
+  };
+
+  auto place = [&](uint64 at, const uint8 *data, size_t n) { return windows.place(at, data, n); };
+  for (uint64 from = 0;; from += window) {
+    if (out_size_ > 0 && !windows.load(from)) return windows_stopped();
+    HunkFault fault = walk(&patch_reg, place);
+    if (walk_trouble_ != Kind::none) return troubled(walk_trouble_);
+    if (fault == HunkFault::stopped) return windows_stopped();
+    if (fault != HunkFault::none) return stop(PatchResult::patch_invalid, Kind::none);
+    if (out_size_ == 0) break;
+    // The windows a sliding one did not reach hold the input's bytes as they are.
+    while (windows.sliding() && windows.start + windows.length < out_size_) {
+      if (!windows.finish() || !windows.load(windows.start + window)) return windows_stopped();
+    }
+    if (!windows.finish()) return windows_stopped();
+    if (windows.start + windows.length >= out_size_) break;
+  }
+  if (!windows.read_rest()) return troubled(Kind::input_unreadable);
+
+  Trailer stored = read_trailer(stored_bytes);
+  uint32 computed_patch_crc = ~crc32_fold(patch_reg, stored_bytes, trailer_size - 4);
+  uint32 crc_in = ~windows.crc_in, crc_out = ~windows.crc_out;
+  ApplyOutcome outcome;
+  outcome.patch_checksum_held = computed_patch_crc == stored.crc_patch;
+  outcome.input_was_a = patch_format::input_was_a(header_, input_size, crc_in, stored.crc_a);
+  outcome.result =
+      checksum_verdict({header_.size_a, header_.size_b, input_size, out_size_, stored.crc_a,
+                        stored.crc_b, crc_in, crc_out, outcome.patch_checksum_held});
+  return outcome;
+}

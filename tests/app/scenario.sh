@@ -28,12 +28,27 @@
 #   drags, closes_menu    "yes" when the driver can drag files onto a window from another X
 #                         client (drag_to X Y FILE...), or close the menu from the keyboard
 
-# start_program [FILE...]: starts the program and waits for its menu. Windows are looked up
-# among the program's own only.
+# start_program [FILE...]: starts the program and waits for its menu. From then on windows are
+# looked up among those of the menu's process only ($owner_pid: under Wine not always the
+# process started, which may start the program as another).
 start_program() {
+  local before
+  before="$(xdotool search --name '^Veltro-Menu $' 2>/dev/null || true)"
+  owner_pid=""
   launch "$@"
-  owner_pid="$program"
+  wait_for 60 new_menu "$before" || fail "no window 'Veltro-Menu '"
   find_window "Veltro-Menu " 515 95
+}
+
+# new_menu BEFORE: a shown menu that is not among the windows BEFORE gives its process.
+new_menu() {
+  local menu
+  for menu in $(xdotool search --onlyvisible --name '^Veltro-Menu $' 2>/dev/null); do
+    grep -qx "$menu" <<<"$1" && continue
+    owner_pid="$(xdotool getwindowpid "$menu" 2>/dev/null)" && [ -n "$owner_pid" ] && return 0
+  done
+  owner_pid=""
+  return 1
 }
 
 # press X Y SECONDS CONDITION...: clicks (X, Y) of the current window until CONDITION holds,

@@ -84,18 +84,19 @@ rows_hold() {
 # type_at X Y TEXT: clicks into the edit box at (X, Y), empties it and types TEXT, until the row
 # reads TEXT back. xdotool types a letter outside the keyboard map through a key that it maps to
 # that letter until the next one; the program must read each such key before the key is mapped
-# anew, so those letters go slowly.
+# anew, so those letters go slowly, and more slowly at each attempt: on a loaded machine the
+# program may take longer than the pause to read a key.
 type_at() {
-  local delay=12 row=$((($2 - 40) / 55)) attempt
-  if [ "$(printf %s "$3" | LC_ALL=C tr -d '\000-\177' | wc -c)" -gt 0 ]; then delay=100; fi
-  for attempt in 1 2 3; do
+  local delays="12 50 200 500" row=$((($2 - 40) / 55)) delay
+  if [ "$(printf %s "$3" | LC_ALL=C tr -d '\000-\177' | wc -c)" -gt 0 ]; then delays="100 300 700 1500"; fi
+  for delay in $delays; do
     click "$1" "$2"
     sleep 0.1
     xdotool key End shift+Home BackSpace
     xdotool type --delay "$delay" -- "$3"
     wait_for 10 row_reads "$row" "$3" && return
   done
-  fail "the row at ($1, $2) does not read back what was typed"
+  fail "the row at ($1, $2) does not read back what was typed: $(read_rows 2>&1 | sed -n "$((row + 1))p")"
 }
 
 # check_at X Y: clicks the check box at (X, Y) until the window's only check box reads checked.

@@ -275,7 +275,14 @@ FlowOutcome run_apply(FlowSink &sink, const char *patch_path, const char *source
   if (replaced) {
     if (!output_fits(sink, target_path, output_size)) return FlowOutcome::failure;
     if (!output.adopt(target_path, replaced)) {
-      log_write_failure(sink, output_unwritten, output.fault());
+      if (!output.found_other_file()) {
+        log_write_failure(sink, output_unwritten, output.fault());
+      } else {
+        sink.log_line(output_unwritten);
+        log_path(sink, "The name of the temporary file, '", target_path,
+                 "', is taken by a file this run did not make, which it leaves as it is: move "
+                 "or delete that file, then try again.");
+      }
       return FlowOutcome::failure;
     }
   } else {

@@ -106,4 +106,5 @@ FlowOutcome check_patch(FlowSink &sink, const char *patch_path, const char *file
 
 // Applies a patch to target_path itself: the result goes to "<target>.ktm",
 // which replaces the target in one step only when the patch applied cleanly.
+// A file of that name that exists already is left alone and the apply fails.
 FlowOutcome apply_patch_in_place(FlowSink &sink, const char *patch_path, const char *target_path);

@@ -92,7 +92,16 @@ bool StagedOutput::adopt(const char *temporary, const char *destination) {
   destination_ = destination;
   kept_line_ = "Interrupted: the target was already replaced.";
   InterruptsHeld held;
-  if (!lock_file(temporary_, lock_, &fault_)) return false;
+  bool name_taken = false;
+  if (!create_locked_file(temporary_, lock_, &name_taken, &fault_)) {
+    // Locking the file only asks who holds it, or why it cannot be written;
+    // it is left as it is either way.
+    if (name_taken && lock_file(temporary_, lock_, &fault_)) {
+      unlock_file(lock_);
+      found_other_file_ = true;
+    }
+    return false;
+  }
   armed_ = true;
   arm_interrupt(temporary_);
   return true;

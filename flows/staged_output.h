@@ -25,10 +25,15 @@ public:
   // exists and is not a regular file (a device) is never replaced: it is then
   // written directly, and path() is the destination itself.
   bool reserve(const char *destination);
-  // Takes `temporary` as the temporary file for `destination`, making it when
-  // there is none; a file left there before is overwritten by whoever writes
-  // it. False when it cannot be locked: another run still writes it.
+  // Makes `temporary`, a name the caller chose, as the temporary file for
+  // `destination`. A file that has that name already is never taken over: it
+  // may be the user's, and a run that was killed leaves nothing to tell its
+  // own file from one. False then, with found_other_file() true unless the
+  // fault names a plainer cause (another run writes it, it is read-only or a
+  // folder).
   bool adopt(const char *temporary, const char *destination);
+  // True when adopt refused a file of the temporary file's name.
+  bool found_other_file() const { return found_other_file_; }
 
   // The temporary file, to be written and closed by the caller.
   const char *path() const { return temporary_; }
@@ -55,9 +60,10 @@ private:
   orva::string temporary_, destination_;
   const char *kept_line_ = ""; // what an interrupt says once the output is in place
   FileLock lock_;
-  bool armed_ = false;   // a temporary file of ours exists
-  bool direct_ = false;  // the destination is written in place (a device)
-  bool flushed_ = false; // the temporary file is on the disk already
-  bool holding_ = false; // interrupts are held until the object goes
+  bool armed_ = false;            // a temporary file of ours exists
+  bool direct_ = false;           // the destination is written in place (a device)
+  bool flushed_ = false;          // the temporary file is on the disk already
+  bool holding_ = false;          // interrupts are held until the object goes
+  bool found_other_file_ = false; // adopt found the name taken
   write_fault fault_ = write_fault::none;
 };

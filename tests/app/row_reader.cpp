@@ -1,11 +1,13 @@
 // Prints the texts of the edit boxes of the visible top-level window with the
 // given (plain ASCII) title, one line each in UTF-8, in the order of the
-// window's children: how the black-box test reads a task window's rows from
-// outside the program.
-//   row_reader TITLE
+// window's children; with --checks, the states of its check boxes instead,
+// "checked" or "unchecked": how the black-box test reads a task window's rows
+// and check boxes from outside the program.
+//   row_reader [--checks] TITLE
 #include <windows.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -28,23 +30,36 @@ std::wstring text_of(HWND control) {
   return text.data();
 }
 
+bool is_check_box(HWND control) {
+  LONG type = GetWindowLongW(control, GWL_STYLE) & BS_TYPEMASK;
+  return type == BS_CHECKBOX || type == BS_AUTOCHECKBOX;
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
-  if (argc != 2) {
-    std::fputs("usage: row_reader TITLE\n", stderr);
+  bool checks = argc == 3 && std::strcmp(argv[1], "--checks") == 0;
+  if (argc != 2 && !checks) {
+    std::fputs("usage: row_reader [--checks] TITLE\n", stderr);
     return 2;
   }
-  HWND window = FindWindowA(nullptr, argv[1]);
+  const char *title = argv[argc - 1];
+  HWND window = FindWindowA(nullptr, title);
   if (!window || !IsWindowVisible(window)) {
-    std::fprintf(stderr, "row_reader: no visible window '%s'\n", argv[1]);
+    std::fprintf(stderr, "row_reader: no visible window '%s'\n", title);
     return 1;
   }
   for (HWND child = GetWindow(window, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
     wchar_t kind[16] = L"";
     GetClassNameW(child, kind, 16);
-    if (lstrcmpiW(kind, L"Edit") != 0) continue;
-    std::string line = utf8(text_of(child)) + "\n";
+    std::string line;
+    if (!checks && lstrcmpiW(kind, L"Edit") == 0)
+      line = utf8(text_of(child));
+    else if (checks && lstrcmpiW(kind, L"Button") == 0 && is_check_box(child))
+      line = SendMessageW(child, BM_GETCHECK, 0, 0) == BST_CHECKED ? "checked" : "unchecked";
+    else
+      continue;
+    line += "\n";
     std::fwrite(line.data(), 1, line.size(), stdout);
   }
   return 0;

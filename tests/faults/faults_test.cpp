@@ -244,16 +244,18 @@ TEST_F(Faults, PermissionDeniedIsNamed) {
 }
 #endif
 
-// A ".ktm" file left by an interrupted run is overwritten and then gone.
-TEST_F(Faults, StaleTemporaryFileIsReplaced) {
+// A ".ktm" file that no run holds (one a killed run left looks like a
+// user's) is not the run's to overwrite: the apply fails and both stay.
+TEST_F(Faults, StaleTemporaryFileIsLeftAlone) {
   std::string target = scratch / "target";
   write_bytes(target, old_content);
   write_bytes(target + ".ktm", content(100000, 3));
   ASSERT_TRUE(make_patch(patch, old_content, new_content));
   StrikingSink sink;
-  EXPECT_EQ(apply_patch_in_place(sink, patch.c_str(), target.c_str()), FlowOutcome::success);
-  expect_truthful(FlowOutcome::success, sink, target, old_content, new_content);
-  EXPECT_EQ(sink.lines.end()[-2], "Success!");
+  EXPECT_EQ(apply_patch_in_place(sink, patch.c_str(), target.c_str()), FlowOutcome::failure);
+  EXPECT_EQ(sink.lines.end()[-2], output_unwritten);
+  EXPECT_TRUE(read_bytes(target) == old_content);
+  EXPECT_TRUE(read_bytes(target + ".ktm") == content(100000, 3));
 }
 
 // A temporary file whose writer ended without removing it (killed, or the

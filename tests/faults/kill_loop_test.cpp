@@ -140,7 +140,14 @@ TEST(KillLoop, InPlaceApplyKilledAtRandomMoments) {
     std::optional<Bytes> after = read_bytes(target);
     ASSERT_TRUE(after && (*after == a || *after == b)) << "the target is not whole";
     if (*after != before) ++flipped_before_kill;
-    if (fs::exists(target + ".ktm")) ++left_temporary;
+    // What a killed run left under the temporary file's name cannot be told
+    // from a user's file: the next run leaves it alone, the user removes it.
+    if (fs::exists(target + ".ktm")) {
+      ++left_temporary;
+      ASSERT_EQ(run_kvt({"apply-in-place", patch, target}, nullptr), 1);
+      ASSERT_TRUE(read_bytes(target) == *after);
+      fs::remove(target + ".ktm");
+    }
 
     Bytes expected = *after == a ? b : a;
     ASSERT_EQ(run_kvt({"apply-in-place", patch, target}, nullptr), 0);

@@ -152,16 +152,31 @@ std::string read_file(const char *path) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-// An output that replaces an existing file is written beside it first; a file
-// that already has the name it would be written under is somebody's and stays.
-TEST_F(FlowSinkTest, ReplacingAnOutputKeepsAFileOfItsStagingName) {
+// The temporary file of an in-place apply has the target's name and ".ktm": a
+// file that has that name already is the user's as far as the run can tell,
+// and stays byte for byte, the target with it.
+TEST_F(FlowSinkTest, InPlaceLeavesAFileOfTheTemporaryNameAlone) {
   RecordingSink made, applied;
   ASSERT_EQ(create_patch(made, "p.kvt", "a", "b"), FlowOutcome::success);
-  std::ofstream("t", std::ios::binary) << "old";
-  std::ofstream("t.ktm", std::ios::binary) << "keep";
-  EXPECT_EQ(apply_patch(applied, "p.kvt", "a", "t", false), FlowOutcome::success);
-  EXPECT_EQ(read_file("t"), "ABD");
-  EXPECT_EQ(read_file("t.ktm"), "keep");
+  const char own_bytes[] = "the user's own\r\n\0notes";
+  const std::string own(own_bytes, sizeof own_bytes - 1);
+  std::ofstream("a.ktm", std::ios::binary) << own;
+  EXPECT_EQ(apply_patch_in_place(applied, "p.kvt", "a"), FlowOutcome::failure);
+  EXPECT_EQ(std::vector<std::string>(applied.events.end() - 3, applied.events.end()),
+            (std::vector<std::string>{
+                "Failed! Output file could not be written.",
+                "The name of the temporary file, 'a.ktm', is taken by a file this run did not "
+                "make, which it leaves as it is: move or delete that file, then try again.",
+                "finish",
+            }));
+  EXPECT_EQ(read_file("a.ktm"), own);
+  EXPECT_EQ(read_file("a"), "ABC");
+  // Once it is gone the same apply goes through and leaves no ".ktm" behind.
+  fs::remove("a.ktm");
+  RecordingSink again;
+  EXPECT_EQ(apply_patch_in_place(again, "p.kvt", "a"), FlowOutcome::success);
+  EXPECT_EQ(read_file("a"), "ABD");
+  EXPECT_FALSE(fs::exists("a.ktm"));
 }
 
 // The estimate counts the larger file of a create, and the larger of input

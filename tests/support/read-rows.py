@@ -1,8 +1,9 @@
 """Prints the texts of the one-line edit boxes of a shown window of the native program, top to
-bottom, one a line, as a screen reader reads them through AT-SPI: the test that types into them
-waits for what it typed to read back before it goes on.
+bottom, one a line, as a screen reader reads them through AT-SPI; with --checks, the states of its
+check boxes instead, "checked" or "unchecked". The test that types into them or clicks them waits
+for what it did to read back before it goes on.
 
-    read-rows.py PID TITLE
+    read-rows.py [--checks] PID TITLE
 
 Run it where the accessibility bus is up (tests/support/x-session.sh --accessibility)."""
 
@@ -11,29 +12,36 @@ import sys
 import pyatspi
 
 
-def rows(accessible, found):
+def rows(accessible, checks, found):
     for child in accessible:
         if child is None:
             continue
-        if child.getRoleName() == "text" and not child.getState().contains(pyatspi.STATE_MULTI_LINE):
+        role, state = child.getRoleName(), child.getState()
+        if checks and role == "check box":
+            found.append("checked" if state.contains(pyatspi.STATE_CHECKED) else "unchecked")
+        elif not checks and role == "text" and not state.contains(pyatspi.STATE_MULTI_LINE):
             found.append(child.queryText().getText(0, -1))
         else:
-            rows(child, found)
+            rows(child, checks, found)
     return found
 
 
-def main(pid, title):
+def main(arguments):
+    checks = arguments[:1] == ["--checks"]
+    if checks:
+        arguments = arguments[1:]
+    pid, title = int(arguments[0]), arguments[1]
     for application in pyatspi.Registry.getDesktop(0):
         if application is None or application.get_process_id() != pid:
             continue
         for frame in application:
             if frame is not None and frame.name == title and frame.getState().contains(
                     pyatspi.STATE_SHOWING):
-                for text in rows(frame, []):
+                for text in rows(frame, checks, []):
                     print(text)
                 return 0
     return 1
 
 
 if __name__ == "__main__":
-    sys.exit(main(int(sys.argv[1]), sys.argv[2]))
+    sys.exit(main(sys.argv[1:]))

@@ -1,6 +1,6 @@
 # Sourced by the scripts that drive a program's windows with xdotool
-# (tests/app/blackbox.sh, tests/app/native_blackbox.sh): the run's work
-# folder, its end, and waiting for windows. Needs $out, the folder of the
+# (tests/app/scenario.sh through its drivers, tests/package/setup_test.sh):
+# the run's work folder, its end, and waiting for windows. Needs $out, the folder of the
 # screenshots, which it empties; the caller sets $program to the running
 # program's process.
 mkdir -p "$out"
@@ -31,7 +31,15 @@ wait_for() {
   done
 }
 
-visible_window() { xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -1; }
+# The shown window titled $1; only one of process $owner_pid when that is set, so that a window
+# that something else on the display shows meanwhile is never taken for the program's.
+visible_window() {
+  if [ -n "${owner_pid:-}" ]; then
+    xdotool search --all --onlyvisible --pid "$owner_pid" --name "^$1\$" 2>/dev/null | head -1
+  else
+    xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -1
+  fi
+}
 has_window() { [ -n "$(visible_window "$1")" ]; }
 
 # drawn: waits until two pictures in a row of the current window ($wid) are

@@ -6,8 +6,9 @@
 # The Windows form of a path of this machine.
 winpath() { printf 'Z:%s' "${1//\//\\}"; }
 
-# Waits for the window titled $1, then sets wid and the offset of its client
-# area inside the X window (zero when no frame is drawn). $2 x $3: client size.
+# Waits for the window titled $1, drawn, then sets wid and the offset of its
+# client area inside the X window (zero when no frame is drawn), and
+# note_room, the room below the client area of $2 x $3 inside the frame.
 # A task window ($4 = task) keeps room for its note below its client area: its
 # frame is that of the windows found before it (the menu comes first), and the
 # room is what its height has beyond frame and client area.
@@ -23,6 +24,9 @@ find_window() {
     dy=$((HEIGHT - $3 - dx))
     frame_top=$dy
   fi
+  note_room=$((HEIGHT - $3 - dy - dx))
+  # A slow program shows its window before it has drawn its controls.
+  drawn
 }
 
 # click X Y: a left click at (X, Y) of the current window's client area.

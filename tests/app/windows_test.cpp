@@ -924,9 +924,9 @@ TEST_F(ProgramTest, NamesOf258CharactersOfAnyScriptPassWholeAndLongerOnesAreRefu
   // Letters of one, two, three and four bytes.
   for (const std::string letter : {"n", "ж", "変", "𐌰"}) {
     auto name = [&](size_t characters) {
-      std::string name;
-      for (size_t i = 0; i < characters; ++i) name += letter;
-      return name;
+      std::string text;
+      for (size_t i = 0; i < characters; ++i) text += letter;
+      return text;
     };
     SetUp();
     click(menu_window.create_button);

@@ -1,7 +1,7 @@
 // The page in headless Chromium against the kvt tool: every output the page
 // offers is compared byte for byte with kvt's, every log and check line with
 // kvt's lines, and the page must make no request once it has loaded and log
-// no error on its console. Usage: node web_test.mjs SITE_DIR KVT_BINARY
+// no error on its console. Usage: node web_test.mjs SITE_DIR KVT_BINARY VERDICT_TABLE_WRITER
 import { chromium } from "playwright-core";
 import { execFileSync, spawnSync } from "node:child_process";
 import { createServer } from "node:http";
@@ -10,7 +10,7 @@ import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
 
-const [site, kvt] = process.argv.slice(2).map((p) => path.resolve(p));
+const [site, kvt, verdictWriter] = process.argv.slice(2).map((p) => path.resolve(p));
 const largeMiB = Number(process.env.KVT_WEB_LARGE_MIB ?? 1024);
 const work = fs.mkdtempSync(path.join(os.tmpdir(), "kvt-web-"));
 const file = (name) => path.join(work, name);
@@ -353,7 +353,28 @@ await test("files dropped on the fields are taken: the create runs on them", asy
   expectLines(run.log, kvtRun.lines, "create log");
 });
 
-await test("a patch whose positions go back (applied in memory), both ways", async () => {
+// The table of verdicts that every reader of the format is held to (the
+// engine's applies, kvt apply, check and info in the kvt tests): the page's
+// check and apply give kvt's lines, exit status and output on every patch of
+// it, from either file, and kvt the table's verdict.
+await test("the table of verdicts: the page gives kvt's verdict on every patch, from either file", async () => {
+  execFileSync(verdictWriter, [work]);
+  const table = fs.readFileSync(file("table.txt"), "utf8").split("\n").filter(Boolean).map((line) => line.split("\t"));
+  expect(table.length > 0, "an empty table");
+  for (const [name, verdict, what] of table) {
+    for (const side of ["a", "b"]) {
+      const where = `${what}, from ${side.toUpperCase()}`;
+      try {
+        const { run } = await applyBoth(`${name}.kvt`, `${name}-${side}.bin`, { name: `${name}-from-${side}.out` });
+        expect((run.code === 0) === (verdict === "ok"), `the page ended ${run.code}, the table says ${verdict}`);
+      } catch (error) {
+        throw new Error(`${where}: ${error.message}`);
+      }
+    }
+  }
+});
+
+await test("a patch whose positions go back, both ways", async () => {
   const forward = await applyBoth("wrap.kvt", "wrap-a.bin", { name: "wrapped-forward.bin" });
   expect(forward.run.code === 0 && same(forward.run.data.path, file("wrap-b.bin")), "forward is not the modified file");
   const back = await applyBoth("wrap.kvt", "wrap-b.bin", { name: "wrapped-back.bin" });

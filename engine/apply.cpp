@@ -1,6 +1,7 @@
 // Patch application: one walk of the hunks, through the format's reader,
 // that XORs their data into an output taking it at any position, in memory
 // or as a file written in order a window at a time.
+#include "engine/crc32_derive.h"
 #include "engine/crc32_fold.h"
 #include "engine/format.h"
 #include "engine/patch_engine.h"
@@ -111,7 +112,17 @@ struct PatchChunks {
 // outside it is left to the walk of another window; it keeps the input's
 // bytes beside it, since a position may be placed again. Every input byte,
 // past the output's end too, goes into crc_in, in order.
+//
+// Into an output that starts as a clone of the input, a sliding window
+// writes only the blocks that its data changed, and the output's checksum
+// is derived from the data instead of read; a larger window is written
+// whole at its place.
 struct OutputWindows {
+  // The file system's block: a write of part of one costs the whole block.
+  static constexpr uint64 block = 4096;
+  // Changed blocks closer than this are written in one piece.
+  static constexpr uint64 merge_gap = 64 * 1024;
+
   ChunkReader &input;
   const StreamApply::WriteFunction &write;
   const ProgressFunction &progress;
@@ -125,6 +136,13 @@ struct OutputWindows {
   size_t length = 0;
   uint32 crc_in = 0xFFFFFFFFu, crc_out = 0xFFFFFFFFu;
   bool write_failed = false;
+  // The clone written in place, with the output's derived checksum, the
+  // register of the input's bytes past the output's end, and the changed
+  // bytes of the window not written yet.
+  CloneOutput *clone = nullptr;
+  Crc32Derivation derived{input_size, out_size};
+  uint32 crc_dropped = 0xFFFFFFFFu;
+  uint64 dirty_begin = 0, dirty_end = 0;
 
   OutputWindows(ChunkReader &in, const StreamApply::WriteFunction &writer,
                 const ProgressFunction &told, uint64 out_bytes, uint64 in_bytes, uint64 chunk_bytes,
@@ -133,12 +151,43 @@ struct OutputWindows {
         chunk(chunk_bytes), capacity(window_bytes), slides(moves_on) {}
 
   bool sliding() const { return slides; }
+  bool derives() const { return clone && slides; }
 
   // The input's next chunk, into crc_in.
   bool read_chunk(uint8 *&data, size_t &got) {
     if (!input.next(data, got)) return false;
     crc_in = crc32_fold(crc_in, data, got);
+    if (input_read + got > out_size) {
+      size_t kept = size_t(input_read < out_size ? out_size - input_read : 0);
+      crc_dropped = crc32_fold(crc_dropped, data + kept, got - kept);
+    }
     input_read += got;
+    return true;
+  }
+
+  // Writes the changed blocks held back.
+  bool write_dirty() {
+    if (dirty_end > dirty_begin && !clone->write_at(dirty_begin, bytes + (dirty_begin - start),
+                                                    size_t(dirty_end - dirty_begin))) {
+      write_failed = true;
+      return false;
+    }
+    dirty_begin = dirty_end = 0;
+    return true;
+  }
+
+  // The bytes from `from` to `to` of the window changed: their blocks are
+  // written with those near them, once the data has passed them.
+  bool mark_changed(uint64 from, uint64 to) {
+    uint64 begin = std::max(from / block * block, start);
+    uint64 end = std::min((to + block - 1) / block * block, start + length);
+    if (dirty_end > dirty_begin && begin <= dirty_end + merge_gap) {
+      dirty_end = std::max(dirty_end, end);
+      return true;
+    }
+    if (!write_dirty()) return false;
+    dirty_begin = begin;
+    dirty_end = end;
     return true;
   }
 
@@ -169,10 +218,14 @@ struct OutputWindows {
   }
 
   bool finish() {
-    crc_out = crc32_fold(crc_out, bytes, length);
-    if (!write(bytes, length)) {
-      write_failed = true;
-      return false;
+    if (derives()) {
+      if (!write_dirty()) return false;
+    } else {
+      crc_out = crc32_fold(crc_out, bytes, length);
+      if (clone ? !clone->write_at(start, bytes, length) : !write(bytes, length)) {
+        write_failed = true;
+        return false;
+      }
     }
     if (progress) progress(start + length, std::max(out_size, input_size));
     return true;
@@ -195,6 +248,10 @@ struct OutputWindows {
       }
       size_t at = size_t(position - start), k = std::min(n, length - at);
       xor_bytes(bytes + at, sliding() ? bytes + at : input_bytes + at, data, k);
+      if (derives()) {
+        derived.add_difference(position, data, k);
+        if (!mark_changed(position, position + k)) return false;
+      }
       position += k;
       data += k;
       n -= k;
@@ -311,7 +368,19 @@ ApplyOutcome StreamApply::run(OutputFile &out, const ProgressFunction &progress)
   return outcome;
 }
 
+ApplyOutcome StreamApply::run(CloneOutput &out, const ProgressFunction &progress) {
+  ApplyOutcome outcome = run(nullptr, &out, progress);
+  if (outcome.trouble.kind == FileTrouble::Kind::output_unwritten)
+    outcome.trouble.cause = out.last_fault();
+  return outcome;
+}
+
 ApplyOutcome StreamApply::run(const WriteFunction &write, const ProgressFunction &progress) {
+  return run(write, nullptr, progress);
+}
+
+ApplyOutcome StreamApply::run(const WriteFunction &write, CloneOutput *clone,
+                              const ProgressFunction &progress) {
   using Kind = FileTrouble::Kind;
   const uint64 chunk = chunk_size, input_size = input_->size();
   walk_trouble_ = Kind::none;
@@ -366,6 +435,9 @@ ApplyOutcome StreamApply::run(const WriteFunction &write, const ProgressFunction
   OutputWindows windows(input_reader, write, progress, out_size_, input_size, chunk, window,
                         !goes_back);
   windows.own = std::move(own);
+  windows.clone = clone;
+  // The clone holds the input's bytes: its size becomes the output's first.
+  if (clone && !clone->set_size(out_size_)) return troubled(Kind::output_unwritten);
   // What stopped the windows: the input's reading or the output's writing.
   auto windows_stopped = [&] {
     return troubled(windows.write_failed ? Kind::output_unwritten : Kind::input_unreadable);
@@ -390,7 +462,9 @@ ApplyOutcome StreamApply::run(const WriteFunction &write, const ProgressFunction
 
   Trailer stored = read_trailer(stored_bytes);
   uint32 computed_patch_crc = ~crc32_fold(patch_reg, stored_bytes, trailer_size - 4);
-  uint32 crc_in = ~windows.crc_in, crc_out = ~windows.crc_out;
+  uint32 crc_in = ~windows.crc_in;
+  uint32 crc_out = windows.derives() ? windows.derived.output_crc(crc_in, ~windows.crc_dropped)
+                                     : ~windows.crc_out;
   ApplyOutcome outcome;
   outcome.patch_checksum_held = computed_patch_crc == stored.crc_patch;
   outcome.input_was_a = patch_format::input_was_a(header_, input_size, crc_in, stored.crc_a);

@@ -6,6 +6,7 @@
 #include "engine/format.h"
 #include "engine/patch_engine.h"
 #include "system/file_io.h"
+#include "system/shared_extents.h"
 
 #include <functional>
 
@@ -46,8 +47,16 @@ public:
   // nothing, the run is the verdict alone.
   using WriteFunction = std::function<bool(const uint8 *data, size_t n)>;
   ApplyOutcome run(const WriteFunction &write, const ProgressFunction &progress);
+  // The same into `out`, a clone of the input opened already: only the
+  // blocks that the patch changes are written, and the size set, and the
+  // output's checksum is derived from the patch's data, not read. A patch
+  // whose positions go back writes its windows whole.
+  ApplyOutcome run(CloneOutput &out, const ProgressFunction &progress);
 
 private:
+  // The runs above: the output to `write`, or into `clone` when there is one.
+  ApplyOutcome run(const WriteFunction &write, CloneOutput *clone,
+                   const ProgressFunction &progress);
   using PlaceFunction = std::function<bool(uint64 position, const uint8 *data, size_t n)>;
   // One reading of the patch's hunks, their data handed to place; the
   // patch's checksum register over the bytes before the trailer in

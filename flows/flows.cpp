@@ -8,6 +8,7 @@
 #include "system/file_io.h"
 #include "system/file_system.h"
 #include "system/filemap.h"
+#include "system/shared_extents.h"
 
 #include <cstdio>
 #include <cstring>
@@ -219,9 +220,13 @@ Verdict apply_verdict(PatchResult result, bool bypass) {
 
 // True when the output fits in the free space of its folder's file system;
 // otherwise the failure line and one line with the space needed and free.
+// A file system that frees a removed file's blocks a moment later (XFS)
+// counts them as used until then: a count that falls short is taken again
+// once the file system has settled.
 bool output_fits(FlowSink &sink, const char *path, uint64 size) {
   uint64 free_bytes;
   if (!free_space_for(path, &free_bytes) || size <= free_bytes) return true;
+  if (!free_space_for(path, &free_bytes, true) || size <= free_bytes) return true;
   sink.log_line(output_unwritten);
   orva::string line("The output needs ");
   sink.log_line(line.append(size_text(size))
@@ -270,10 +275,10 @@ FlowOutcome run_apply(FlowSink &sink, const char *patch_path, const char *source
     return FlowOutcome::failure;
   }
   // The space is that of the folder the output is written in: a device
-  // takes what it is sent, whatever the disk that holds its name. The
-  // temporary file of an in-place apply is taken only once the output fits.
+  // takes what it is sent, whatever the disk that holds its name. An output
+  // that starts as a clone of the source needs room only for the blocks
+  // that change, so the space is checked only for an output written whole.
   if (replaced) {
-    if (!output_fits(sink, target_path, output_size)) return FlowOutcome::failure;
     if (!output.adopt(target_path, replaced)) {
       if (!output.found_other_file()) {
         log_write_failure(sink, output_unwritten, output.fault());
@@ -290,20 +295,39 @@ FlowOutcome run_apply(FlowSink &sink, const char *patch_path, const char *source
       log_write_failure(sink, output_unwritten, output.fault());
       return FlowOutcome::failure;
     }
-    if (!output.writes_directly() && !output_fits(sink, output.path(), output_size))
-      return FlowOutcome::failure;
   }
 
-  OutputFile out;
-  bool written = out.open(output.path());
+  // Where the file system shares extents, the output starts as a clone of
+  // the source and only the changed blocks are written; where a clone
+  // cannot be made or fails on the way (the disk fills), the output is
+  // written whole, as anywhere else. The system's copy inside itself is not
+  // taken: it writes every byte as the output's writing does.
   ApplyOutcome applied;
-  applied.result = PatchResult::output_invalid;
-  if (written) {
-    applied = stream.run(out, progress_to(sink));
-    written = out.close();
+  bool written = false;
+  write_fault fault = write_fault::none;
+  if (!output.writes_directly()) {
+    CloneOutput clone;
+    if (clone.open(output.path(), source.native_handle(), false) == Sharing::cloned) {
+      applied = stream.run(clone, progress_to(sink));
+      written = clone.close() && applied.trouble.kind != FileTrouble::Kind::output_unwritten;
+    }
   }
-  // The output's last fault covers its closing too, which is this flow's.
-  write_fault fault = out.last_fault();
+  if (!written && applied.trouble.kind != FileTrouble::Kind::patch_unreadable &&
+      applied.trouble.kind != FileTrouble::Kind::input_unreadable) {
+    // Opened first: a clone that failed on the way gives its blocks back.
+    OutputFile out;
+    written = out.open(output.path());
+    if (written && !output.writes_directly() && !output_fits(sink, output.path(), output_size))
+      return FlowOutcome::failure;
+    applied = ApplyOutcome();
+    applied.result = PatchResult::output_invalid;
+    if (written) {
+      applied = stream.run(out, progress_to(sink));
+      written = out.close();
+    }
+    // The output's last fault covers its closing too, which is this flow's.
+    fault = out.last_fault();
+  }
   if (applied.trouble.kind == FileTrouble::Kind::patch_unreadable ||
       applied.trouble.kind == FileTrouble::Kind::input_unreadable) {
     log_input_changed(sink);

@@ -5,6 +5,7 @@
 #include "system/file_system.h"
 #include "system/filemap.h"
 #include "system/integers.h"
+#include "system/shared_extents.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -29,6 +30,16 @@ public:
   // ends earlier than it did when opened (another program shortened it).
   // Several threads may read at once.
   bool read_at(uint64 offset, uint8 *into, size_t n);
+  // The system's handle of the open file, for sharing its extents.
+#ifdef _WIN32
+  NativeFile native_handle() const {
+    return NativeFile(handle_);
+  }
+#else
+  NativeFile native_handle() const {
+    return NativeFile(fd_);
+  }
+#endif
 
 private:
   uint64 size_ = 0;
@@ -105,5 +116,7 @@ private:
 };
 
 // Free bytes on the file system that holds `path`'s folder; false when the
-// system does not tell.
-bool free_space_for(const char *path, uint64 *free_bytes);
+// system does not tell. When `settled`, the file system first finishes the
+// work it has pending: some (XFS) free a removed file's blocks a moment
+// after the removal and count them as used until then.
+bool free_space_for(const char *path, uint64 *free_bytes, bool settled = false);

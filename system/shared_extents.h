@@ -27,8 +27,10 @@ using NativeFile = intptr_t;
 // none, and `out` is untouched). Under Linux a clone of the range first, then
 // the system's copy; under Windows a duplicate of the extents (ReFS); none on
 // the page. On none after a copy that stopped halfway (a full disk), the
-// range holds part of the input's bytes: the caller writes it anew.
-Sharing share_extents(NativeFile out, NativeFile in, uint64 offset, uint64 length);
+// range holds part of the input's bytes: the caller writes it anew. Without
+// `copy_too` only a clone is tried: none where the file system shares nothing.
+Sharing share_extents(NativeFile out, NativeFile in, uint64 offset, uint64 length,
+                      bool copy_too = true);
 
 // The output of an apply that starts as a clone of its whole input and is
 // then written only where it differs: the changed blocks, a longer output's
@@ -45,8 +47,9 @@ public:
   // its content the whole of `input`. On none it is closed again and left
   // empty, for the caller to write as it writes any output; last_fault()
   // then says why it could not be opened or emptied, none when the system
-  // only refused to share or copy.
-  Sharing open(const char *path, NativeFile input);
+  // only refused to share or copy. Without `copy_too` it is none unless the
+  // extents are shared.
+  Sharing open(const char *path, NativeFile input, bool copy_too = true);
   // Writes n bytes at offset, over the input's; false, and failed() from then
   // on, when they cannot all be written.
   bool write_at(uint64 offset, const uint8 *data, size_t n);

@@ -104,9 +104,20 @@ bool OutputFile::close() {
   return !failed_;
 }
 
-bool free_space_for(const char *path, uint64 *free_bytes) {
+bool free_space_for(const char *path, uint64 *free_bytes, bool settled) {
   std::string folder = folder_of(path);
   if (folder.empty()) folder = ".";
+#ifdef __linux__
+  if (settled) {
+    int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+      syncfs(fd);
+      ::close(fd);
+    }
+  }
+#else
+  if (settled) sync();
+#endif
   struct statvfs info;
   if (statvfs(folder.c_str(), &info) != 0) return false;
   *free_bytes = uint64(info.f_bavail) * uint64(info.f_frsize);

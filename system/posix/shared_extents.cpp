@@ -27,7 +27,8 @@ bool same_file_system_regular_files(int out, int in) {
 
 } // namespace
 
-Sharing share_extents(NativeFile out_handle, NativeFile in_handle, uint64 offset, uint64 length) {
+Sharing share_extents(NativeFile out_handle, NativeFile in_handle, uint64 offset, uint64 length,
+                      bool copy_too) {
   int out = int(out_handle), in = int(in_handle);
   if (!same_file_system_regular_files(out, in)) return Sharing::none;
   if (length == 0) return Sharing::cloned;
@@ -36,6 +37,7 @@ Sharing share_extents(NativeFile out_handle, NativeFile in_handle, uint64 offset
   struct file_clone_range range = {in, offset, length, offset};
   if (ioctl(out, FICLONERANGE, &range) == 0) return Sharing::cloned;
 #endif
+  if (!copy_too) return Sharing::none;
 #ifdef __linux__
   loff_t in_at = loff_t(offset), out_at = loff_t(offset);
   while (length > 0) {
@@ -52,7 +54,7 @@ Sharing share_extents(NativeFile out_handle, NativeFile in_handle, uint64 offset
 #endif
 }
 
-Sharing CloneOutput::open(const char *path, NativeFile input) {
+Sharing CloneOutput::open(const char *path, NativeFile input, bool copy_too) {
   close();
   failed_ = false;
   fault_ = write_fault::none;
@@ -68,7 +70,7 @@ Sharing CloneOutput::open(const char *path, NativeFile input) {
   if (ftruncate(fd, 0) != 0) {
     note_failure();
   } else if (fstat(int(input), &input_info) == 0) {
-    sharing = share_extents(fd, input, 0, uint64(input_info.st_size));
+    sharing = share_extents(fd, input, 0, uint64(input_info.st_size), copy_too);
   }
   if (sharing != Sharing::none) return sharing;
   // What a copy stopped halfway left goes, so that the caller writes the

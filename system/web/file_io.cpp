@@ -115,7 +115,7 @@ bool OutputFile::close() {
 }
 
 // The browser does not tell how much room its downloads have.
-bool free_space_for(const char *, uint64 *) {
+bool free_space_for(const char *, uint64 *, bool) {
   return false;
 }
 

@@ -2,11 +2,11 @@
 // output is written whole.
 #include "system/shared_extents.h"
 
-Sharing share_extents(NativeFile, NativeFile, uint64, uint64) {
+Sharing share_extents(NativeFile, NativeFile, uint64, uint64, bool) {
   return Sharing::none;
 }
 
-Sharing CloneOutput::open(const char *, NativeFile) {
+Sharing CloneOutput::open(const char *, NativeFile, bool) {
   close();
   failed_ = false;
   fault_ = write_fault::none;

@@ -111,7 +111,8 @@ bool OutputFile::close() {
   return !failed_;
 }
 
-bool free_space_for(const char *path, uint64 *free_bytes) {
+// The count is the system's own at once: nothing to settle.
+bool free_space_for(const char *path, uint64 *free_bytes, bool) {
   std::string folder = folder_of(path);
   if (folder.empty()) folder = ".";
   ULARGE_INTEGER available;

@@ -48,7 +48,8 @@ bool same_volume_disk_files(HANDLE out, HANDLE in) {
 
 } // namespace
 
-Sharing share_extents(NativeFile out_handle, NativeFile in_handle, uint64 offset, uint64 length) {
+Sharing share_extents(NativeFile out_handle, NativeFile in_handle, uint64 offset, uint64 length,
+                      bool) {
   HANDLE out = handle_of(out_handle), in = handle_of(in_handle);
   uint64 out_size = 0;
   if (!same_volume_disk_files(out, in) || !size_of(out, &out_size)) return Sharing::none;
@@ -70,7 +71,7 @@ Sharing share_extents(NativeFile out_handle, NativeFile in_handle, uint64 offset
   return Sharing::none;
 }
 
-Sharing CloneOutput::open(const char *path, NativeFile input) {
+Sharing CloneOutput::open(const char *path, NativeFile input, bool) {
   close();
   failed_ = false;
   fault_ = write_fault::none;

@@ -1,6 +1,7 @@
 #include "tests/engine/engine_test_util.h"
 #include "tests/support/patch_bytes.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -17,7 +18,11 @@ Bytes read_file(const std::string &path) {
 
 TempDir::TempDir() {
   std::random_device seed;
-  path = std::filesystem::temp_directory_path() / ("kvt-engine-" + std::to_string(seed()));
+  // A folder of a loop image's file system where one is given.
+  const char *fs_dir = std::getenv("KVT_FS_DIR");
+  std::filesystem::path base =
+      fs_dir ? std::filesystem::path(fs_dir) : std::filesystem::temp_directory_path();
+  path = base / ("kvt-engine-" + std::to_string(seed()));
   std::filesystem::create_directories(path);
 }
 

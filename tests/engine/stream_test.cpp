@@ -39,10 +39,13 @@ Bytes edited(std::mt19937 &random, Bytes bytes, size_t new_size) {
 struct StreamResult {
   PatchResult result;
   Bytes output;
+  bool ran = true; // false when the output could not start as a clone
 };
 
+// Into an output written in order, or, with `cloned`, into one that starts
+// as a clone of the input, where the folder's file system shares extents.
 StreamResult stream_apply(const std::string &patch_path, const std::string &input_path,
-                          const std::string &output_path, size_t chunk) {
+                          const std::string &output_path, size_t chunk, bool cloned = false) {
   InputFile patch, input;
   EXPECT_TRUE(patch.open(patch_path.c_str()));
   EXPECT_TRUE(input.open(input_path.c_str()));
@@ -52,6 +55,15 @@ StreamResult stream_apply(const std::string &patch_path, const std::string &inpu
   apply.window_limit = 5000;
   PatchResult result = apply.begin(patch, input);
   if (result != PatchResult::ok) return {result, {}};
+  if (cloned) {
+    CloneOutput out;
+    if (out.open(output_path.c_str(), input.native_handle(), false) != Sharing::cloned)
+      return {result, {}, false};
+    ApplyOutcome outcome = apply.run(out, nullptr);
+    EXPECT_TRUE(out.close());
+    EXPECT_FALSE(outcome.trouble.any());
+    return {outcome.result, read_file(output_path)};
+  }
   OutputFile out;
   EXPECT_TRUE(out.open(output_path.c_str()));
   ApplyOutcome outcome = apply.run(out, nullptr);
@@ -220,15 +232,22 @@ TEST(Stream, ApplyMatchesTheInMemoryApply) {
     Bytes expected_output(out, out + (out ? out_size : 0));
     delete[] out;
     size_t chunk = chunk_sizes[random() % 5];
-    SCOPED_TRACE("round " + std::to_string(round) + ", chunk " + std::to_string(chunk));
-    StreamResult streamed = stream_apply(dir.file("q.kvt"), dir.file("in"), dir.file("out"), chunk);
-    ++compared;
-    ASSERT_EQ(streamed.result, expected);
     bool built = expected == PatchResult::ok || expected == PatchResult::input_crc32_invalid ||
                  expected == PatchResult::output_crc32_invalid ||
                  expected == PatchResult::patch_crc32_invalid;
-    if (built) {
-      ASSERT_TRUE(streamed.output == expected_output);
+    // Written in order, and where the file system shares extents into a
+    // clone of the input, whose checksum is derived.
+    for (bool cloned : {false, true}) {
+      SCOPED_TRACE("round " + std::to_string(round) + ", chunk " + std::to_string(chunk) +
+                   (cloned ? ", cloned" : ""));
+      StreamResult streamed =
+          stream_apply(dir.file("q.kvt"), dir.file("in"), dir.file("out"), chunk, cloned);
+      if (!streamed.ran) continue;
+      compared += !cloned;
+      ASSERT_EQ(streamed.result, expected);
+      if (built) {
+        ASSERT_TRUE(streamed.output == expected_output);
+      }
     }
   }
   EXPECT_GT(wrapped, 0);

@@ -26,6 +26,9 @@ public:
   // most this many bytes, with a reading of the patch for each: a few
   // readings for the largest output such a patch can have.
   uint64 window_limit = uint64(256) << 20;
+  // Into a clone, the input's checksum is taken on this many threads beside
+  // the calling one (none: on the calling thread alone).
+  unsigned checksum_threads = 3;
 
   // Reads the patch's magic and sizes and picks the direction from the
   // input's size: ok, patch_invalid or input_invalid, as apply decides them;

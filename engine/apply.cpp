@@ -1,6 +1,7 @@
 // Patch application: one walk of the hunks, through the format's reader,
-// that XORs their data into an output taking it at any position, in memory
-// or as a file written in order a window at a time.
+// that XORs their data into an output taking it at any position, in memory,
+// as a file written in order a window at a time, or as a clone of the input
+// written only where it changes.
 #include "engine/crc32_derive.h"
 #include "engine/crc32_fold.h"
 #include "engine/file_crc32.h"

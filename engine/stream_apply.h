@@ -52,8 +52,10 @@ public:
   ApplyOutcome run(const WriteFunction &write, const ProgressFunction &progress);
   // The same into `out`, a clone of the input opened already: only the
   // blocks that the patch changes are written, and the size set, and the
-  // output's checksum is derived from the patch's data, not read. A patch
-  // whose positions go back writes its windows whole.
+  // output's checksum is derived from the patch's data, not read; the input
+  // is read under the changed blocks, and whole only for its checksum, on
+  // checksum_threads threads beside this one. A patch whose positions go
+  // back writes its windows whole.
   ApplyOutcome run(CloneOutput &out, const ProgressFunction &progress);
 
 private:

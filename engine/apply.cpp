@@ -1,17 +1,23 @@
 // Patch application: one walk of the hunks, through the format's reader,
-// that XORs their data into an output taking it at any position, in memory
-// or as a file written in order a window at a time.
+// that XORs their data into an output taking it at any position, in memory,
+// as a file written in order a window at a time, or as a clone of the input
+// written only where it changes.
 #include "engine/crc32_derive.h"
 #include "engine/crc32_fold.h"
+#include "engine/file_crc32.h"
 #include "engine/format.h"
 #include "engine/patch_engine.h"
 #include "engine/stream_apply.h"
 #include "system/file_io.h"
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <new>
+#include <system_error>
+#include <thread>
 
 using namespace patch_format;
 
@@ -110,21 +116,13 @@ struct PatchChunks {
 // its positions only go forward, so that each is placed once at most and
 // the data is XORed in where it lies. A larger window stays, and data
 // outside it is left to the walk of another window; it keeps the input's
-// bytes beside it, since a position may be placed again. Every input byte,
-// past the output's end too, goes into crc_in, in order.
-//
-// Into an output that starts as a clone of the input, a sliding window
-// writes only the blocks that its data changed, and the output's checksum
-// is derived from the data instead of read; a larger window is written
-// whole at its place.
+// bytes beside it, since a position may be placed again. Every input byte
+// goes into crc_in, in order. Into a clone of the input, each window is
+// written whole at its place.
 struct OutputWindows {
-  // The file system's block: a write of part of one costs the whole block.
-  static constexpr uint64 block = 4096;
-  // Changed blocks closer than this are written in one piece.
-  static constexpr uint64 merge_gap = 64 * 1024;
-
   ChunkReader &input;
   const StreamApply::WriteFunction &write;
+  CloneOutput *clone;
   const ProgressFunction &progress;
   const uint64 out_size, input_size, chunk, capacity;
   const bool slides;
@@ -136,58 +134,20 @@ struct OutputWindows {
   size_t length = 0;
   uint32 crc_in = 0xFFFFFFFFu, crc_out = 0xFFFFFFFFu;
   bool write_failed = false;
-  // The clone written in place, with the output's derived checksum, the
-  // register of the input's bytes past the output's end, and the changed
-  // bytes of the window not written yet.
-  CloneOutput *clone = nullptr;
-  Crc32Derivation derived{input_size, out_size};
-  uint32 crc_dropped = 0xFFFFFFFFu;
-  uint64 dirty_begin = 0, dirty_end = 0;
 
-  OutputWindows(ChunkReader &in, const StreamApply::WriteFunction &writer,
+  OutputWindows(ChunkReader &in, const StreamApply::WriteFunction &writer, CloneOutput *into,
                 const ProgressFunction &told, uint64 out_bytes, uint64 in_bytes, uint64 chunk_bytes,
                 uint64 window_bytes, bool moves_on)
-      : input(in), write(writer), progress(told), out_size(out_bytes), input_size(in_bytes),
-        chunk(chunk_bytes), capacity(window_bytes), slides(moves_on) {}
+      : input(in), write(writer), clone(into), progress(told), out_size(out_bytes),
+        input_size(in_bytes), chunk(chunk_bytes), capacity(window_bytes), slides(moves_on) {}
 
   bool sliding() const { return slides; }
-  bool derives() const { return clone && slides; }
 
   // The input's next chunk, into crc_in.
   bool read_chunk(uint8 *&data, size_t &got) {
     if (!input.next(data, got)) return false;
     crc_in = crc32_fold(crc_in, data, got);
-    if (input_read + got > out_size) {
-      size_t kept = size_t(input_read < out_size ? out_size - input_read : 0);
-      crc_dropped = crc32_fold(crc_dropped, data + kept, got - kept);
-    }
     input_read += got;
-    return true;
-  }
-
-  // Writes the changed blocks held back.
-  bool write_dirty() {
-    if (dirty_end > dirty_begin && !clone->write_at(dirty_begin, bytes + (dirty_begin - start),
-                                                    size_t(dirty_end - dirty_begin))) {
-      write_failed = true;
-      return false;
-    }
-    dirty_begin = dirty_end = 0;
-    return true;
-  }
-
-  // The bytes from `from` to `to` of the window changed: their blocks are
-  // written with those near them, once the data has passed them.
-  bool mark_changed(uint64 from, uint64 to) {
-    uint64 begin = std::max(from / block * block, start);
-    uint64 end = std::min((to + block - 1) / block * block, start + length);
-    if (dirty_end > dirty_begin && begin <= dirty_end + merge_gap) {
-      dirty_end = std::max(dirty_end, end);
-      return true;
-    }
-    if (!write_dirty()) return false;
-    dirty_begin = begin;
-    dirty_end = end;
     return true;
   }
 
@@ -218,14 +178,10 @@ struct OutputWindows {
   }
 
   bool finish() {
-    if (derives()) {
-      if (!write_dirty()) return false;
-    } else {
-      crc_out = crc32_fold(crc_out, bytes, length);
-      if (clone ? !clone->write_at(start, bytes, length) : !write(bytes, length)) {
-        write_failed = true;
-        return false;
-      }
+    crc_out = crc32_fold(crc_out, bytes, length);
+    if (clone ? !clone->write_at(start, bytes, length) : !write(bytes, length)) {
+      write_failed = true;
+      return false;
     }
     if (progress) progress(start + length, std::max(out_size, input_size));
     return true;
@@ -248,10 +204,6 @@ struct OutputWindows {
       }
       size_t at = size_t(position - start), k = std::min(n, length - at);
       xor_bytes(bytes + at, sliding() ? bytes + at : input_bytes + at, data, k);
-      if (derives()) {
-        derived.add_difference(position, data, k);
-        if (!mark_changed(position, position + k)) return false;
-      }
       position += k;
       data += k;
       n -= k;
@@ -265,6 +217,137 @@ struct OutputWindows {
     size_t got;
     while (input_read < input_size) {
       if (!read_chunk(data, got)) return false;
+    }
+    return true;
+  }
+};
+
+// Hands the blocks of a clone written so far, below a mark that only goes
+// up, to the disk on a thread of its own, so that the file system places
+// them while the apply goes on; without a thread the flush at the end does
+// it all.
+class WriteBehind {
+public:
+  explicit WriteBehind(const CloneOutput &clone) : clone_(clone) {
+    try {
+      thread_ = std::thread([this] { run(); });
+    } catch (const std::system_error &) {
+    }
+  }
+  ~WriteBehind() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      ending_ = true;
+    }
+    changed_.notify_all();
+    if (thread_.joinable()) thread_.join();
+  }
+  WriteBehind(const WriteBehind &) = delete;
+  WriteBehind &operator=(const WriteBehind &) = delete;
+
+  // Everything before `end` is written.
+  void written_to(uint64 end) {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      written_ = end;
+    }
+    changed_.notify_all();
+  }
+
+private:
+  void run() {
+    uint64 handed = 0;
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+      changed_.wait(lock, [&] { return ending_ || written_ > handed; });
+      if (ending_) return;
+      uint64 end = written_;
+      lock.unlock();
+      clone_.start_writeback(handed, end - handed);
+      handed = end;
+      lock.lock();
+    }
+  }
+
+  const CloneOutput &clone_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  uint64 written_ = 0;
+  bool ending_ = false;
+  std::thread thread_;
+};
+
+// The output of the streaming apply into a clone of its input, for data
+// whose positions only go forward: only the blocks that the data changes
+// are read from the input (zeros past its end), changed and written at
+// their place, those closer than merge_gap in one write of at most a chunk
+// (a block at least). The output's checksum is derived from the data; the
+// input's is taken apart, on threads of its own, so that this thread reads
+// the input only under the changed blocks.
+struct ChangedBlocks {
+  // The file system's block: a write of part of one costs the whole block.
+  static constexpr uint64 block = 4096;
+  // Changed blocks closer than this are written in one piece.
+  static constexpr uint64 merge_gap = 64 * 1024;
+
+  InputFile &input;
+  CloneOutput &clone;
+  const uint64 out_size, input_size;
+  const size_t span_limit;
+  std::unique_ptr<uint8[]> bytes{new (std::nothrow) uint8[span_limit]};
+  uint64 begin = 0, end = 0; // the span of blocks held, read and changed; none when equal
+  Crc32Derivation derived{input_size, out_size};
+  WriteBehind behind{clone};
+  bool write_failed = false;
+
+  ChangedBlocks(InputFile &in, CloneOutput &out, uint64 out_bytes, uint64 in_bytes, size_t chunk)
+      : input(in), clone(out), out_size(out_bytes), input_size(in_bytes),
+        span_limit(size_t((std::max<uint64>(chunk, 1) + block - 1) / block * block)) {}
+
+  // Lengthens the span to `to` with the input's bytes there.
+  bool extend(uint64 to) {
+    uint8 *at = bytes.get() + (end - begin);
+    if (end < input_size) {
+      size_t n = size_t(std::min(to, input_size) - end);
+      if (!input.read_at(end, at, n)) return false;
+      at += n;
+      end += n;
+    }
+    std::memset(at, 0, size_t(to - end));
+    end = to;
+    return true;
+  }
+
+  bool write_span() {
+    if (end > begin) {
+      if (!clone.write_at(begin, bytes.get(), size_t(end - begin))) {
+        write_failed = true;
+        return false;
+      }
+      behind.written_to(end);
+    }
+    begin = end = 0;
+    return true;
+  }
+
+  bool place(uint64 position, const uint8 *data, size_t n) {
+    if (position >= out_size) return true;
+    n = size_t(std::min<uint64>(n, out_size - position));
+    derived.add_difference(position, data, n);
+    while (n > 0) {
+      uint64 first = position / block * block;
+      if (end == begin || first > end + merge_gap || position >= begin + span_limit) {
+        if (!write_span()) return false;
+        begin = end = first;
+      }
+      size_t k = size_t(std::min<uint64>(n, begin + span_limit - position));
+      uint64 to = std::min((position + k + block - 1) / block * block, out_size);
+      if (to > end && !extend(to)) return false;
+      uint8 *at = bytes.get() + (position - begin);
+      xor_bytes(at, at, data, k);
+      position += k;
+      data += k;
+      n -= k;
     }
     return true;
   }
@@ -419,52 +502,69 @@ ApplyOutcome StreamApply::run(const WriteFunction &write, CloneOutput *clone,
     if (walk_trouble_ != Kind::none) return troubled(walk_trouble_);
     if (fault != HunkFault::none) return stop(PatchResult::patch_invalid, Kind::none);
   }
-  // Forward positions go to a window of one chunk that moves on with them.
-  // Positions that go back take windows of up to window_limit bytes, smaller
-  // when memory is short, each with a walk of the hunks of its own.
-  const uint64 whole = (std::min<uint64>(out_size_, window_limit) + chunk - 1) / chunk * chunk;
-  uint64 window = goes_back ? std::max(whole, chunk) : chunk;
-  std::unique_ptr<uint8[]> own;
-  for (;; window = (window / 2 + chunk - 1) / chunk * chunk) {
-    uint64 room = goes_back ? 2 * window : window;
-    if (room <= SIZE_MAX) own.reset(new (std::nothrow) uint8[size_t(room)]);
-    if (own || window <= chunk) break;
-  }
-  ChunkReader input_reader(*input_, chunk_size);
-  if (!own || !input_reader.start()) return troubled(Kind::no_memory);
-  OutputWindows windows(input_reader, write, progress, out_size_, input_size, chunk, window,
-                        !goes_back);
-  windows.own = std::move(own);
-  windows.clone = clone;
   // The clone holds the input's bytes: its size becomes the output's first.
   if (clone && !clone->set_size(out_size_)) return troubled(Kind::output_unwritten);
-  // What stopped the windows: the input's reading or the output's writing.
-  auto windows_stopped = [&] {
-    return troubled(windows.write_failed ? Kind::output_unwritten : Kind::input_unreadable);
-  };
-
-  auto place = [&](uint64 at, const uint8 *data, size_t n) { return windows.place(at, data, n); };
-  for (uint64 from = 0;; from += window) {
-    if (out_size_ > 0 && !windows.load(from)) return windows_stopped();
-    HunkFault fault = walk(&patch_reg, place);
+  uint32 crc_in = 0, crc_out = 0;
+  if (clone && !goes_back) {
+    // The input's checksum is taken on threads of their own, in pieces of
+    // four chunks, while the changed blocks are written.
+    FileCrc32 input_crc(*input_, out_size_, 4 * chunk);
+    ChangedBlocks blocks(*input_, *clone, out_size_, input_size, chunk_size);
+    if (!blocks.bytes || !input_crc.start(checksum_threads)) return troubled(Kind::no_memory);
+    HunkFault fault = walk(&patch_reg, [&](uint64 at, const uint8 *data, size_t n) {
+      return blocks.place(at, data, n);
+    });
     if (walk_trouble_ != Kind::none) return troubled(walk_trouble_);
-    if (fault == HunkFault::stopped) return windows_stopped();
+    if (fault == HunkFault::stopped || !blocks.write_span())
+      return troubled(blocks.write_failed ? Kind::output_unwritten : Kind::input_unreadable);
     if (fault != HunkFault::none) return stop(PatchResult::patch_invalid, Kind::none);
-    if (out_size_ == 0) break;
-    // The windows a sliding one did not reach hold the input's bytes as they are.
-    while (windows.sliding() && windows.start + windows.length < out_size_) {
-      if (!windows.finish() || !windows.load(windows.start + window)) return windows_stopped();
+    if (!input_crc.finish(progress)) return troubled(Kind::input_unreadable);
+    if (progress) progress(std::max(out_size_, input_size), std::max(out_size_, input_size));
+    crc_in = input_crc.crc();
+    crc_out = blocks.derived.output_crc(crc_in, input_crc.crc_after_split());
+  } else {
+    // Forward positions go to a window of one chunk that moves on with them.
+    // Positions that go back take windows of up to window_limit bytes,
+    // smaller when memory is short, each with a walk of the hunks of its own.
+    const uint64 whole = (std::min<uint64>(out_size_, window_limit) + chunk - 1) / chunk * chunk;
+    uint64 window = goes_back ? std::max(whole, chunk) : chunk;
+    std::unique_ptr<uint8[]> own;
+    for (;; window = (window / 2 + chunk - 1) / chunk * chunk) {
+      uint64 room = goes_back ? 2 * window : window;
+      if (room <= SIZE_MAX) own.reset(new (std::nothrow) uint8[size_t(room)]);
+      if (own || window <= chunk) break;
     }
-    if (!windows.finish()) return windows_stopped();
-    if (windows.start + windows.length >= out_size_) break;
+    ChunkReader input_reader(*input_, chunk_size);
+    if (!own || !input_reader.start()) return troubled(Kind::no_memory);
+    OutputWindows windows(input_reader, write, clone, progress, out_size_, input_size, chunk,
+                          window, !goes_back);
+    windows.own = std::move(own);
+    // What stopped the windows: the input's reading or the output's writing.
+    auto windows_stopped = [&] {
+      return troubled(windows.write_failed ? Kind::output_unwritten : Kind::input_unreadable);
+    };
+    auto place = [&](uint64 at, const uint8 *data, size_t n) { return windows.place(at, data, n); };
+    for (uint64 from = 0;; from += window) {
+      if (out_size_ > 0 && !windows.load(from)) return windows_stopped();
+      HunkFault fault = walk(&patch_reg, place);
+      if (walk_trouble_ != Kind::none) return troubled(walk_trouble_);
+      if (fault == HunkFault::stopped) return windows_stopped();
+      if (fault != HunkFault::none) return stop(PatchResult::patch_invalid, Kind::none);
+      if (out_size_ == 0) break;
+      // The windows a sliding one did not reach hold the input's bytes as they are.
+      while (windows.sliding() && windows.start + windows.length < out_size_) {
+        if (!windows.finish() || !windows.load(windows.start + window)) return windows_stopped();
+      }
+      if (!windows.finish()) return windows_stopped();
+      if (windows.start + windows.length >= out_size_) break;
+    }
+    if (!windows.read_rest()) return troubled(Kind::input_unreadable);
+    crc_in = ~windows.crc_in;
+    crc_out = ~windows.crc_out;
   }
-  if (!windows.read_rest()) return troubled(Kind::input_unreadable);
 
   Trailer stored = read_trailer(stored_bytes);
   uint32 computed_patch_crc = ~crc32_fold(patch_reg, stored_bytes, trailer_size - 4);
-  uint32 crc_in = ~windows.crc_in;
-  uint32 crc_out = windows.derives() ? windows.derived.output_crc(crc_in, ~windows.crc_dropped)
-                                     : ~windows.crc_out;
   ApplyOutcome outcome;
   outcome.patch_checksum_held = computed_patch_crc == stored.crc_patch;
   outcome.input_was_a = patch_format::input_was_a(header_, input_size, crc_in, stored.crc_a);

@@ -33,7 +33,7 @@ constexpr const uint32 *table = tables.t[0];
 
 // The product of two polynomials modulo the CRC polynomial, in the register's
 // bit order (x^0 is bit 31): b times each term of a, from x^0 up.
-uint32 multiply(uint32 a, uint32 b) {
+constexpr uint32 multiply(uint32 a, uint32 b) {
   uint32 product = 0;
   for (uint32 term = 0x80000000u; term; term >>= 1) {
     if (a & term) product ^= b;
@@ -41,6 +41,18 @@ uint32 multiply(uint32 a, uint32 b) {
   }
   return product;
 }
+
+// x^(8 * 2^k) for each bit k of a size: x^8, x^16, x^32, ...
+struct Powers {
+  uint32 p[64];
+};
+constexpr Powers make_powers() {
+  Powers powers{};
+  powers.p[0] = 0x00800000u;
+  for (int k = 1; k < 64; ++k) powers.p[k] = multiply(powers.p[k - 1], powers.p[k - 1]);
+  return powers;
+}
+constexpr Powers powers = make_powers();
 
 inline uint32 load_le32(const uint8 *p) {
   return uint32(p[0]) | uint32(p[1]) << 8 | uint32(p[2]) << 16 | uint32(p[3]) << 24;
@@ -53,11 +65,11 @@ uint32 crc32_update(uint32 crc, uint8 byte) {
 }
 
 // A zero byte multiplies the register by x^8: size of them by x^(8 size),
-// raised by squaring over the bits of size.
+// the product of the powers of the bits of size, one multiplication for each
+// bit set (the apply into a clone joins thousands of pieces this way).
 uint32 crc32_shift(uint32 reg, uint64 size) {
-  for (uint32 power = 0x00800000u; size; size >>= 1) { // x^8, x^16, x^32, ...
-    if (size & 1) reg = multiply(reg, power);
-    power = multiply(power, power);
+  for (int k = 0; size; size >>= 1, ++k) {
+    if (size & 1) reg = multiply(reg, powers.p[k]);
   }
   return reg;
 }

@@ -26,6 +26,9 @@ public:
   // most this many bytes, with a reading of the patch for each: a few
   // readings for the largest output such a patch can have.
   uint64 window_limit = uint64(256) << 20;
+  // Into a clone, the input's checksum is taken on this many threads beside
+  // the calling one (none: on the calling thread alone).
+  unsigned checksum_threads = 3;
 
   // Reads the patch's magic and sizes and picks the direction from the
   // input's size: ok, patch_invalid or input_invalid, as apply decides them;
@@ -49,8 +52,10 @@ public:
   ApplyOutcome run(const WriteFunction &write, const ProgressFunction &progress);
   // The same into `out`, a clone of the input opened already: only the
   // blocks that the patch changes are written, and the size set, and the
-  // output's checksum is derived from the patch's data, not read. A patch
-  // whose positions go back writes its windows whole.
+  // output's checksum is derived from the patch's data, not read; the input
+  // is read under the changed blocks, and whole only for its checksum, on
+  // checksum_threads threads beside this one. A patch whose positions go
+  // back writes its windows whole.
   ApplyOutcome run(CloneOutput &out, const ProgressFunction &progress);
 
 private:

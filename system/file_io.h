@@ -54,6 +54,9 @@ private:
 // A file written from its start in order, replacing its content. A piece of
 // zeros is not written but passed over, so that on systems that keep such
 // holes the file takes no disk space for it; it reads as zeros all the same.
+// Natively, what is written is handed to the disk every few mebibytes
+// without waiting for it, so that the disk writes while the program works
+// and the flush at the end has little left to wait for.
 class OutputFile {
 public:
   OutputFile() = default;
@@ -81,6 +84,7 @@ private:
   write_fault fault_ = write_fault::none;
   bool hole_at_end_ = false; // the last piece was passed over
   uint64 position_ = 0;
+  uint64 handed_ = 0; // the bytes before were handed to the disk already, where the system can
 #ifdef _WIN32
   void *handle_ = reinterpret_cast<void *>(~std::uintptr_t(0));
 #else

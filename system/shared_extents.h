@@ -55,6 +55,13 @@ public:
   bool write_at(uint64 offset, const uint8 *data, size_t n);
   // Cuts the output to `size` bytes or lengthens it with zeros.
   bool set_size(uint64 size);
+  // Starts writing the `n` bytes written from `offset` to the disk, without
+  // waiting for them, so that the flush at the end finds them on their way:
+  // the file system's work for each changed block (a new place for it, as
+  // its old one stays the input's) is then done beside the apply's. Nothing
+  // where the system has no such call; a fault shows in the flush. Callable
+  // on another thread than the writes.
+  void start_writeback(uint64 offset, uint64 n) const;
   // True when every write held and the file closed cleanly.
   bool close();
   bool failed() const { return failed_; }

@@ -1,4 +1,5 @@
-// Input and output files on POSIX systems: pread, write and statvfs.
+// Input and output files on POSIX systems: pread, write (handed to the disk
+// early with sync_file_range under Linux) and statvfs.
 #include "system/file_io.h"
 #include "system/file_system.h"
 #include "system/system_fault.h"
@@ -61,14 +62,20 @@ bool OutputFile::open(const char *path) {
   close();
   failed_ = hole_at_end_ = false;
   fault_ = write_fault::none;
-  position_ = 0;
+  position_ = handed_ = 0;
   fd_ = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   failed_ = fd_ < 0;
   if (failed_) fault_ = write_fault_of_error(static_cast<unsigned long>(errno), path);
   return !failed_;
 }
 
+namespace {
+// What is written is handed to the disk in steps of this many bytes.
+const uint64 writeback_step = uint64(8) << 20;
+} // namespace
+
 bool OutputFile::write_bytes(const uint8 *data, size_t n) {
+  const uint64 end = position_ + n;
   while (n > 0) {
     ssize_t put = ::write(fd_, data, n);
     if (put < 0 && errno == EINTR) continue;
@@ -81,6 +88,13 @@ bool OutputFile::write_bytes(const uint8 *data, size_t n) {
     data += put;
     n -= size_t(put);
   }
+#ifdef __linux__
+  // Only starts the writing: a fault shows in the flush.
+  if (end - handed_ >= writeback_step) {
+    sync_file_range(fd_, off64_t(handed_), off64_t(end - handed_), SYNC_FILE_RANGE_WRITE);
+    handed_ = end;
+  }
+#endif
   return true;
 }
 

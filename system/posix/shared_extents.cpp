@@ -1,6 +1,7 @@
 // Shared extents under Linux: a clone of the range (FICLONERANGE, on XFS and
 // btrfs among others), then the system's copy (copy_file_range, which shares
-// extents where the file system can, and copies inside the system where not).
+// extents where the file system can, and copies inside the system where not);
+// the changed blocks handed to the disk early with sync_file_range.
 #include "system/shared_extents.h"
 
 #include <cerrno>
@@ -113,6 +114,16 @@ bool CloneOutput::set_size(uint64 size) {
   if (ftruncate(int(handle_), off_t(size)) == 0) return true;
   note_failure();
   return false;
+}
+
+void CloneOutput::start_writeback(uint64 offset, uint64 n) const {
+#ifdef __linux__
+  if (handle_ >= 0 && n > 0)
+    sync_file_range(int(handle_), off64_t(offset), off64_t(n), SYNC_FILE_RANGE_WRITE);
+#else
+  (void)offset;
+  (void)n;
+#endif
 }
 
 bool CloneOutput::close() {

@@ -25,6 +25,8 @@ bool CloneOutput::set_size(uint64) {
   return false;
 }
 
+void CloneOutput::start_writeback(uint64, uint64) const {}
+
 bool CloneOutput::close() {
   handle_ = -1;
   return false;

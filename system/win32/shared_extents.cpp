@@ -132,6 +132,9 @@ bool CloneOutput::set_size(uint64 size) {
   return false;
 }
 
+// Windows writes the blocks out at the flush.
+void CloneOutput::start_writeback(uint64, uint64) const {}
+
 bool CloneOutput::close() {
   if (handle_ == -1) return false;
   if (!CloseHandle(handle_of(handle_)) && !failed_) note_failure();

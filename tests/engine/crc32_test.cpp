@@ -1,10 +1,13 @@
 // Every CRC-32 variant the processor runs gives the one-byte table's result,
 // whatever the length and the alignment of the data.
 #include "engine/crc32_fold.h"
+#include "engine/file_crc32.h"
 #include "tests/engine/engine_test_util.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <random>
 
 namespace {
@@ -74,6 +77,71 @@ TEST(Crc32, PiecesTakenApartJoin) {
             << "pieces of " << first << " and " << second << " bytes, register " << reg;
       }
     }
+  }
+}
+
+void write_bytes(const std::string &path, const Bytes &bytes) {
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char *>(bytes.data()), std::streamsize(bytes.size()));
+}
+
+// A file's checksum taken in pieces on threads is the checksum of its bytes,
+// and so is that of the part after the split, whatever the piece size, the
+// split (on a piece's edge or not) and the number of threads; the caller
+// alone does it all when there are none.
+TEST(FileCrc32, PiecesOnThreadsGiveTheFilesChecksum) {
+  TempDir dir;
+  std::mt19937 rng(17);
+  struct Case {
+    size_t size;
+    uint64 piece;
+  };
+  for (Case c : {Case{0, 4096}, Case{1, 1}, Case{5000, 1}, Case{5000, 7}, Case{12288, 4096},
+                 Case{100000, 4096}, Case{(1 << 20) + 17, 65536}, Case{(1 << 20) + 17, 1 << 22},
+                 Case{600000, 300000}}) {
+    Bytes data(c.size);
+    for (uint8 &byte : data) byte = uint8(rng());
+    write_bytes(dir.file("f"), data);
+    InputFile file;
+    ASSERT_TRUE(file.open(dir.file("f").c_str()));
+    for (uint64 split : {uint64(0), uint64(c.size / 3), c.piece, uint64(c.size)}) {
+      if (split > c.size) continue;
+      for (unsigned threads : {0u, 3u}) {
+        SCOPED_TRACE("size " + std::to_string(c.size) + ", pieces of " + std::to_string(c.piece) +
+                     ", split at " + std::to_string(split) + ", threads " +
+                     std::to_string(threads));
+        FileCrc32 crc(file, split, c.piece);
+        ASSERT_TRUE(crc.start(threads));
+        uint64 last_told = 0;
+        ASSERT_TRUE(crc.finish([&](uint64 done, uint64 total) {
+          EXPECT_EQ(total, c.size);
+          EXPECT_GE(done, last_told);
+          last_told = done;
+        }));
+        EXPECT_EQ(crc.crc(), reference_crc32(data));
+        EXPECT_EQ(crc.crc_after_split(),
+                  reference_crc32(data.data() + split, size_t(c.size - split)));
+      }
+    }
+  }
+}
+
+// A file that ends before the size it had when opened is a failed reading,
+// on a thread or on the caller's (where the system lets another program
+// shorten it meanwhile).
+TEST(FileCrc32, AFileCutShortFails) {
+  TempDir dir;
+  write_bytes(dir.file("f"), Bytes(300000, 7));
+  for (unsigned threads : {0u, 3u}) {
+    InputFile file;
+    ASSERT_TRUE(file.open(dir.file("f").c_str()));
+    std::error_code cut;
+    std::filesystem::resize_file(dir.file("f"), 100000, cut);
+    if (cut) GTEST_SKIP() << "the system keeps an open file from being shortened";
+    FileCrc32 crc(file, file.size(), 65536);
+    ASSERT_TRUE(crc.start(threads));
+    EXPECT_FALSE(crc.finish(nullptr)) << threads << " threads";
+    std::filesystem::resize_file(dir.file("f"), 300000);
   }
 }
 

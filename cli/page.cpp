@@ -160,7 +160,7 @@ int make_page(const char *patch_path, const char *output, bool force) {
   if (patch.size() > page_limit) {
     printf("Failed! The patch is %s; a page carries a patch of at most %s. Send the patch itself, "
            "to be applied with kvt or on the served page.\n",
-           unit_size_text(patch.size()).data, unit_size_text(page_limit).data);
+           size_text(patch.size()).data, unit_size_text(page_limit).data);
     return exit_failure;
   }
   PatchInfo info = read_patch_info(patch.data(), patch.size());

@@ -625,6 +625,12 @@ async function carriedCases() {
     expect(again.status === 2 && again.stderr.startsWith("kvt: the page 'patch.html' exists already; -f replaces it"), again.stderr);
     const refused = spawnSync(kvt, ["page", "damaged.kvt"], { cwd: work, encoding: "utf8" });
     expect(refused.status === 1 && refused.stdout === "Failed! The patch is damaged: a page carries only a whole patch.\n" && !fs.existsSync(file("damaged.html")), refused.stdout);
+    // A patch past what a page carries, as a file of holes.
+    fs.truncateSync(fs.openSync(file("huge.kvt"), "w"), (256 << 20) + 1);
+    const huge = spawnSync(kvt, ["page", "huge.kvt"], { cwd: work, encoding: "utf8" });
+    expect(huge.status === 1 && !fs.existsSync(file("huge.html")), `status ${huge.status}`);
+    expect(huge.stdout === "Failed! The patch is 268,435,457 bytes (256 MiB); a page carries a patch of at most 256 MiB. Send the patch itself, to be applied with kvt or on the served page.\n", huge.stdout);
+    fs.rmSync(file("huge.kvt"));
   });
 
   await test("the carried page from the disk: both ways, byte for byte with kvt, a file it was not made for refused", async () => {

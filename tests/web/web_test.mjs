@@ -255,7 +255,8 @@ async function openPage({ stream = false, lasting = false, url = address } = {})
   await page.goto(url, { waitUntil: "networkidle0", timeout: slow });
   // The served page's service worker keeps the site's files before the page
   // counts as loaded: from then on they come from it.
-  if (url.startsWith("http")) await page.waitForFunction(() => navigator.serviceWorker.controller, { timeout: 60_000 });
+  if (url.startsWith("http"))
+    await page.waitForFunction(() => navigator.serviceWorker.controller, { timeout: 30_000 }).catch(() => problems.push(`${browserName}: no service worker keeps ${url}`));
   loading = false;
   return page;
 }
@@ -685,6 +686,7 @@ async function offlineCases() {
   await test("the served page once visited works with its server stopped: it creates and applies", async () => {
     const own = await serve(site);
     page = await openPage({ url: own.address });
+    expect(await page.evaluate(() => Boolean(navigator.serviceWorker.controller)), "no service worker keeps the page");
     await own.stop();
     await page.reload({ waitUntil: "load" });
     await page.waitForFunction(() => navigator.serviceWorker.controller);

@@ -1,19 +1,25 @@
-// The page's create and apply in headless Chromium, for scripts/bench: the
-// pair is made inside the page, into its private storage (the bytes of
-// bench/data.h's "edits" pair, the same as make_data's), so that neither the
-// disk of the harness nor a transfer from it is timed. Each run is timed in
-// the page, from the click on the start button to the output being whole (the
-// download's Blob made, or the stream of the file system closed), after one
-// run that is not counted; the last run's output is compared with kvt's.
-//   node bench/web_bench.mjs SITE_DIR DATA_DIR MEBIBYTES RUNS
-// DATA_DIR holds kvt's files of the same pair, edits.a, edits.b and p.kvt;
-// the browser's profiles and a download are made there and removed. Prints
-// "web WAY CREATE APPLY" for each way of writing (download: from chunks;
-// stream: the file system's, answered with a file of the page's private
-// storage as in tests/web) and "web read CREATE APPLY", the time the page's
-// worker takes only to read the inputs as the engine does (both files; the
-// file to patch), means in seconds. Ends with status 1 when an output is not
-// kvt's.
+// The page's create and apply in headless Chromium and Firefox, for
+// scripts/bench: the pair is made inside the page, into its private storage
+// (the bytes of bench/data.h's "edits" pair, the same as make_data's), so
+// that neither the disk of the harness nor a transfer from it is timed. Each
+// run is timed in the page, from the click on the start button to the output
+// being whole (the download's Blob made, or the stream of the file system
+// closed), after one run that is not counted; the last run's output is
+// compared with kvt's. The page that kvt page writes is timed too, opened from
+// the disk, applying to make_data's file chosen from the disk.
+//   node bench/web_bench.mjs SITE_DIR DATA_DIR MEBIBYTES RUNS [KVT]
+// DATA_DIR holds kvt's files of the same pair, edits.a, edits.b and p.kvt
+// (and p.html, made with KVT's kvt page when KVT is given); the browser's
+// profiles are made there and removed. Prints, means in seconds, for Chromium
+// "web WAY CREATE APPLY" and for Firefox "web-firefox WAY CREATE APPLY", for
+// each way of writing (download: from chunks; stream: the file system's,
+// answered with a file of the page's private storage as in tests/web;
+// carried: the page of kvt page, its apply alone, through the download), and
+// "read" and "read-N": the time the browser takes only to read the inputs
+// (both files; the file to patch) on N workers side by side, each reading
+// its share of each file in the slices of the page's worker, "read" at the
+// best N. KVT_BENCH_BROWSERS chooses the browsers ("chromium firefox").
+// Ends with status 1 when an output is not kvt's.
 import { createRequire } from "node:module";
 import { execFileSync } from "node:child_process";
 import { createServer } from "node:http";
@@ -23,9 +29,9 @@ import path from "node:path";
 import { fileURLToPath } from "node:url";
 
 const here = path.dirname(fileURLToPath(import.meta.url));
-// playwright-core as tests/web installs it (npm ci there).
-const { chromium } = createRequire(path.join(here, "../tests/web/package.json"))("playwright-core");
-const [siteArg, dataArg, mibArg, runsArg] = process.argv.slice(2);
+// puppeteer-core as tests/web installs it (npm ci there).
+const puppeteer = createRequire(path.join(here, "../tests/web/package.json"))("puppeteer-core");
+const [siteArg, dataArg, mibArg, runsArg, kvtArg] = process.argv.slice(2);
 const site = path.resolve(siteArg), data = path.resolve(dataArg);
 const mib = Number(mibArg), runs = Number(runsArg || 3);
 const note = (text) => process.stderr.write(`${text}\n`);
@@ -111,30 +117,40 @@ function makePair(size) {
 // reads do; nothing else is done with the bytes.
 const readBytes = Number((fs.readFileSync(path.join(site, "worker.js"), "utf8").match(/const readBytes = (\d+) << 20/) || [0, 32])[1]) << 20;
 const readPage = "<!doctype html><title>reading</title>";
-const readWorker = `onmessage = ({ data: files }) => {
-  const reader = new FileReaderSync(), began = performance.now();
-  for (const file of files)
-    for (let at = 0; at < file.size; at += ${readBytes}) reader.readAsArrayBuffer(file.slice(at, at + ${readBytes}));
-  postMessage(performance.now() - began);
+// Worker `part` of `parts` reads its share of each file.
+const readWorker = `onmessage = ({ data: { files, part, parts } }) => {
+  const reader = new FileReaderSync();
+  for (const file of files) {
+    const share = Math.ceil(file.size / parts / ${readBytes}) * ${readBytes};
+    const end = Math.min(file.size, (part + 1) * share);
+    for (let at = part * share; at < end; at += ${readBytes}) reader.readAsArrayBuffer(file.slice(at, Math.min(end, at + ${readBytes})));
+  }
+  postMessage(0);
 };`;
-let readTimes = null;
-async function readOnly(context) {
-  const page = await context.newPage();
+const workerCounts = [1, 2, 4, 8];
+async function readOnly(browser, tag) {
+  const page = await browser.newPage();
   await page.goto(`${address}__read.html`);
-  const times = { create: [], apply: [] };
-  for (let i = 0; i <= runs; i++)
-    for (const [what, names] of [["create", ["edits.a", "edits.b"]], ["apply", ["edits.a"]]]) {
-      const ms = await page.evaluate(async (names) => {
-        const root = await navigator.storage.getDirectory();
-        const files = await Promise.all(names.map(async (name) => (await root.getFileHandle(name)).getFile()));
-        const worker = new Worker("__read.js");
-        const ms = await new Promise((resolve) => { worker.onmessage = (event) => resolve(event.data); worker.postMessage(files); });
-        worker.terminate();
-        return ms;
-      }, names);
-      if (i > 0) times[what].push(ms);
-      note(`web read: ${what} ${ms.toFixed(0)} ms${i ? "" : " (not counted)"}`);
-    }
+  const times = {};
+  for (const parts of workerCounts) {
+    times[parts] = { create: [], apply: [] };
+    for (let i = 0; i <= runs; i++)
+      for (const [what, names] of [["create", ["edits.a", "edits.b"]], ["apply", ["edits.a"]]]) {
+        const ms = await page.evaluate(async (names, parts) => {
+          const root = await navigator.storage.getDirectory();
+          const files = await Promise.all(names.map(async (name) => (await root.getFileHandle(name)).getFile()));
+          const workers = Array.from({ length: parts }, () => new Worker("__read.js"));
+          await Promise.all(workers.map((worker) => new Promise((resolve) => { worker.onmessage = resolve; worker.postMessage({ files: [], part: 0, parts: 1 }); })));
+          const began = performance.now();
+          await Promise.all(workers.map((worker, part) => new Promise((resolve) => { worker.onmessage = resolve; worker.postMessage({ files, part, parts }); })));
+          const ms = performance.now() - began;
+          for (const worker of workers) worker.terminate();
+          return ms;
+        }, names, parts);
+        if (i > 0) times[parts][what].push(ms);
+        note(`${tag} read on ${parts}: ${what} ${ms.toFixed(0)} ms${i ? "" : " (not counted)"}`);
+      }
+  }
   await page.close();
   return times;
 }
@@ -153,7 +169,7 @@ function digests(file) {
 }
 
 // --- The site, served on the loopback address ---------------------------------
-const types = { ".html": "text/html", ".js": "text/javascript", ".css": "text/css" };
+const types = { ".html": "text/html", ".js": "text/javascript", ".css": "text/css", ".webmanifest": "application/manifest+json", ".png": "image/png" };
 const server = createServer((req, res) => {
   if (req.url === "/__read.html") return res.writeHead(200, { "content-type": "text/html" }).end(readPage);
   if (req.url === "/__read.js") return res.writeHead(200, { "content-type": "text/javascript" }).end(readWorker);
@@ -165,36 +181,81 @@ const server = createServer((req, res) => {
 });
 await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
 const address = `http://127.0.0.1:${server.address().port}/`;
-const executablePath = process.env.KVT_CHROMIUM || execFileSync("sh", ["-c", "command -v chromium"], { encoding: "utf8" }).trim();
+const browserNames = (process.env.KVT_BENCH_BROWSERS || "chromium firefox").split(/\s+/).filter(Boolean);
+function launch(name, profile) {
+  const which = name === "firefox" ? process.env.KVT_FIREFOX || "firefox-esr" : process.env.KVT_CHROMIUM || "/usr/lib/chromium/chromium";
+  const executablePath = execFileSync("sh", ["-c", `command -v "${which}"`], { encoding: "utf8" }).trim();
+  if (name === "firefox") return puppeteer.launch({ browser: "firefox", executablePath, headless: true, userDataDir: profile });
+  return puppeteer.launch({
+    executablePath,
+    headless: true,
+    userDataDir: profile,
+    args: [...(process.getuid?.() === 0 ? ["--no-sandbox"] : []), "--disable-gpu", "--no-first-run", "--disable-background-networking", "--disable-component-update", "--disable-sync"],
+  });
+}
+// The outputs the page offers for download, kept by their object URLs.
+function keepOutputs() {
+  const made = new Map(), create = URL.createObjectURL, revoke = URL.revokeObjectURL;
+  window.benchBlobs = made;
+  URL.createObjectURL = (blob) => {
+    const at = create(blob);
+    made.set(at, blob);
+    return at;
+  };
+  URL.revokeObjectURL = (at) => {
+    made.delete(at);
+    revoke(at);
+  };
+}
+// The SHA-256 of each 64 MiB of a Blob of the page: an offered output, or a
+// file of its private storage.
+const blobDigests = (page, where) =>
+  page.evaluate(async (where, sliceBytes) => {
+    const blob = where.stored
+      ? await (await (await navigator.storage.getDirectory()).getFileHandle(where.stored)).getFile()
+      : window.benchBlobs.get(document.querySelector("#download").href);
+    const out = [];
+    for (let at = 0; at < blob.size || at === 0; at += sliceBytes) {
+      const digest = await crypto.subtle.digest("SHA-256", await blob.slice(at, at + sliceBytes).arrayBuffer());
+      out.push([...new Uint8Array(digest)].map((x) => x.toString(16).padStart(2, "0")).join(""));
+    }
+    return out.join(" ");
+  }, where, sliceBytes);
+const fill = (page, selector, value) =>
+  page.$eval(selector, (element, value) => {
+    element.value = value;
+    element.dispatchEvent(new Event("input", { bubbles: true }));
+  }, value);
 
 let failed = false;
 
-// One way of writing: "download" (the download from chunks) or "stream" (the
+// One way of writing: "download" (the download from chunks), "stream" (the
 // stream of the file system, answered with a file of the page's private
-// storage, as tests/web does).
-async function measure(way) {
+// storage, as tests/web does) or "carried" (the page of kvt page, from the
+// disk, through the download).
+async function measure(name, way) {
+  const tag = name === "chromium" ? "web" : `web-${name}`;
   // A profile on the disk, as a user's is: its private storage and its large
   // Blobs live on the disk, not in memory as in a private window's.
   const profile = fs.mkdtempSync(path.join(data, "profile-"));
-  const context = await chromium.launchPersistentContext(profile, {
-    executablePath,
-    headless: true,
-    acceptDownloads: true,
-    args: ["--disable-gpu", "--no-first-run", "--disable-background-networking", "--disable-component-update", "--disable-sync"],
-  });
-  const page = context.pages()[0] || (await context.newPage());
+  const browser = await launch(name, profile);
+  const page = await browser.newPage();
   page.on("pageerror", (error) => note(`page error: ${error}`));
-  await page.addInitScript((stream) => {
+  await page.evaluateOnNewDocument(keepOutputs);
+  await page.evaluateOnNewDocument((stream) => {
     if (!stream) delete window.showSaveFilePicker;
     else
       window.showSaveFilePicker = async ({ suggestedName }) =>
         (await navigator.storage.getDirectory()).getFileHandle(suggestedName, { create: true });
   }, way === "stream");
-  await page.goto(address);
-  await page.waitForLoadState("networkidle");
-  note(`web ${way}: making the ${mib} MiB pair in the page`);
-  await page.evaluate(`(${makePair.toString()})(${mib} * 1048576).then((pair) => { window.benchPair = pair; })`);
-  if (!readTimes) readTimes = await readOnly(context);
+  if (way !== "carried") {
+    await page.goto(address, { waitUntil: "networkidle0" });
+    note(`${tag} ${way}: making the ${mib} MiB pair in the page`);
+    await page.evaluate(`(${makePair.toString()})(${mib} * 1048576).then((pair) => { window.benchPair = pair; })`);
+    if (!readTimes[name]) readTimes[name] = await readOnly(browser, tag);
+  } else {
+    await page.goto(`file://${path.join(data, "p.html")}`, { waitUntil: "load", timeout: 0 });
+  }
   // The files go into the fields as a chosen or dropped file does.
   const choose = (fields) =>
     page.evaluate((fields) => {
@@ -224,63 +285,62 @@ async function measure(way) {
       start,
     );
   // The output of the last run: its digests, from the download or the private storage.
-  const outputDigests = async (name) => {
-    if (way === "download") {
-      const [download] = await Promise.all([page.waitForEvent("download"), page.click("#download")]);
-      const saved = path.join(data, `download-${name}`);
-      await download.saveAs(saved);
-      const digest = digests(saved);
-      fs.rmSync(saved);
-      return digest;
-    }
-    return page.evaluate(async ([name, sliceBytes]) => {
-      const root = await navigator.storage.getDirectory();
-      const file = await (await root.getFileHandle(name)).getFile(), out = [];
-      for (let at = 0; at < file.size || at === 0; at += sliceBytes) {
-        const digest = await crypto.subtle.digest("SHA-256", await file.slice(at, at + sliceBytes).arrayBuffer());
-        out.push([...new Uint8Array(digest)].map((x) => x.toString(16).padStart(2, "0")).join(""));
-      }
-      return out.join(" ");
-    }, [name, sliceBytes]);
-  };
+  const outputDigests = (stored) => blobDigests(page, way === "stream" ? { stored } : {});
   const times = { create: [], apply: [] };
   // Runs the operation once not counted, then `runs` times into times[op].
   const repeat = async (op) => {
     for (let i = 0; i <= runs; i++) {
       const run = await timed(`${op}-start`);
-      if (run.code !== 0) throw new Error(`${op} ended ${run.code}: ${await page.locator("#log").textContent()}`);
+      if (run.code !== 0) throw new Error(`${op} ended ${run.code}: ${await page.$eval("#log", (log) => log.textContent)}`);
       if (i > 0) times[op].push(run.ms);
-      note(`web ${way}: ${op} ${run.ms.toFixed(0)} ms${i ? "" : " (not counted)"}`);
+      note(`${tag} ${way}: ${op} ${run.ms.toFixed(0)} ms${i ? "" : " (not counted)"}`);
     }
   };
-  await page.click("#tab-create");
-  await choose({ "create-original": "a", "create-modified": "b" });
-  await page.fill("#create-name", "p.kvt");
-  await repeat("create");
-  let same = (await outputDigests("p.kvt")) === digests(path.join(data, "p.kvt"));
-  if (!same) note(`web ${way}: the page's patch is not kvt's`);
-  // kvt's patch, the same bytes as the page's (1 MiB: read from the disk's
-  // cache, it weighs nothing), and the page's own original.
-  await page.click("#tab-apply");
-  await page.setInputFiles("#apply-patch", path.join(data, "p.kvt"));
-  await choose({ "apply-source": "a" });
-  await page.waitForFunction(() => /good|bad/.test(document.getElementById("apply-check").className), null, { timeout: 0 });
-  await page.fill("#apply-name", "out.bin");
+  let same = true;
+  if (way !== "carried") {
+    await page.click("#tab-create");
+    await choose({ "create-original": "a", "create-modified": "b" });
+    await fill(page, "#create-name", "p.kvt");
+    await repeat("create");
+    same = (await outputDigests("p.kvt")) === digests(path.join(data, "p.kvt"));
+    if (!same) note(`${tag} ${way}: the page's patch is not kvt's`);
+    // kvt's patch, the same bytes as the page's (1 MiB: read from the disk's
+    // cache, it weighs nothing), and the page's own original.
+    await page.click("#tab-apply");
+    await (await page.$("#apply-patch")).uploadFile(path.join(data, "p.kvt"));
+    await choose({ "apply-source": "a" });
+  } else {
+    await (await page.$("#apply-source")).uploadFile(path.join(data, "edits.a"));
+  }
+  await page.waitForFunction(() => /good|bad/.test(document.getElementById("apply-check").className), { timeout: 0 });
+  await fill(page, "#apply-name", "out.bin");
   await repeat("apply");
   if ((await outputDigests("out.bin")) !== digests(path.join(data, "edits.b"))) {
-    note(`web ${way}: the page's output is not the modified file`);
+    note(`${tag} ${way}: the page's output is not the modified file`);
     same = false;
   }
-  await context.close();
+  await browser.close();
   fs.rmSync(profile, { recursive: true, force: true });
   // Figures only for outputs that are kvt's.
-  if (same) console.log(`web ${way} ${mean(times.create).toFixed(4)} ${mean(times.apply).toFixed(4)}`);
+  if (same) console.log(`${tag} ${way} ${way === "carried" ? "-" : mean(times.create).toFixed(4)} ${mean(times.apply).toFixed(4)}`);
   else failed = true;
 }
 
+const readTimes = {};
+if (kvtArg) execFileSync(path.resolve(kvtArg), ["page", "-f", "p.kvt"], { cwd: data });
 try {
-  for (const way of ["download", "stream"]) await measure(way);
-  console.log(`web read ${mean(readTimes.create).toFixed(4)} ${mean(readTimes.apply).toFixed(4)}`);
+  for (const name of browserNames) {
+    const ways = ["download", "stream", ...(fs.existsSync(path.join(data, "p.html")) ? ["carried"] : [])];
+    for (const way of ways) await measure(name, way);
+    const tag = name === "chromium" ? "web" : `web-${name}`;
+    let best = null;
+    for (const parts of workerCounts) {
+      const create = mean(readTimes[name][parts].create), apply = mean(readTimes[name][parts].apply);
+      console.log(`${tag} read-${parts} ${create.toFixed(4)} ${apply.toFixed(4)}`);
+      best = best ? { create: Math.min(best.create, create), apply: Math.min(best.apply, apply) } : { create, apply };
+    }
+    console.log(`${tag} read ${best.create.toFixed(4)} ${best.apply.toFixed(4)}`);
+  }
 } finally {
   server.close();
 }

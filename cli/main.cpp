@@ -1,5 +1,6 @@
 // kvt: makes, applies and inspects KVT patches from a terminal, through the
 // same flows and with the same log lines as the status window.
+#include "cli/page.h"
 #include "cli/progress.h"
 #include "engine/patch_info.h"
 #include "flows/exit_status.h"
@@ -47,6 +48,12 @@ const Command commands[] = {
      "  writes nothing. Exit status 0 when PATCH applies to FILE, 1 otherwise.\n"},
     {"info", "", "PATCH", 1, false, false, false,
      "info: shows a patch's sizes, checksums and hunks without applying it.\n"},
+    {"page", "[-f] ", "PATCH [-o OUT.html]", 1, true, false, false,
+     "page: writes OUT.html (PATCH's name with .html for .kvt), one file that holds\n"
+     "  PATCH and the page that applies it: opened in a browser, from the disk and\n"
+     "  without a network, it applies PATCH to the file chosen there, as kvt apply\n"
+     "  does. An existing OUT.html is replaced only with -f (--force). A patch over\n"
+     "  256 MiB is refused: send it as it is.\n"},
 };
 
 const char help_tail[] =
@@ -231,6 +238,8 @@ int main(int argc, char **argv) {
   if (!found)
     return usage_error(is_option(word) ? "unknown option '%s'" : "unknown command '%s'", word);
   const Command &command = *found;
+  if (!strcmp(word, "page") && !(argc == 3 && is_help(argv[2])))
+    return page_command(argc - 2, argv + 2);
 
   // Options come first; "--" ends them, so that a file may be named "--bypass".
   bool force = false, bypass = false, quiet = false, options_ended = false;

@@ -6,7 +6,6 @@
 #include "flows/exit_status.h"
 #include "flows/flows.h"
 
-#include <cstdio>
 #include <emscripten.h>
 
 // clang-format off
@@ -40,16 +39,6 @@ public:
   }
 };
 
-// The check's lines go to standard output, one at a time, where the worker
-// gathers them for the box that shows the verdict.
-class CheckSink final : public FlowSink {
-public:
-  void begin(const char *) override {}
-  void log_line(const char *text) override { puts(text); }
-  void finish() override { fflush(stdout); }
-  bool has_window() const override { return false; }
-};
-
 } // namespace
 
 // The codes are kvt's exit statuses: 0 written and verified, 1 nothing
@@ -68,10 +57,11 @@ EMSCRIPTEN_KEEPALIVE int kvt_web_apply(const char *patch, const char *source, co
   return exit_status(apply_patch(sink, patch, source, target, bypass != 0));
 }
 
-// kvt check's lines come on standard output, one at a time; 0 when the
-// patch applies to the file.
+// kvt check shows in the status as the other operations do; the worker also
+// gathers its lines for the box that shows the verdict. 0 when the patch
+// applies to the file.
 EMSCRIPTEN_KEEPALIVE int kvt_web_check(const char *patch, const char *file) {
-  CheckSink sink;
+  PageSink sink;
   return check_patch(sink, patch, file) == FlowOutcome::success ? 0 : 1;
 }
 }

@@ -1,10 +1,17 @@
 // The page: the files the user chooses or drops, the three operations, the
 // status window with its log and progress bar, and the output offered as a
-// download. The engine runs in worker.js; the page only talks to it.
+// download. The engine runs in worker.js; the page only talks to it. The same
+// script runs the page that carries a patch (kvt page): that page holds the
+// engine and the patch in its own file and applies that patch alone.
 "use strict";
 
 const $ = (id) => document.getElementById(id);
-const worker = new Worker("worker.js");
+const carried = $("kvt-patch");
+// A page opened from a file starts no worker from another file: the carried
+// page's worker starts from a Blob of the engine's text that the page holds.
+const worker = carried
+  ? new Worker(URL.createObjectURL(new Blob([$("kvt-engine").textContent], { type: "text/javascript" })))
+  : new Worker("worker.js");
 let job = null; // the operation running: its message handlers
 
 worker.onmessage = (event) => job && job.message(event.data);
@@ -77,6 +84,27 @@ function logLine(text) {
   log.scrollTop = log.scrollHeight;
 }
 
+// The output offered for download: its object URL holds the output's bytes
+// until it is released, once the browser has it or another result replaces it.
+let offered = null;
+function releaseOffered() {
+  if (!offered) return;
+  URL.revokeObjectURL(offered.href);
+  offered.remove();
+  offered = null;
+}
+
+// The status shows one operation at a time: each that starts (a check among
+// them) takes the title, the log, the progress bar and the result over.
+function startStatus(text) {
+  releaseOffered();
+  title.textContent = text;
+  log.textContent = "";
+  result.textContent = "";
+  progress.value = 0;
+}
+const showProgress = (data) => { progress.value = data.total ? data.done / data.total : 1; };
+
 // --- Where the output goes -------------------------------------------------
 const unwritten = { text: "Failed! Output file could not be written.", failed: true };
 // Past this many bytes waiting for the stream, the bytes wait as Blobs,
@@ -130,13 +158,24 @@ async function openOutput(name) {
       parts = [];
     },
     async finish(keep) {
+      const kept = parts;
+      parts = [];
       if (!keep) return null;
       const link = document.createElement("a");
-      link.href = URL.createObjectURL(new Blob(parts, { type: "application/octet-stream" }));
+      link.href = URL.createObjectURL(new Blob(kept, { type: "application/octet-stream" }));
       link.download = name;
       link.className = "download";
       link.id = "download";
       link.textContent = `Download '${name}'`;
+      // Once clicked, the browser's download holds the bytes: the page lets
+      // them go after a moment (a URL released at once can cancel the download).
+      link.addEventListener("click", () => {
+        setTimeout(() => {
+          if (offered !== link) return;
+          releaseOffered();
+          result.textContent = `Handed to the browser's downloads as '${link.download}'.`;
+        }, 1000);
+      });
       return { link };
     },
   };
@@ -145,18 +184,15 @@ async function openOutput(name) {
 // Runs create or apply: the log, the progress bar and the output.
 async function runFlow(op, names, files, sink, bypass = false) {
   setBusy(true);
-  log.textContent = "";
-  result.textContent = "";
-  progress.value = 0;
   const inputNames = op === "create" ? names.slice(1) : names.slice(0, 2);
-  let code = 1, offered = null;
+  let code = 1, kept = null;
   try {
     const done = await run(
       { op, names, inputs: files.map((file, i) => ({ name: inputNames[i], file })), bypass },
       {
-        begin: (data) => { title.textContent = data.title; },
+        begin: (data) => startStatus(data.title),
         log: (data) => logLine(data.text),
-        progress: (data) => { progress.value = data.total ? data.done / data.total : 1; },
+        progress: showProgress,
         // The output opened again (an apply that starts over in memory):
         // what came before is dropped.
         "out-open": () => sink.restart(),
@@ -165,20 +201,21 @@ async function runFlow(op, names, files, sink, bypass = false) {
     );
     code = done.code;
     progress.value = 1;
-    offered = await sink.finish(code === 0 || code === 3);
+    kept = await sink.finish(code === 0 || code === 3);
   } catch (error) {
     logLine(`Failed! ${error.message}`);
     await sink.finish(false).catch(() => {});
   }
   // The engine's verdict held, but the output could not be kept.
-  if (offered && offered.failed) {
-    logLine(offered.text);
+  if (kept && kept.failed) {
+    logLine(kept.text);
     code = 1;
   }
-  if (offered && offered.text) result.textContent = offered.text;
-  else if (offered && offered.link) {
-    result.append(offered.link);
-    offered.link.focus();
+  if (kept && kept.text) result.textContent = kept.text;
+  else if (kept && kept.link) {
+    offered = kept.link;
+    result.append(offered);
+    offered.focus();
   } else result.textContent = "Nothing was written.";
   result.dataset.code = String(code);
   setBusy(false);
@@ -199,10 +236,12 @@ async function check(patch, file, box) {
   checksAsked.set(box, asked);
   box.className = "check";
   box.textContent = "Checking ...";
-  progress.removeAttribute("value");
   const inputs = inputsOf([patch, file]);
-  const answer = await run({ op: "check", names: inputs.map((input) => input.name), inputs });
-  progress.value = 0;
+  const answer = await run(
+    { op: "check", names: inputs.map((input) => input.name), inputs },
+    { begin: (data) => startStatus(data.title), log: (data) => logLine(data.text), progress: showProgress },
+  );
+  progress.value = 1;
   if (checksAsked.get(box) !== asked) return answer;
   // The reading lines are the check's own progress; the verdict follows them.
   const lines = answer.lines.filter((line) => !/^Reading (patch )?file '/.test(line));
@@ -253,7 +292,101 @@ for (const zone of document.querySelectorAll("[data-drop]")) {
 window.addEventListener("dragover", (event) => event.preventDefault());
 window.addEventListener("drop", (event) => event.preventDefault());
 
-const fileOf = (id) => $(id).files[0] || null;
+// --- The page that carries a patch ---------------------------------------------
+// The patch sits in the page's own text, which the browser reads as
+// windows-1252: each byte is one character. Four bytes could not pass the
+// HTML parser as they are and are written as the escape byte and a letter:
+// the escape byte itself ("a"), CR ("b"), and "<" before "/" or "!" ("c"); a
+// NUL comes through as U+FFFD. `kvt page` writes the same (cli/page.cpp).
+const pageLimit = 256 << 20;
+const escapeLetters = { escape: 0x61, cr: 0x62, lt: 0x63 };
+
+// The patch's bytes from the element's text, read back through the table of
+// the browser's own windows-1252 decoder.
+function carriedBytes(element) {
+  const back = new Uint8Array(0x10000);
+  const chars = new TextDecoder("windows-1252").decode(Uint8Array.from({ length: 256 }, (_, i) => i));
+  for (let i = 0; i < 256; ++i) back[chars.charCodeAt(i)] = i;
+  back[0xfffd] = 0;
+  const escape = Number(element.dataset.escape);
+  const unescaped = { [escapeLetters.escape]: escape, [escapeLetters.cr]: 13, [escapeLetters.lt]: 60 };
+  let length = 0;
+  for (const node of element.childNodes) length += node.data.length;
+  const bytes = new Uint8Array(length);
+  let n = 0, escaped = false;
+  for (const node of element.childNodes) {
+    const text = node.data;
+    for (let i = 0; i < text.length; ++i) {
+      const b = back[text.charCodeAt(i)];
+      if (escaped) {
+        bytes[n++] = unescaped[b];
+        escaped = false;
+      } else if (b === escape) escaped = true;
+      else bytes[n++] = b;
+    }
+  }
+  element.textContent = ""; // the page's text need not hold the patch twice
+  return bytes.subarray(0, n);
+}
+
+// The escape byte: the rarest byte that is none of those escaped or read
+// after "<", the lowest of a tie.
+function escapeByteOf(bytes) {
+  const count = new Float64Array(256);
+  for (let i = 0; i < bytes.length; ++i) count[bytes[i]]++;
+  let best = -1;
+  for (let b = 0; b < 256; ++b)
+    if (b !== 13 && b !== 60 && b !== 0x2f && b !== 0x21 && (best < 0 || count[b] < count[best])) best = b;
+  return best;
+}
+
+// The parts of a page that carries `bytes` (a patch named `name` of files of
+// sizeA and sizeB bytes), made from the template of kvt-page-template.js.
+function carriedPage(template, bytes, name, sizeA, sizeB) {
+  const escape = escapeByteOf(bytes);
+  const encodedName = [...new TextEncoder().encode(name)]
+    .map((b) => (/[A-Za-z0-9._-]/.test(String.fromCharCode(b)) ? String.fromCharCode(b) : "%" + b.toString(16).toUpperCase().padStart(2, "0")))
+    .join("");
+  const fields = ` data-name="${encodedName}" data-size-a="${sizeA}" data-size-b="${sizeB}" data-escape="${escape}"`;
+  // The marks are spelled in two pieces: this script is part of the template.
+  const [head, rest] = template.split("@KVT_PATCH_" + "FIELDS@");
+  const [between, tail] = rest.split("@KVT_PATCH_" + "BYTES@");
+  const latin1 = (text) => Uint8Array.from(text, (c) => c.charCodeAt(0));
+  const body = new Uint8Array(bytes.length * 2);
+  let n = 0;
+  for (let i = 0; i < bytes.length; ++i) {
+    const b = bytes[i];
+    const letter = b === escape ? escapeLetters.escape : b === 13 ? escapeLetters.cr
+      : b === 60 && (bytes[i + 1] === 0x2f || bytes[i + 1] === 0x21) ? escapeLetters.lt : 0;
+    if (letter) {
+      body[n++] = escape;
+      body[n++] = letter;
+    } else body[n++] = b;
+  }
+  return [latin1(head + fields + between), body.subarray(0, n), latin1(tail)];
+}
+
+let carriedFile = null;
+if (carried) {
+  let name = carried.dataset.name || "patch.kvt";
+  try {
+    name = decodeURIComponent(name);
+  } catch (error) {
+    // a name of bytes that are no UTF-8 is shown as written
+  }
+  carriedFile = new File([carriedBytes(carried)], name);
+  const grouped = (n) => Number(n).toLocaleString("en-US");
+  $("carried-what").textContent =
+    `The patch '${name}' (${grouped(carriedFile.size)} bytes) turns its original, a file of ${grouped(carried.dataset.sizeA)} bytes, ` +
+    `into its modified file, of ${grouped(carried.dataset.sizeB)} bytes, and the modified file back into the original.`;
+}
+
+// The page that is served from its site keeps working without the network
+// once visited, and can be installed as an app (service-worker.js).
+if (!carried && "serviceWorker" in navigator && /^https?:$/.test(location.protocol))
+  navigator.serviceWorker.register("service-worker.js").catch(() => {});
+
+const fileOf = (id) => (id === "apply-patch" && carriedFile) || $(id).files[0] || null;
 
 // --- Apply -----------------------------------------------------------------------
 const applyName = $("apply-name");
@@ -273,7 +406,7 @@ function checkApply() {
     applyName.value = withSuffix(source.name, /gives the original\.$/.test(last) ? "-original" : "-patched");
   });
 }
-$("apply-patch").addEventListener("change", checkApply);
+if (!carried) $("apply-patch").addEventListener("change", checkApply);
 // A new source gets a name of its own again.
 $("apply-source").addEventListener("change", () => {
   applyNameEdited = false;
@@ -281,7 +414,7 @@ $("apply-source").addEventListener("change", () => {
 });
 $("apply-start").addEventListener("click", async () => {
   const patch = fileOf("apply-patch"), source = fileOf("apply-source");
-  if (!patch || !source) return void (result.textContent = "Choose the patch file and the file to patch.");
+  if (!patch || !source) return void (result.textContent = carried ? "Choose the file to patch." : "Choose the patch file and the file to patch.");
   await applyChecked;
   const fault = nameFault(applyName.value);
   if (fault) return void (result.textContent = fault);
@@ -295,36 +428,86 @@ $("apply-start").addEventListener("click", async () => {
 });
 
 // --- Create ------------------------------------------------------------------------
-const createName = $("create-name");
-let createNameEdited = false;
-createName.addEventListener("input", () => {
-  createNameEdited = true;
-  const link = $("download");
-  if (link && !nameFault(createName.value)) link.download = createName.value;
-});
-$("create-modified").addEventListener("change", () => {
-  createNameEdited = false;
-  const modified = fileOf("create-modified");
-  if (modified) createName.value = modified.name + ".kvt";
-});
-$("create-start").addEventListener("click", async () => {
-  const original = fileOf("create-original"), modified = fileOf("create-modified");
-  if (!original || !modified) return void (result.textContent = "Choose the original and the modified file.");
-  const fault = nameFault(createName.value);
-  if (fault) return void (result.textContent = fault);
-  let output;
-  try {
-    output = await openOutput(createName.value);
-  } catch (error) {
-    return;
-  }
-  await runFlow("create", flowNames("create", output.name, [original, modified]), [original, modified], output);
-});
-
-// --- Which file is this patch for? --------------------------------------------------
-function checkTab() {
-  const patch = fileOf("check-patch"), file = fileOf("check-file");
-  if (patch && file) check(patch, file, $("check-result"));
+// The template of the page that applies itself, loaded when first asked for.
+let template = null;
+function pageTemplate() {
+  template ||= new Promise((resolve, reject) => {
+    const script = document.createElement("script");
+    script.src = "kvt-page-template.js";
+    script.onload = () => resolve(self.kvtPageTemplate);
+    script.onerror = () => reject(new Error("The page's template could not be loaded."));
+    document.head.append(script);
+  });
+  return template;
 }
-$("check-patch").addEventListener("change", checkTab);
-$("check-file").addEventListener("change", checkTab);
+
+// Saving as a page: the patch is gathered as it is made, then the page that
+// carries it goes to `output` in its place.
+function asPage(output, patchName, sizeA, sizeB) {
+  let parts = [];
+  return {
+    name: output.name,
+    write(bytes) {
+      parts.push(new Blob([bytes]));
+    },
+    restart() {
+      parts = [];
+    },
+    async finish(keep) {
+      const patch = new Blob(parts);
+      parts = [];
+      if (!keep) return output.finish(false);
+      if (patch.size > pageLimit) {
+        await output.finish(false);
+        return { text: `Failed! A page carries a patch of at most ${pageLimit >> 20} MiB; save this one as a patch, to be applied with kvt or this page.`, failed: true };
+      }
+      const pieces = carriedPage(await pageTemplate(), new Uint8Array(await patch.arrayBuffer()), patchName, sizeA, sizeB);
+      for (const piece of pieces) output.write(piece);
+      return output.finish(true);
+    },
+  };
+}
+
+if (!carried) {
+  const createName = $("create-name"), asPageBox = $("create-page");
+  let createNameEdited = false;
+  createName.addEventListener("input", () => {
+    createNameEdited = true;
+    const link = $("download");
+    if (link && !nameFault(createName.value)) link.download = createName.value;
+  });
+  const offerName = () => {
+    const modified = fileOf("create-modified");
+    if (modified && !createNameEdited) createName.value = modified.name + (asPageBox.checked ? ".html" : ".kvt");
+  };
+  $("create-modified").addEventListener("change", () => {
+    createNameEdited = false;
+    offerName();
+  });
+  asPageBox.addEventListener("change", offerName);
+  $("create-start").addEventListener("click", async () => {
+    const original = fileOf("create-original"), modified = fileOf("create-modified");
+    if (!original || !modified) return void (result.textContent = "Choose the original and the modified file.");
+    const fault = nameFault(createName.value);
+    if (fault) return void (result.textContent = fault);
+    let output;
+    try {
+      output = await openOutput(createName.value);
+    } catch (error) {
+      return;
+    }
+    // The flow writes a patch; a page carries it under the page's name with
+    // ".kvt" for ".html", as kvt page names a page after its patch.
+    const patchName = asPageBox.checked ? output.name.replace(/\.html?$/i, "") + ".kvt" : output.name;
+    const sink = asPageBox.checked ? asPage(output, patchName, original.size, modified.size) : output;
+    await runFlow("create", flowNames("create", patchName, [original, modified]), [original, modified], sink);
+  });
+
+  // --- Which file is this patch for? --------------------------------------------------
+  const checkTab = () => {
+    const patch = fileOf("check-patch"), file = fileOf("check-file");
+    if (patch && file) check(patch, file, $("check-result"));
+  };
+  $("check-patch").addEventListener("change", checkTab);
+  $("check-file").addEventListener("change", checkTab);
+}

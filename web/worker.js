@@ -4,7 +4,9 @@
 // the page's memory is read all the same; the output goes to the page in
 // chunks as it is made.
 "use strict";
-importScripts("kvt-engine.js");
+// The page that carries a patch starts this worker from a text that holds the
+// engine already.
+if (typeof createKvtEngine === "undefined") importScripts("kvt-engine.js");
 
 // The engine asks for a mebibyte at a time; each read from a file takes
 // `readBytes` at once and the engine's reads are served from it: every read
@@ -110,6 +112,7 @@ const host = {
     postMessage({ type: "begin", title });
   },
   log(text) {
+    if (checkLines) checkLines.push(text);
     postMessage({ type: "log", text });
   },
   progress(done, total) {
@@ -150,11 +153,13 @@ function outputDevice(engine) {
   return device;
 }
 
+// The engine's WebAssembly is written into its script as a data: URL, which
+// it would fetch where fetch exists: the worker asks for nothing (the carried
+// page's policy allows no request at all), so the engine decodes it in place.
+self.fetch = undefined;
 const ready = createKvtEngine({
   kvtHost: host,
-  print(line) {
-    if (checkLines) checkLines.push(line);
-  },
+  print() {},
   printErr() {},
 }).then((engine) => ({ engine, device: outputDevice(engine) }));
 

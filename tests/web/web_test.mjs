@@ -1,8 +1,11 @@
-// The page in headless Chromium against the kvt tool: every output the page
-// offers is compared byte for byte with kvt's, every log and check line with
-// kvt's lines, and the page must make no request once it has loaded and log
-// no error on its console. Usage: node web_test.mjs SITE_DIR KVT_BINARY VERDICT_TABLE_WRITER
-import { chromium } from "playwright-core";
+// The page in headless Chromium and headless Firefox against the kvt tool:
+// every output the page offers is compared byte for byte with kvt's, every
+// log and check line with kvt's lines, and the page must make no request once
+// it has loaded and log no error on its console. The same for the page that
+// kvt page writes, opened from the disk, and for the served page once its
+// server has stopped. Usage: node web_test.mjs SITE_DIR KVT_BINARY VERDICT_TABLE_WRITER
+// KVT_WEB_BROWSERS chooses the browsers ("chromium firefox" by default).
+import puppeteer from "puppeteer-core";
 import { execFileSync, spawnSync } from "node:child_process";
 import { createServer } from "node:http";
 import crypto from "node:crypto";
@@ -12,6 +15,7 @@ import path from "node:path";
 
 const [site, kvt, verdictWriter] = process.argv.slice(2).map((p) => path.resolve(p));
 const largeMiB = Number(process.env.KVT_WEB_LARGE_MIB ?? 1024);
+const browserNames = (process.env.KVT_WEB_BROWSERS || "chromium firefox").split(/\s+/).filter(Boolean);
 const work = fs.mkdtempSync(path.join(os.tmpdir(), "kvt-web-"));
 const file = (name) => path.join(work, name);
 
@@ -95,51 +99,141 @@ const damaged = fs.readFileSync(file("patch.kvt"));
 damaged[Math.floor(damaged.length / 2)] ^= 1;
 fs.writeFileSync(file("damaged.kvt"), damaged);
 
+// --- Pages that carry their patch ------------------------------------------------------
+// The bytes of a page's patch as the page writes them: the element's text,
+// its escapes undone. Returns the element's text range and its escape byte.
+function carriedRange(html) {
+  const open = html.indexOf('id="kvt-patch"'), start = html.indexOf(">", open) + 1;
+  const escape = Number(/data-escape="(\d+)"/.exec(html.subarray(open, start).toString("latin1"))[1]);
+  return { start, end: html.indexOf("</script>", start), escape };
+}
+function carriedBytes(html) {
+  const { start, end, escape } = carriedRange(html), out = [];
+  for (let i = start; i < end; ++i) out.push(html[i] === escape ? { 0x61: escape, 0x62: 13, 0x63: 60 }[html[++i]] : html[i]);
+  return Buffer.from(out);
+}
+
+
+// A pair whose patch holds every byte, and each run of them that the HTML
+// parser changes or takes for an element's end or a comment's start, for the
+// page that carries it.
+const parserBytes = Buffer.concat([
+  Buffer.from("</script></SCRIPT ><!--<script>-->\r\n\r\r\n<!<//<\x00\x00\x00<", "latin1"),
+  Buffer.from(Array.from({ length: 255 }, (_, i) => i + 1)),
+]);
+const trickyA = bytes(300_000, 51), trickyB = Buffer.from(trickyA);
+for (let at = 1000; at + parserBytes.length < trickyB.length; at += 3000)
+  for (let i = 0; i < parserBytes.length; ++i) trickyB[at + i] ^= parserBytes[i];
+fs.writeFileSync(file("tricky-a.bin"), trickyA);
+fs.writeFileSync(file("tricky-b.bin"), trickyB);
+runKvt("create", "-f", "tricky.kvt", "tricky-a.bin", "tricky-b.bin");
+runKvt("page", "tricky.kvt");
+fs.writeFileSync(file("zeros.bin"), Buffer.alloc(1 << 20));
+fs.writeFileSync(file("noise.bin"), bytes(1 << 20, 61));
+runKvt("create", "-f", "noise.kvt", "zeros.bin", "noise.bin");
+runKvt("page", "noise.kvt");
+runKvt("page", "patch.kvt");
+// A copy of the page of patch.kvt with one byte of its patch flipped, beside
+// the damaged patch that copy carries, for kvt's lines on it.
+{
+  const html = fs.readFileSync(file("patch.html")), { start, end, escape } = carriedRange(html);
+  const plain = (b) => ![13, 60, 0x2f, 0x21, escape].includes(b);
+  let at = Math.floor((start + end) / 2);
+  while (!(plain(html[at]) && plain(html[at] ^ 1) && html[at - 1] !== escape && html[at - 2] !== escape)) ++at;
+  html[at] ^= 1;
+  fs.mkdirSync(file("flipped"));
+  fs.writeFileSync(file("flipped/patch.html"), html);
+  fs.writeFileSync(file("flipped/patch.kvt"), carriedBytes(html));
+  fs.copyFileSync(file("original.bin"), file("flipped/original.bin"));
+}
+
 // --- Server: the site's files, counted -------------------------------------------
 // Requests while a page loads, and requests at any other time.
 let loading = false;
 const late = [];
-const types = { ".html": "text/html", ".js": "text/javascript", ".css": "text/css" };
-const server = createServer((req, res) => {
-  if (!loading) late.push(req.url);
-  const target = path.join(site, decodeURIComponent(new URL(req.url, "http://x").pathname));
-  if (!target.startsWith(site) || !fs.existsSync(target) || fs.statSync(target).isDirectory()) {
-    const index = path.join(target, "index.html");
-    if (!fs.existsSync(index)) return res.writeHead(404).end();
-    return res.writeHead(200, { "content-type": "text/html" }).end(fs.readFileSync(index));
-  }
-  res.writeHead(200, { "content-type": types[path.extname(target)] || "application/octet-stream" });
-  fs.createReadStream(target).pipe(res);
-});
-await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
-const address = `http://127.0.0.1:${server.address().port}/`;
+const types = { ".html": "text/html", ".js": "text/javascript", ".css": "text/css", ".webmanifest": "application/manifest+json", ".png": "image/png" };
+function serve(root) {
+  const sockets = new Set();
+  const server = createServer((req, res) => {
+    if (!loading) late.push(req.url);
+    const target = path.join(root, decodeURIComponent(new URL(req.url, "http://x").pathname));
+    if (!target.startsWith(root) || !fs.existsSync(target) || fs.statSync(target).isDirectory()) {
+      const index = path.join(target, "index.html");
+      if (!fs.existsSync(index)) return res.writeHead(404).end();
+      return res.writeHead(200, { "content-type": "text/html" }).end(fs.readFileSync(index));
+    }
+    res.writeHead(200, { "content-type": types[path.extname(target)] || "application/octet-stream" });
+    fs.createReadStream(target).pipe(res);
+  });
+  server.on("connection", (socket) => {
+    sockets.add(socket);
+    socket.on("close", () => sockets.delete(socket));
+  });
+  return new Promise((resolve) =>
+    server.listen(0, "127.0.0.1", () =>
+      resolve({
+        address: `http://127.0.0.1:${server.address().port}/`,
+        stop: () => new Promise((done) => { server.close(done); for (const socket of sockets) socket.destroy(); }),
+      })));
+}
+const served = await serve(site);
+const address = served.address;
 
-const executablePath = process.env.KVT_CHROMIUM || execFileSync("sh", ["-c", "command -v chromium"], { encoding: "utf8" }).trim();
-const browserArgs = ["--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking", "--disable-component-update", "--disable-sync"];
-const browser = await chromium.launch({ executablePath, headless: true, args: browserArgs });
+function browserExecutable(name) {
+  const wanted = name === "firefox" ? process.env.KVT_FIREFOX || "firefox-esr" : process.env.KVT_CHROMIUM || "/usr/lib/chromium/chromium";
+  return execFileSync("sh", ["-c", `command -v "${wanted}"`], { encoding: "utf8" }).trim();
+}
+const downloads = file("downloads"), downloadBehavior = { policy: "allow", downloadPath: downloads };
+fs.mkdirSync(downloads);
+async function launch(name) {
+  const common = { headless: true, executablePath: browserExecutable(name), downloadBehavior };
+  if (name === "firefox") return puppeteer.launch({ ...common, browser: "firefox" });
+  return puppeteer.launch({
+    ...common,
+    // The system's sandbox refuses a browser run as root, as in a container.
+    args: [...(process.getuid?.() === 0 ? ["--no-sandbox"] : []), "--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking", "--disable-component-update", "--disable-sync"],
+  });
+}
 
 // --- Pages ---------------------------------------------------------------------
 const problems = []; // console errors and uncaught exceptions, of every page
 const foreign = []; // requests to anywhere but the page's own address
+let browser, browserName;
 
-// A page of a private window, or with `profile` of a profile on the disk (in
-// that folder), whose private storage is on the disk too, not in memory.
-async function openPage({ stream = false, profile = null } = {}) {
-  const context = profile
-    ? await chromium.launchPersistentContext(profile, { executablePath, headless: true, args: browserArgs, acceptDownloads: true })
-    : await browser.newContext({ acceptDownloads: true });
-  const page = context.pages()[0] || (await context.newPage());
-  page.on("console", (message) => message.type() === "error" && problems.push(message.text()));
-  page.on("pageerror", (error) => problems.push(String(error)));
+// A page of a context of its own, or with `lasting` of the browser's profile
+// on the disk, whose private storage is on the disk too, not in memory. `url`
+// is the served page's address by default.
+async function openPage({ stream = false, lasting = false, url = address } = {}) {
+  const context = lasting ? browser.defaultBrowserContext() : await browser.createBrowserContext({ downloadBehavior });
+  const page = await context.newPage();
+  page.on("console", (message) => message.type() === "error" && problems.push(`${browserName}: ${message.text()}`));
+  page.on("pageerror", (error) => problems.push(`${browserName}: ${error}`));
   page.on("request", (request) => {
-    const url = request.url();
-    if (!url.startsWith(address) && !url.startsWith("blob:") && !url.startsWith("data:")) foreign.push(url);
+    const at = request.url();
+    if (!at.startsWith(url) && !at.startsWith(address) && !at.startsWith("blob:")) foreign.push(`${browserName}: ${at}`);
+  });
+  // The page's offered outputs are kept here by their object URLs, to be
+  // compared with kvt's, with every URL the page released.
+  await page.evaluateOnNewDocument(() => {
+    const made = new Map(), create = URL.createObjectURL, revoke = URL.revokeObjectURL;
+    window.kvtBlobs = made;
+    window.kvtReleased = [];
+    URL.createObjectURL = (blob) => {
+      const at = create(blob);
+      made.set(at, blob);
+      return at;
+    };
+    URL.revokeObjectURL = (at) => {
+      window.kvtReleased.push(at);
+      made.delete(at);
+      revoke(at);
+    };
   });
   // The browser's file picker cannot be answered headless: where a test
   // wants the stream, the picker hands out a file of the page's private storage.
   // With stream "failing", the file is refused when the stream closes, as a
   // full disk or a file removed meanwhile would refuse it.
-  await page.addInitScript((stream) => {
+  await page.evaluateOnNewDocument((stream) => {
     if (!stream) delete window.showSaveFilePicker;
     else
       window.showSaveFilePicker = async ({ suggestedName }) => {
@@ -158,28 +252,40 @@ async function openPage({ stream = false, profile = null } = {}) {
       };
   }, stream);
   loading = true;
-  await page.goto(address);
-  await page.waitForLoadState("networkidle");
+  await page.goto(url, { waitUntil: "networkidle0", timeout: slow });
+  // The served page's service worker keeps the site's files before the page
+  // counts as loaded: from then on they come from it.
+  if (url.startsWith("http"))
+    await page.waitForFunction(() => navigator.serviceWorker.controller, { timeout: 30_000 }).catch(() => problems.push(`${browserName}: no service worker keeps ${url}`));
   loading = false;
   return page;
 }
+const closePage = async (page) => {
+  const context = page.browserContext();
+  await page.close();
+  if (context !== browser.defaultBrowserContext()) await context.close();
+};
 
 // How long an operation on the large pair may take on a slow machine.
 const slow = 600_000;
 
-// The SHA-256 of each 64 MiB of a file of the page's private storage, and
-// of a file here: a file larger than the page's memory is compared all the same.
+// The SHA-256 of each 64 MiB of a Blob the page holds (a file of its private
+// storage, or an output it offers), and of a file here: a file larger than
+// the page's memory is compared all the same.
 const sliceBytes = 64 << 20;
-const storedDigests = (page, name) =>
-  page.evaluate(async ([name, sliceBytes]) => {
-    const root = await navigator.storage.getDirectory();
-    const stored = await (await root.getFileHandle(name)).getFile(), digests = [];
-    for (let at = 0; at < stored.size || at === 0; at += sliceBytes) {
-      const digest = await crypto.subtle.digest("SHA-256", await stored.slice(at, at + sliceBytes).arrayBuffer());
+const pageDigests = (page, where) =>
+  page.evaluate(async ([where, sliceBytes]) => {
+    const blob = where.stored
+      ? await (await (await navigator.storage.getDirectory()).getFileHandle(where.stored)).getFile()
+      : window.kvtBlobs.get(where.url);
+    const digests = [];
+    for (let at = 0; at < blob.size || at === 0; at += sliceBytes) {
+      const digest = await crypto.subtle.digest("SHA-256", await blob.slice(at, at + sliceBytes).arrayBuffer());
       digests.push([...new Uint8Array(digest)].map((x) => x.toString(16).padStart(2, "0")).join(""));
     }
     return digests;
-  }, [name, sliceBytes]);
+  }, [where, sliceBytes]);
+const storedDigests = (page, name) => pageDigests(page, { stored: name });
 function fileDigests(name) {
   const fd = fs.openSync(file(name), "r"), size = fs.fstatSync(fd).size, digests = [], buffer = Buffer.alloc(sliceBytes);
   for (let at = 0; at < size || at === 0; at += sliceBytes) {
@@ -189,35 +295,49 @@ function fileDigests(name) {
   fs.closeSync(fd);
   return digests;
 }
+const sameDigests = (a, b) => JSON.stringify(a) === JSON.stringify(b);
 
-const logOf = async (page) => (await page.locator("#log").textContent()).split("\n").slice(0, -1);
+const textOf = (page, selector) => page.$eval(selector, (element) => element.textContent);
+const logOf = async (page) => (await textOf(page, "#log")).split("\n").slice(0, -1);
+const valueOf = (page, selector) => page.$eval(selector, (element) => element.value);
+const fill = (page, selector, value) =>
+  page.$eval(selector, (element, value) => {
+    element.value = value;
+    element.dispatchEvent(new Event("input", { bubbles: true }));
+  }, value);
+const tick = (page, selector, on) => page.$eval(selector, (element, on) => element.checked !== on && element.click(), on);
 
 async function choose(page, tab, fields) {
-  await page.click(`#tab-${tab}`);
-  for (const [id, name] of Object.entries(fields)) await page.setInputFiles(`#${id}`, file(name));
+  if (tab) await page.click(`#tab-${tab}`);
+  for (const [id, name] of Object.entries(fields)) {
+    const input = await page.$(`#${id}`);
+    await input.uploadFile(file(name));
+    // The field's change is seen by the page before the next step.
+    await page.waitForFunction((id, name) => document.getElementById(id).files[0]?.name === name, {}, id, name);
+  }
 }
 
-// Runs an operation; the bytes offered for download, or null when none is.
+// Runs an operation; the output offered for download, or null when none is:
+// its object URL and name.
 async function operate(page, start, name) {
-  if (name !== undefined) await page.fill(`#${start.replace("start", "name")}`, name);
+  if (name !== undefined) await fill(page, `#${start.replace("start", "name")}`, name);
   await page.click(`#${start}`);
-  await page.waitForFunction(() => document.querySelector("#result").dataset.code !== undefined && !document.querySelector(".start").disabled, null, { timeout: slow });
-  const code = Number(await page.locator("#result").getAttribute("data-code"));
-  let data = null;
-  if (await page.locator("#download").count()) {
-    const [download] = await Promise.all([page.waitForEvent("download"), page.click("#download")]);
-    const saved = file(`download-${crypto.randomUUID()}`);
-    await download.saveAs(saved);
-    data = { path: saved, name: download.suggestedFilename() };
-  }
+  await page.waitForFunction(() => document.querySelector("#result").dataset.code !== undefined && !document.querySelector(".start").disabled, { timeout: slow });
+  const code = Number(await page.$eval("#result", (element) => element.dataset.code));
+  const data = await page.evaluate(() => {
+    const link = document.querySelector("#download");
+    return link && { url: link.href, name: link.download };
+  });
   await page.evaluate(() => { delete document.querySelector("#result").dataset.code; });
   return { code, data, log: await logOf(page) };
 }
+// Whether an output the page offers is byte for byte the file here.
+const offers = async (page, data, name) => sameDigests(await pageDigests(page, { url: data.url }), fileDigests(name));
 
 // Waits for the check's verdict in a box and returns its lines.
 async function verdict(page, box) {
-  await page.waitForFunction((box) => /good|bad/.test(document.querySelector(box).className), `#${box}`, { timeout: slow });
-  return (await page.locator(`#${box}`).textContent()).split("\n");
+  await page.waitForFunction((box) => /good|bad/.test(document.querySelector(box).className), { timeout: slow }, `#${box}`);
+  return (await textOf(page, `#${box}`)).split("\n");
 }
 
 const same = (a, b) => fs.readFileSync(a).equals(fs.readFileSync(b));
@@ -228,10 +348,10 @@ async function test(name, body) {
   try {
     await body();
     passed++;
-    console.log(`ok - ${name}`);
+    console.log(`ok - ${browserName}: ${name}`);
   } catch (error) {
     failedCount++;
-    console.log(`FAIL - ${name}\n  ${String(error.stack || error).split("\n").join("\n  ")}`);
+    console.log(`FAIL - ${browserName}: ${name}\n  ${String(error.stack || error).split("\n").join("\n  ")}`);
   }
 }
 function expect(ok, what) {
@@ -241,39 +361,16 @@ function expectLines(actual, wanted, what) {
   expect(JSON.stringify(actual) === JSON.stringify(wanted), `${what}:\n  page: ${JSON.stringify(actual)}\n  kvt:  ${JSON.stringify(wanted)}`);
 }
 
-const page = await openPage();
-
-await test("create: the patch and the log are kvt's", async () => {
-  await choose(page, "create", { "create-original": "original.bin", "create-modified": "modified.bin" });
-  expect((await page.inputValue("#create-name")) === "modified.bin.kvt", "default patch name");
-  const run = await operate(page, "create-start", "made.kvt");
-  const kvtRun = runKvt("create", "-f", "made.kvt", "original.bin", "modified.bin");
-  expect(run.code === 0 && run.data, "no patch offered");
-  expect(run.data.name === "made.kvt", `download named ${run.data.name}`);
-  expect(same(run.data.path, file("made.kvt")), "patch differs from kvt's");
-  expectLines(run.log, kvtRun.lines, "create log");
-  expect(run.log.at(-1).startsWith("Patch size: "), run.log.at(-1));
-});
-
-await test("create of a shifted pair: the note and the advice are kvt's", async () => {
-  await choose(page, "create", { "create-original": "unshifted.bin", "create-modified": "shifted.bin" });
-  const run = await operate(page, "create-start", "shifted.kvt");
-  const kvtRun = runKvt("create", "-f", "shifted.kvt", "unshifted.bin", "shifted.bin");
-  expect(run.code === 0 && same(run.data.path, file("shifted.kvt")), "patch differs from kvt's");
-  expectLines(run.log, kvtRun.lines, "create log");
-  expect(run.log.some((line) => line.startsWith("Note: most bytes differ from byte 100 on")), "no note");
-  expect(run.log.at(-1).startsWith("The patch is not smaller than the modified file"), run.log.at(-1));
-});
-
 // Applies through the page and through kvt; both outputs and logs must agree.
-async function applyBoth(patch, source, { bypass = false, name = "out.bin" } = {}) {
-  await choose(page, "apply", { "apply-patch": patch, "apply-source": source });
+// On a carried page (`carried`), the patch is the page's own.
+async function applyBoth(patch, source, { bypass = false, name = "out.bin", carried = false } = {}) {
+  if (carried) await choose(page, null, { "apply-source": source });
+  else await choose(page, "apply", { "apply-patch": patch, "apply-source": source });
   const check = await verdict(page, "apply-check");
   const kvtCheck = runKvt("check", patch, source);
   expectLines(check, kvtCheck.lines.filter((l) => !/^Reading (patch )?file '/.test(l)), "check lines");
-  if (bypass) await page.check("#apply-bypass");
-  else await page.uncheck("#apply-bypass");
-  const defaultName = await page.inputValue("#apply-name");
+  await tick(page, "#apply-bypass", bypass);
+  const defaultName = await valueOf(page, "#apply-name");
   const run = await operate(page, "apply-start", name);
   fs.rmSync(file(name), { force: true });
   const kvtRun = runKvt("apply", ...(bypass ? ["--bypass"] : []), patch, source, name);
@@ -281,189 +378,353 @@ async function applyBoth(patch, source, { bypass = false, name = "out.bin" } = {
   expect(run.code === kvtRun.code, `page ended ${run.code}, kvt ${kvtRun.code}`);
   if (kvtRun.code === 0 || kvtRun.code === 3) {
     expect(run.data, "no output offered");
-    expect(same(run.data.path, file(name)), "output differs from kvt's");
+    expect(await offers(page, run.data, name), "output differs from kvt's");
   } else {
     expect(!run.data, "an output was offered");
-    expect((await page.locator("#result").textContent()) === "Nothing was written.", "result line");
+    expect((await textOf(page, "#result")) === "Nothing was written.", "result line");
   }
   return { run, check, defaultName };
 }
 
-await test("apply both ways: outputs are kvt's, the default name follows the check", async () => {
-  const forward = await applyBoth("patch.kvt", "original.bin", { name: "forward.bin" });
-  expect(same(forward.run.data.path, file("modified.bin")), "forward is not the modified file");
-  expect(forward.run.log.at(-1) === "The source was the original: the result is the modified file.", forward.run.log.at(-1));
-  expect(forward.defaultName === "original-patched.bin", `default name ${forward.defaultName}`);
-  const back = await applyBoth("patch.kvt", "modified.bin", { name: "back.bin" });
-  expect(same(back.run.data.path, file("original.bin")), "back is not the original");
-  expect(back.run.log.at(-1) === "The source was the modified file: the result is the original.", back.run.log.at(-1));
-  expect(back.defaultName === "modified-original.bin", `default name ${back.defaultName}`);
-});
 
-await test("refused: a file the patch does not fit, a damaged patch (bypass or not), a checksum without bypass", async () => {
-  for (const [patch, source, bypass] of [
-    ["patch.kvt", "unrelated.bin", false],
-    ["patch.kvt", "unrelated.bin", true],
-    ["damaged.kvt", "original.bin", false],
-    ["damaged.kvt", "original.bin", true],
-    ["damaged.kvt", "same-size.bin", true],
-    ["patch.kvt", "same-size.bin", false],
-  ]) {
-    const { run } = await applyBoth(patch, source, { bypass });
-    expect(run.code === 1, `${patch} on ${source} was applied`);
-  }
-});
+async function servedCases() {
 
-await test("bypass writes kvt's output with its warning", async () => {
-  const { run } = await applyBoth("patch.kvt", "same-size.bin", { bypass: true, name: "bypassed.bin" });
-  expect(run.code === 3 && run.log.at(-2).startsWith("Warning! Input checksum is invalid"), run.log.at(-2));
-  expect(run.log.at(-1).startsWith("The source was taken for "), run.log.at(-1));
-});
+  await test("create: the patch and the log are kvt's", async () => {
+    await choose(page, "create", { "create-original": "original.bin", "create-modified": "modified.bin" });
+    expect((await valueOf(page, "#create-name")) === "modified.bin.kvt", "default patch name");
+    const run = await operate(page, "create-start", "made.kvt");
+    const kvtRun = runKvt("create", "-f", "made.kvt", "original.bin", "modified.bin");
+    expect(run.code === 0 && run.data, "no patch offered");
+    expect(run.data.name === "made.kvt", `download named ${run.data.name}`);
+    expect(await offers(page, run.data, "made.kvt"), "patch differs from kvt's");
+    expectLines(run.log, kvtRun.lines, "create log");
+    expect(run.log.at(-1).startsWith("Patch size: "), run.log.at(-1));
+  });
 
-await test("an empty file, and a name in several scripts, both ways", async () => {
-  await choose(page, "create", { "create-original": "empty.bin", "create-modified": scripts });
-  const made = await operate(page, "create-start", `${scripts}.kvt`);
-  runKvt("create", "-f", `${scripts}.kvt`, "empty.bin", scripts);
-  expect(same(made.data.path, file(`${scripts}.kvt`)), "patch differs from kvt's");
-  expect(made.log[0] === `Creating patch file '${scripts}.kvt' ...`, made.log[0]);
-  for (const source of ["empty.bin", scripts]) await applyBoth(`${scripts}.kvt`, source, { name: `from ${source}` });
-  const check = await (async () => {
-    await choose(page, "check", { "check-patch": `${scripts}.kvt`, "check-file": "empty.bin" });
-    return verdict(page, "check-result");
-  })();
-  expectLines(check, runKvt("check", `${scripts}.kvt`, "empty.bin").lines.slice(2), "check tab");
-});
+  await test("create of a shifted pair: the note and the advice are kvt's", async () => {
+    await choose(page, "create", { "create-original": "unshifted.bin", "create-modified": "shifted.bin" });
+    const run = await operate(page, "create-start", "shifted.kvt");
+    const kvtRun = runKvt("create", "-f", "shifted.kvt", "unshifted.bin", "shifted.bin");
+    expect(run.code === 0 && await offers(page, run.data, "shifted.kvt"), "patch differs from kvt's");
+    expectLines(run.log, kvtRun.lines, "create log");
+    expect(run.log.some((line) => line.startsWith("Note: most bytes differ from byte 100 on")), "no note");
+    expect(run.log.at(-1).startsWith("The patch is not smaller than the modified file"), run.log.at(-1));
+  });
 
-await test("files dropped on the fields are taken: the create runs on them", async () => {
-  await page.click("#tab-create");
-  for (const [id, name, data] of [["create-original", "dropped-a.bin", dropA], ["create-modified", "dropped-b.bin", dropB]]) {
-    const dataTransfer = await page.evaluateHandle(([name, base64]) => {
-      const transfer = new DataTransfer();
-      transfer.items.add(new File([Uint8Array.from(atob(base64), (c) => c.charCodeAt(0))], name));
-      return transfer;
-    }, [name, data.toString("base64")]);
-    await page.locator(`[data-drop]:has(#${id})`).dispatchEvent("drop", { dataTransfer });
-    expect((await page.evaluate((id) => document.getElementById(id).files[0]?.name, id)) === name, `${id} did not take ${name}`);
-  }
-  expect((await page.inputValue("#create-name")) === "dropped-b.bin.kvt", "default patch name");
-  const run = await operate(page, "create-start");
-  const kvtRun = runKvt("create", "-f", "dropped-b.bin.kvt", "dropped-a.bin", "dropped-b.bin");
-  expect(run.code === 0 && run.data, "no patch offered");
-  expect(same(run.data.path, file("dropped-b.bin.kvt")), "patch differs from kvt's");
-  expectLines(run.log, kvtRun.lines, "create log");
-});
+  await test("apply both ways: outputs are kvt's, the default name follows the check", async () => {
+    const forward = await applyBoth("patch.kvt", "original.bin", { name: "forward.bin" });
+    expect(await offers(page, forward.run.data, "modified.bin"), "forward is not the modified file");
+    expect(forward.run.log.at(-1) === "The source was the original: the result is the modified file.", forward.run.log.at(-1));
+    expect(forward.defaultName === "original-patched.bin", `default name ${forward.defaultName}`);
+    const back = await applyBoth("patch.kvt", "modified.bin", { name: "back.bin" });
+    expect(await offers(page, back.run.data, "original.bin"), "back is not the original");
+    expect(back.run.log.at(-1) === "The source was the modified file: the result is the original.", back.run.log.at(-1));
+    expect(back.defaultName === "modified-original.bin", `default name ${back.defaultName}`);
+  });
 
-// The table of verdicts that every reader of the format is held to (the
-// engine's applies, kvt apply, check and info in the kvt tests): the page's
-// check and apply give kvt's lines, exit status and output on every patch of
-// it, from either file, and kvt the table's verdict.
-await test("the table of verdicts: the page gives kvt's verdict on every patch, from either file", async () => {
-  execFileSync(verdictWriter, [work]);
-  const table = fs.readFileSync(file("table.txt"), "utf8").split("\n").filter(Boolean).map((line) => line.split("\t"));
-  expect(table.length > 0, "an empty table");
-  for (const [name, verdict, what] of table) {
-    for (const side of ["a", "b"]) {
-      const where = `${what}, from ${side.toUpperCase()}`;
-      try {
-        const { run } = await applyBoth(`${name}.kvt`, `${name}-${side}.bin`, { name: `${name}-from-${side}.out` });
-        expect((run.code === 0) === (verdict === "ok"), `the page ended ${run.code}, the table says ${verdict}`);
-      } catch (error) {
-        throw new Error(`${where}: ${error.message}`);
+  await test("refused: a file the patch does not fit, a damaged patch (bypass or not), a checksum without bypass", async () => {
+    for (const [patch, source, bypass] of [
+      ["patch.kvt", "unrelated.bin", false],
+      ["patch.kvt", "unrelated.bin", true],
+      ["damaged.kvt", "original.bin", false],
+      ["damaged.kvt", "original.bin", true],
+      ["damaged.kvt", "same-size.bin", true],
+      ["patch.kvt", "same-size.bin", false],
+    ]) {
+      const { run } = await applyBoth(patch, source, { bypass });
+      expect(run.code === 1, `${patch} on ${source} was applied`);
+    }
+  });
+
+  await test("bypass writes kvt's output with its warning", async () => {
+    const { run } = await applyBoth("patch.kvt", "same-size.bin", { bypass: true, name: "bypassed.bin" });
+    expect(run.code === 3 && run.log.at(-2).startsWith("Warning! Input checksum is invalid"), run.log.at(-2));
+    expect(run.log.at(-1).startsWith("The source was taken for "), run.log.at(-1));
+  });
+
+  await test("an empty file, and a name in several scripts, both ways", async () => {
+    await choose(page, "create", { "create-original": "empty.bin", "create-modified": scripts });
+    const made = await operate(page, "create-start", `${scripts}.kvt`);
+    runKvt("create", "-f", `${scripts}.kvt`, "empty.bin", scripts);
+    expect(await offers(page, made.data, `${scripts}.kvt`), "patch differs from kvt's");
+    expect(made.log[0] === `Creating patch file '${scripts}.kvt' ...`, made.log[0]);
+    for (const source of ["empty.bin", scripts]) await applyBoth(`${scripts}.kvt`, source, { name: `from ${source}` });
+    const check = await (async () => {
+      await choose(page, "check", { "check-patch": `${scripts}.kvt`, "check-file": "empty.bin" });
+      return verdict(page, "check-result");
+    })();
+    expectLines(check, runKvt("check", `${scripts}.kvt`, "empty.bin").lines.slice(2), "check tab");
+  });
+
+  await test("files dropped on the fields are taken: the create runs on them", async () => {
+    await page.click("#tab-create");
+    for (const [id, name, data] of [["create-original", "dropped-a.bin", dropA], ["create-modified", "dropped-b.bin", dropB]]) {
+      await page.evaluate(([id, name, base64]) => {
+        const transfer = new DataTransfer();
+        transfer.items.add(new File([Uint8Array.from(atob(base64), (c) => c.charCodeAt(0))], name));
+        document.getElementById(id).closest("[data-drop]").dispatchEvent(new DragEvent("drop", { dataTransfer: transfer, bubbles: true, cancelable: true }));
+      }, [id, name, data.toString("base64")]);
+      expect((await page.evaluate((id) => document.getElementById(id).files[0]?.name, id)) === name, `${id} did not take ${name}`);
+    }
+    expect((await valueOf(page, "#create-name")) === "dropped-b.bin.kvt", "default patch name");
+    const run = await operate(page, "create-start");
+    const kvtRun = runKvt("create", "-f", "dropped-b.bin.kvt", "dropped-a.bin", "dropped-b.bin");
+    expect(run.code === 0 && run.data, "no patch offered");
+    expect(await offers(page, run.data, "dropped-b.bin.kvt"), "patch differs from kvt's");
+    expectLines(run.log, kvtRun.lines, "create log");
+  });
+
+  // The table of verdicts that every reader of the format is held to (the
+  // engine's applies, kvt apply, check and info in the kvt tests): the page's
+  // check and apply give kvt's lines, exit status and output on every patch of
+  // it, from either file, and kvt the table's verdict.
+  await test("the table of verdicts: the page gives kvt's verdict on every patch, from either file", async () => {
+    execFileSync(verdictWriter, [work]);
+    const table = fs.readFileSync(file("table.txt"), "utf8").split("\n").filter(Boolean).map((line) => line.split("\t"));
+    expect(table.length > 0, "an empty table");
+    for (const [name, verdict, what] of table) {
+      for (const side of ["a", "b"]) {
+        const where = `${what}, from ${side.toUpperCase()}`;
+        try {
+          const { run } = await applyBoth(`${name}.kvt`, `${name}-${side}.bin`, { name: `${name}-from-${side}.out` });
+          expect((run.code === 0) === (verdict === "ok"), `the page ended ${run.code}, the table says ${verdict}`);
+        } catch (error) {
+          throw new Error(`${where}: ${error.message}`);
+        }
       }
     }
-  }
-});
+  });
 
-await test("a patch whose positions go back, both ways", async () => {
-  const forward = await applyBoth("wrap.kvt", "wrap-a.bin", { name: "wrapped-forward.bin" });
-  expect(forward.run.code === 0 && same(forward.run.data.path, file("wrap-b.bin")), "forward is not the modified file");
-  const back = await applyBoth("wrap.kvt", "wrap-b.bin", { name: "wrapped-back.bin" });
-  expect(back.run.code === 0 && same(back.run.data.path, file("wrap-a.bin")), "back is not the original");
-});
+  await test("a patch whose positions go back, both ways", async () => {
+    const forward = await applyBoth("wrap.kvt", "wrap-a.bin", { name: "wrapped-forward.bin" });
+    expect(forward.run.code === 0 && await offers(page, forward.run.data, "wrap-b.bin"), "forward is not the modified file");
+    const back = await applyBoth("wrap.kvt", "wrap-b.bin", { name: "wrapped-back.bin" });
+    expect(back.run.code === 0 && await offers(page, back.run.data, "wrap-a.bin"), "back is not the original");
+  });
 
-await test("the stream of the file system: create and apply written through it", async () => {
-  const streamed = await openPage({ stream: true });
-  await choose(streamed, "create", { "create-original": "original.bin", "create-modified": "modified.bin" });
-  const made = await operate(streamed, "create-start", "streamed.kvt");
-  expect(made.code === 0 && !made.data, "create through the stream");
-  expect(JSON.stringify(await storedDigests(streamed, "streamed.kvt")) === JSON.stringify(fileDigests("patch.kvt")), "streamed patch is not kvt's");
-  await choose(streamed, "apply", { "apply-patch": "patch.kvt", "apply-source": "original.bin" });
-  await verdict(streamed, "apply-check");
-  const run = await operate(streamed, "apply-start", "streamed.bin");
-  expect(run.code === 0 && !run.data, "apply through the stream");
-  expect(JSON.stringify(await storedDigests(streamed, "streamed.bin")) === JSON.stringify(fileDigests("modified.bin")), "streamed output is not the modified file");
-  expect((await streamed.locator("#result").textContent()) === "Written to 'streamed.bin'.", "result line");
-  await streamed.context().close();
-  // A stream that refuses the file at its close: the page says the output was
-  // not written and ends as a failure, whatever the engine's verdict.
-  const failing = await openPage({ stream: "failing" });
-  await choose(failing, "apply", { "apply-patch": "patch.kvt", "apply-source": "original.bin" });
-  await verdict(failing, "apply-check");
-  const refused = await operate(failing, "apply-start", "refused.bin");
-  expect(refused.code === 1, `a refused stream ended ${refused.code}`);
-  expect(refused.log.at(-1) === "Failed! Output file could not be written.", refused.log.at(-1));
-  expect((await failing.locator("#result").textContent()) !== "Written to 'refused.bin'.", "result line");
-  await failing.context().close();
-});
-
-await test("keyboard and labels: every control is named, tabs follow the arrow keys", async () => {
-  const unnamed = await page.evaluate(() =>
-    [...document.querySelectorAll("input, button, progress, [role=log]")]
-      .filter((c) => !(c.labels && c.labels.length) && !c.getAttribute("aria-label") && !c.textContent.trim())
-      .map((c) => c.id));
-  expect(unnamed.length === 0, `unlabelled: ${unnamed}`);
-  await page.focus("#tab-apply");
-  await page.keyboard.press("ArrowRight");
-  expect(await page.evaluate(() => document.activeElement.id === "tab-create" && !document.querySelector("#panel-create").hidden), "ArrowRight");
-  await page.keyboard.press("Tab");
-  expect(await page.evaluate(() => document.activeElement.id === "create-original"), "Tab into the panel");
-});
-
-if (largeMiB > 0) {
-  await test(`a generated pair of ${largeMiB} MiB, both ways, the apply also through the stream`, async () => {
-    const size = largeMiB << 20;
-    const big = fs.openSync(file("big-a.bin"), "w"), bigB = fs.openSync(file("big-b.bin"), "w");
-    const piece = bytes(1 << 20, 99);
-    for (let i = 0; i < largeMiB; i++) {
-      piece.writeUInt32LE(i, 0);
-      fs.writeSync(big, piece);
-      if (i % 64 === 17) piece[4096] ^= 0xff;
-      fs.writeSync(bigB, piece);
-      if (i % 64 === 17) piece[4096] ^= 0xff;
-    }
-    fs.closeSync(big);
-    fs.closeSync(bigB);
-    expect(fs.statSync(file("big-a.bin")).size === size, "pair size");
-    const started = Date.now();
-    await choose(page, "create", { "create-original": "big-a.bin", "create-modified": "big-b.bin" });
-    const made = await operate(page, "create-start", "big.kvt");
-    runKvt("create", "-f", "big.kvt", "big-a.bin", "big-b.bin");
-    expect(same(made.data.path, file("big.kvt")), "patch differs from kvt's");
-    const { run } = await applyBoth("big.kvt", "big-a.bin", { name: "big-out.bin" });
-    expect(spawnSync("cmp", [run.data.path, file("big-b.bin")]).status === 0, "output is not the modified file");
-    fs.rmSync(run.data.path);
-    // The apply again, through the stream of the file system, into a file
-    // of a profile's private storage on the disk.
-    const streamed = await openPage({ stream: true, profile: file("profile") });
-    await choose(streamed, "apply", { "apply-patch": "big.kvt", "apply-source": "big-a.bin" });
+  await test("the stream of the file system: create and apply written through it", async () => {
+    const streamed = await openPage({ stream: true });
+    await choose(streamed, "create", { "create-original": "original.bin", "create-modified": "modified.bin" });
+    const made = await operate(streamed, "create-start", "streamed.kvt");
+    expect(made.code === 0 && !made.data, "create through the stream");
+    expect(JSON.stringify(await storedDigests(streamed, "streamed.kvt")) === JSON.stringify(fileDigests("patch.kvt")), "streamed patch is not kvt's");
+    await choose(streamed, "apply", { "apply-patch": "patch.kvt", "apply-source": "original.bin" });
     await verdict(streamed, "apply-check");
-    const through = await operate(streamed, "apply-start", "big-streamed.bin");
-    expect(through.code === 0 && !through.data, "apply through the stream");
-    expectLines(through.log, run.log.map((line) => line.replace("'big-out.bin'", "'big-streamed.bin'")), "stream apply log");
-    expect(JSON.stringify(await storedDigests(streamed, "big-streamed.bin")) === JSON.stringify(fileDigests("big-b.bin")), "streamed output is not the modified file");
-    await streamed.context().close();
-    console.log(`  (${largeMiB} MiB pair: ${((Date.now() - started) / 1000).toFixed(1)} s through the page, both ways of writing, and kvt)`);
+    const run = await operate(streamed, "apply-start", "streamed.bin");
+    expect(run.code === 0 && !run.data, "apply through the stream");
+    expect(JSON.stringify(await storedDigests(streamed, "streamed.bin")) === JSON.stringify(fileDigests("modified.bin")), "streamed output is not the modified file");
+    expect((await textOf(streamed, "#result")) === "Written to 'streamed.bin'.", "result line");
+    await closePage(streamed);
+    // A stream that refuses the file at its close: the page says the output was
+    // not written and ends as a failure, whatever the engine's verdict.
+    const failing = await openPage({ stream: "failing" });
+    await choose(failing, "apply", { "apply-patch": "patch.kvt", "apply-source": "original.bin" });
+    await verdict(failing, "apply-check");
+    const refused = await operate(failing, "apply-start", "refused.bin");
+    expect(refused.code === 1, `a refused stream ended ${refused.code}`);
+    expect(refused.log.at(-1) === "Failed! Output file could not be written.", refused.log.at(-1));
+    expect((await textOf(failing, "#result")) !== "Written to 'refused.bin'.", "result line");
+    await closePage(failing);
+  });
+
+  await test("keyboard and labels: every control is named, tabs follow the arrow keys", async () => {
+    const unnamed = await page.evaluate(() =>
+      [...document.querySelectorAll("input, button, progress, [role=log]")]
+        .filter((c) => !(c.labels && c.labels.length) && !c.getAttribute("aria-label") && !c.textContent.trim())
+        .map((c) => c.id));
+    expect(unnamed.length === 0, `unlabelled: ${unnamed}`);
+    await page.focus("#tab-apply");
+    await page.keyboard.press("ArrowRight");
+    expect(await page.evaluate(() => document.activeElement.id === "tab-create" && !document.querySelector("#panel-create").hidden), "ArrowRight");
+    await page.keyboard.press("Tab");
+    expect(await page.evaluate(() => document.activeElement.id === "create-original"), "Tab into the panel");
+  });
+
+  if (largeMiB > 0) {
+    await test(`a generated pair of ${largeMiB} MiB, both ways, the apply also through the stream`, async () => {
+      const size = largeMiB << 20;
+      const big = fs.openSync(file("big-a.bin"), "w"), bigB = fs.openSync(file("big-b.bin"), "w");
+      const piece = bytes(1 << 20, 99);
+      for (let i = 0; i < largeMiB; i++) {
+        piece.writeUInt32LE(i, 0);
+        fs.writeSync(big, piece);
+        if (i % 64 === 17) piece[4096] ^= 0xff;
+        fs.writeSync(bigB, piece);
+        if (i % 64 === 17) piece[4096] ^= 0xff;
+      }
+      fs.closeSync(big);
+      fs.closeSync(bigB);
+      expect(fs.statSync(file("big-a.bin")).size === size, "pair size");
+      const started = Date.now();
+      await choose(page, "create", { "create-original": "big-a.bin", "create-modified": "big-b.bin" });
+      const made = await operate(page, "create-start", "big.kvt");
+      runKvt("create", "-f", "big.kvt", "big-a.bin", "big-b.bin");
+      expect(await offers(page, made.data, "big.kvt"), "patch differs from kvt's");
+      const { run } = await applyBoth("big.kvt", "big-a.bin", { name: "big-out.bin" });
+      expect(await offers(page, run.data, "big-b.bin"), "output is not the modified file");
+      // The apply again, through the stream of the file system, into a file
+      // of a profile's private storage on the disk.
+      const streamed = await openPage({ stream: true, lasting: true });
+      await choose(streamed, "apply", { "apply-patch": "big.kvt", "apply-source": "big-a.bin" });
+      await verdict(streamed, "apply-check");
+      const through = await operate(streamed, "apply-start", "big-streamed.bin");
+      expect(through.code === 0 && !through.data, "apply through the stream");
+      expectLines(through.log, run.log.map((line) => line.replace("'big-out.bin'", "'big-streamed.bin'")), "stream apply log");
+      expect(JSON.stringify(await storedDigests(streamed, "big-streamed.bin")) === JSON.stringify(fileDigests("big-b.bin")), "streamed output is not the modified file");
+      await closePage(streamed);
+      console.log(`  (${largeMiB} MiB pair: ${((Date.now() - started) / 1000).toFixed(1)} s through the page, both ways of writing, and kvt)`);
+    });
+  }
+
+}
+
+// --- The two faults of the status --------------------------------------------------
+async function statusCases() {
+  await test("each result is released once saved or replaced", async () => {
+    const first = await applyBoth("patch.kvt", "original.bin", { name: "first.bin" });
+    const second = await applyBoth("patch.kvt", "modified.bin", { name: "second.bin" });
+    const released = () => page.evaluate(() => window.kvtReleased);
+    expect((await released()).includes(first.run.data.url), "the replaced result is still held");
+    expect(!(await released()).includes(second.run.data.url), "the result on screen was released");
+    await page.click("#download");
+    await page.waitForFunction((at) => window.kvtReleased.includes(at), { timeout: 20_000 }, second.run.data.url);
+    expect((await textOf(page, "#result")) === "Handed to the browser's downloads as 'second.bin'.", await textOf(page, "#result"));
+    expect(!(await page.$("#download")), "the link stays after its release");
+    // The browser saved the bytes all the same.
+    const saved = path.join(downloads, "second.bin");
+    for (let wait = 0; wait < 200 && !fs.existsSync(saved); ++wait) await new Promise((done) => setTimeout(done, 100));
+    expect(fs.existsSync(saved) && same(saved, file("original.bin")), `the download is not the original: ${fs.readdirSync(downloads)}`);
+    fs.rmSync(saved);
+  });
+
+  await test("a check on another tab takes the status over: its title and lines, no earlier result", async () => {
+    const { run } = await applyBoth("patch.kvt", "original.bin", { name: "before.bin" });
+    expect(run.data, "no result to replace");
+    await choose(page, "check", { "check-patch": "patch.kvt", "check-file": "modified.bin" });
+    await verdict(page, "check-result");
+    expect((await textOf(page, "#status-title")) === "KVT : Check patch", await textOf(page, "#status-title"));
+    expectLines(await logOf(page), runKvt("check", "patch.kvt", "modified.bin").lines, "status log");
+    expect((await textOf(page, "#result")) === "" && !(await page.$("#download")), "the apply's result stays");
+    expect((await page.$eval("#progress", (bar) => bar.value)) === 1, "progress bar");
   });
 }
 
+// --- Pages that carry their patch ------------------------------------------------------
+async function carriedCases() {
+  const pageUrl = (name) => `file://${file(name)}`;
+
+  await test("kvt page: the page carries the patch nearly as it is, and kvt's rules of outputs", async () => {
+    const html = fs.readFileSync(file("patch.html"));
+    expect(carriedBytes(html).equals(fs.readFileSync(file("patch.kvt"))), "the page's bytes are not the patch");
+    expect(carriedBytes(fs.readFileSync(file("tricky.html"))).equals(fs.readFileSync(file("tricky.kvt"))), "the page's bytes are not the patch of tricky bytes");
+    // A patch of random bytes grows by its escapes, one byte in 128 or so.
+    const noise = fs.readFileSync(file("noise.html")), noisePatch = fs.readFileSync(file("noise.kvt"));
+    const template = fs.statSync(path.join(site, "kvt-page-template.html")).size;
+    expect(carriedBytes(noise).equals(noisePatch), "the page's bytes are not the patch of random bytes");
+    expect(noise.length - template < noisePatch.length * 1.01 + 200, `a page of ${noise.length} bytes for a patch of ${noisePatch.length}`);
+    const again = spawnSync(kvt, ["page", "patch.kvt", "-o", "patch.html"], { cwd: work, encoding: "utf8" });
+    expect(again.status === 2 && again.stderr.startsWith("kvt: the page 'patch.html' exists already; -f replaces it"), again.stderr);
+    const refused = spawnSync(kvt, ["page", "damaged.kvt"], { cwd: work, encoding: "utf8" });
+    expect(refused.status === 1 && refused.stdout === "Failed! The patch is damaged: a page carries only a whole patch.\n" && !fs.existsSync(file("damaged.html")), refused.stdout);
+    // A patch past what a page carries, as a file of holes.
+    fs.truncateSync(fs.openSync(file("huge.kvt"), "w"), (256 << 20) + 1);
+    const huge = spawnSync(kvt, ["page", "huge.kvt"], { cwd: work, encoding: "utf8" });
+    expect(huge.status === 1 && !fs.existsSync(file("huge.html")), `status ${huge.status}`);
+    expect(huge.stdout === "Failed! The patch is 268,435,457 bytes (256 MiB); a page carries a patch of at most 256 MiB. Send the patch itself, to be applied with kvt or on the served page.\n", huge.stdout);
+    fs.rmSync(file("huge.kvt"));
+  });
+
+  await test("the carried page from the disk: both ways, byte for byte with kvt, a file it was not made for refused", async () => {
+    page = await openPage({ url: pageUrl("patch.html") });
+    expect((await textOf(page, "#carried-what")).startsWith("The patch 'patch.kvt' (" + fs.statSync(file("patch.kvt")).size.toLocaleString("en-US") + " bytes) turns its original"), await textOf(page, "#carried-what"));
+    const forward = await applyBoth("patch.kvt", "original.bin", { name: "carried-forward.bin", carried: true });
+    expect(forward.run.code === 0 && (await offers(page, forward.run.data, "modified.bin")), "forward is not the modified file");
+    const back = await applyBoth("patch.kvt", "modified.bin", { name: "carried-back.bin", carried: true });
+    expect(back.run.code === 0 && (await offers(page, back.run.data, "original.bin")), "back is not the original");
+    for (const [source, bypass] of [["unrelated.bin", false], ["same-size.bin", false], ["same-size.bin", true]]) await applyBoth("patch.kvt", source, { bypass, carried: true });
+    await closePage(page);
+  });
+
+  await test("the carried page of every byte the HTML parser would change", async () => {
+    page = await openPage({ url: pageUrl("tricky.html") });
+    const { run } = await applyBoth("tricky.kvt", "tricky-a.bin", { name: "tricky-out.bin", carried: true });
+    expect(run.code === 0 && (await offers(page, run.data, "tricky-b.bin")), "the output is not the modified file");
+    await closePage(page);
+  });
+
+  await test("a damaged copy of the carried page (one byte of its patch flipped) is never applied", async () => {
+    page = await openPage({ url: pageUrl("flipped/patch.html") });
+    await choose(page, null, { "apply-source": "original.bin" });
+    const check = await verdict(page, "apply-check");
+    const lines = (...args) => spawnSync(kvt, args, { cwd: file("flipped"), encoding: "utf8" }).stdout.split("\n").slice(0, -1);
+    expectLines(check, lines("check", "patch.kvt", "original.bin").filter((l) => !/^Reading (patch )?file '/.test(l)), "check lines");
+    for (const bypass of [false, true]) {
+      await tick(page, "#apply-bypass", bypass);
+      const run = await operate(page, "apply-start", "flipped-out.bin");
+      expect(run.code === 1 && !run.data, `the damaged page applied (bypass ${bypass})`);
+      expectLines(run.log, lines("apply", ...(bypass ? ["--bypass"] : []), "patch.kvt", "original.bin", "flipped-out.bin"), "apply log");
+    }
+    await closePage(page);
+  });
+
+  await test("the create tab saves a page that applies itself: kvt page's own", async () => {
+    page = await openPage();
+    await choose(page, "create", { "create-original": "original.bin", "create-modified": "modified.bin" });
+    await tick(page, "#create-page", true);
+    expect((await valueOf(page, "#create-name")) === "modified.bin.html", await valueOf(page, "#create-name"));
+    const run = await operate(page, "create-start");
+    runKvt("create", "-f", "modified.bin.kvt", "original.bin", "modified.bin");
+    runKvt("page", "-f", "modified.bin.kvt");
+    expect(run.code === 0 && (await offers(page, run.data, "modified.bin.html")), "the page differs from kvt page's");
+    expect(run.log[0] === "Creating patch file 'modified.bin.kvt' ...", run.log[0]);
+    await closePage(page);
+  });
+}
+
+// --- The served page without its server ---------------------------------------------
+async function offlineCases() {
+  await test("the served page once visited works with its server stopped: it creates and applies", async () => {
+    const own = await serve(site);
+    page = await openPage({ url: own.address });
+    expect(await page.evaluate(() => Boolean(navigator.serviceWorker.controller)), "no service worker keeps the page");
+    await own.stop();
+    await page.reload({ waitUntil: "load" });
+    await page.waitForFunction(() => navigator.serviceWorker.controller);
+    await choose(page, "create", { "create-original": "original.bin", "create-modified": "modified.bin" });
+    const made = await operate(page, "create-start", "offline.kvt");
+    expect(made.code === 0 && (await offers(page, made.data, "patch.kvt")), "the patch is not kvt's");
+    const { run } = await applyBoth("patch.kvt", "original.bin", { name: "offline.bin" });
+    expect(run.code === 0 && (await offers(page, run.data, "modified.bin")), "the output is not the modified file");
+    const manifest = await page.evaluate(() => document.querySelector("link[rel=manifest]").href);
+    expect(manifest.endsWith("/manifest.webmanifest"), manifest);
+    await closePage(page);
+  });
+}
+
+let page;
+for (browserName of browserNames) {
+  browser = await launch(browserName);
+  page = await openPage();
+  await servedCases();
+  await statusCases();
+  await closePage(page);
+  await carriedCases();
+  await offlineCases();
+  await browser.close();
+}
+
+browserName = browserNames.join(", ");
 await test("no request after the page loaded, none elsewhere; the console has no errors", async () => {
-  expect(late.length === 0, `requests after load: ${late}`);
+  // The browser itself asks for the service worker again on a visit, to see
+  // whether it changed; the page asks for nothing.
+  const asked = late.filter((url) => url !== "/service-worker.js");
+  expect(asked.length === 0, `requests after load: ${asked}`);
   expect(foreign.length === 0, `requests elsewhere: ${foreign}`);
   expect(problems.length === 0, `console: ${problems.join(" | ")}`);
 });
 
-await browser.close();
-server.close();
+
+await served.stop();
 fs.rmSync(work, { recursive: true, force: true });
 console.log(`web: ${passed} passed, ${failedCount} failed`);
 process.exit(failedCount ? 1 : 0);

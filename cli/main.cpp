@@ -4,8 +4,8 @@
 #include "engine/patch_info.h"
 #include "flows/exit_status.h"
 #include "flows/flows.h"
-#include "system/file_system.h"
 #include "system/file_io.h"
+#include "system/file_system.h"
 #include "system/filemap.h"
 #include "system/folder.h"
 #include "system/terminal.h"
@@ -23,9 +23,9 @@ struct Command {
   int file_count;
   const char *set_files; // the form of a patch set
   int set_fewest;        // files the set form takes at the least (file_count at most)
-  bool takes_force;  // -f, --force: an existing output or a read-only target may be replaced
-  bool takes_bypass; // --bypass
-  bool takes_quiet;  // -q, --quiet: no progress line
+  bool takes_force;      // -f, --force: an existing output or a read-only target may be replaced
+  bool takes_bypass;     // --bypass
+  bool takes_quiet;      // -q, --quiet: no progress line
   const char *description;
 };
 
@@ -270,7 +270,9 @@ int show_set_info(const char *set_path) {
       printf("The patch set is damaged: it %s.\n", why.c_str());
     return exit_failure;
   }
-  auto count = [&](SetChange change) { return static_cast<unsigned long long>(counts[int(change)]); };
+  auto count = [&](SetChange change) {
+    return static_cast<unsigned long long>(counts[int(change)]);
+  };
   printf("Entries:          %llu: %llu changed, %llu added, %llu removed, %llu unchanged "
          "files; %llu folders added, %llu removed, %llu kept\n",
          static_cast<unsigned long long>(reader.entry_count()),
@@ -399,10 +401,9 @@ int main(int argc, char **argv) {
       print_usage_line(stderr, "usage: ", command);
       return exit_usage;
     }
-    orva::string replacement = creating ? unasked_replacement(Operation::create, files[0])
-                               : in_place
-                                   ? unasked_replacement(Operation::apply_in_place, files[1])
-                               : set ? unasked_set_replacement(files[0], files[2])
+    orva::string replacement = creating   ? unasked_replacement(Operation::create, files[0])
+                               : in_place ? unasked_replacement(Operation::apply_in_place, files[1])
+                               : set      ? unasked_set_replacement(files[0], files[2])
                                      : unasked_replacement(Operation::apply, files[2], files[1]);
     if (replacement.data[0]) {
       fprintf(stderr, "kvt: %s; -f %s it\n", replacement.data,

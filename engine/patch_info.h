@@ -45,6 +45,15 @@ const char *set_fault_text(patch_set::SetFault fault);
 const char *name_fault_text(patch_set::NameFault fault);
 
 // One entry of a patch set as `kvt info` shows it.
-enum class SetChange { changed, added, removed, unchanged, folder_added, folder_removed, folder,
-                       file_to_folder, folder_to_file };
+enum class SetChange {
+  changed,
+  added,
+  removed,
+  unchanged,
+  folder_added,
+  folder_removed,
+  folder,
+  file_to_folder,
+  folder_to_file
+};
 SetChange set_change(const patch_set::Entry &entry);

@@ -1,6 +1,6 @@
 // The create, apply and apply-in-place flows and every line they log.
-#include "flows/flow_lines.h"
 #include "flows/flows.h"
+#include "flows/flow_lines.h"
 #include "flows/staged_output.h"
 #include "flows/texts.h"
 
@@ -503,18 +503,8 @@ Estimate estimate_time(uint64 size) {
 
 FlowOutcome create_patch(FlowSink &sink, const char *patch_path, const char *original_path,
                          const char *modified_path) {
-  bool folder_a = is_folder(original_path), folder_b = is_folder(modified_path);
-  if (folder_a && folder_b) return create_patch_set(sink, patch_path, original_path, modified_path);
-  if (folder_a != folder_b) {
-    sink.begin("KVT : Create patch");
-    orva::string line("Failed! '");
-    sink.log_line(line.append(folder_a ? original_path : modified_path)
-                      .append("' is a folder and '")
-                      .append(folder_a ? modified_path : original_path)
-                      .append("' is not: name two files or two folders."));
-    sink.finish();
-    return FlowOutcome::failure;
-  }
+  if (is_folder(original_path) && is_folder(modified_path))
+    return create_patch_set(sink, patch_path, original_path, modified_path);
   FlowOutcome outcome = run_create(sink, patch_path, original_path, modified_path);
   sink.finish();
   return outcome;
@@ -532,6 +522,7 @@ FlowOutcome apply_patch(FlowSink &sink, const char *patch_path, const char *sour
 }
 
 FlowOutcome apply_patch_in_place(FlowSink &sink, const char *patch_path, const char *target_path) {
-  if (is_patch_set(patch_path)) return apply_patch_set(sink, patch_path, target_path, nullptr, false);
+  if (is_patch_set(patch_path))
+    return apply_patch_set(sink, patch_path, target_path, nullptr, false);
   return run_apply_in_place(sink, patch_path, target_path);
 }

@@ -44,7 +44,6 @@ bool is_journal_name(const char *name) {
          !strcmp(name + n - suffix, journal_suffix);
 }
 
-
 // The text with each %s replaced by the next of the values.
 std::string filled(const char *text, std::initializer_list<std::string> values) {
   std::string line;
@@ -260,7 +259,7 @@ struct Made {
   orva::string patch_path;
   FileLock lock;
   bool failed = false, unreadable = false; // an input, not the patch, is at fault
-  const char *cause = nullptr;              // the line that says why, when failed
+  const char *cause = nullptr;             // the line that says why, when failed
 };
 
 // The entry's line, or null for one that does not change.
@@ -312,7 +311,8 @@ void SetCreate::make(size_t index) {
     const PathInfo &info = *sides[side];
     if (info.kind == PathKind::missing) continue;
     entry.flags |= side ? patch_set::on_b : patch_set::on_a;
-    if (info.kind == PathKind::folder) entry.flags |= side ? patch_set::folder_b : patch_set::folder_a;
+    if (info.kind == PathKind::folder)
+      entry.flags |= side ? patch_set::folder_b : patch_set::folder_a;
     if (info.kind == PathKind::file && info.executable)
       entry.flags |= side ? patch_set::executable_b : patch_set::executable_a;
   }
@@ -320,12 +320,13 @@ void SetCreate::make(size_t index) {
   std::string a_path = inside(a_root_, found.path), b_path = inside(b_root_, found.path);
   InputFile a, b;
   // A side without the file counts as an empty file: an empty part of the other.
-  bool opened = (entry.is_file(false) ? a.open(a_path.c_str()) : a.open_part(b_path.c_str(), 0, 0)) &&
-                (entry.is_file(true) ? b.open(b_path.c_str()) : b.open_part(a_path.c_str(), 0, 0));
+  bool opened =
+      (entry.is_file(false) ? a.open(a_path.c_str()) : a.open_part(b_path.c_str(), 0, 0)) &&
+      (entry.is_file(true) ? b.open(b_path.c_str()) : b.open_part(a_path.c_str(), 0, 0));
   if (!opened) {
     made.failed = made.unreadable = true;
-    made.cause = open_fault_text(a.last_fault() != filemap::fault::none ? a.last_fault()
-                                                                       : b.last_fault());
+    made.cause =
+        open_fault_text(a.last_fault() != filemap::fault::none ? a.last_fault() : b.last_fault());
     return;
   }
   entry.size_a = a.size();
@@ -456,8 +457,8 @@ FlowOutcome SetCreate::run() {
   StagedOutput staged;
   if (!staged.reserve(set_path_.c_str()) || !out_.open(staged.path())) {
     sink_.log_line("Failed! Patch file could not be opened for writing.");
-    sink_.log_line(write_fault_text(staged.fault() != write_fault::none ? staged.fault()
-                                                                         : out_.last_fault()));
+    sink_.log_line(
+        write_fault_text(staged.fault() != write_fault::none ? staged.fault() : out_.last_fault()));
     return FlowOutcome::failure;
   }
   scratch_folder_ = folder_of(staged.path());
@@ -587,9 +588,15 @@ struct Stage {
   FileLock lock;
   bool deferred = false; // its folder is made only once a file in its way is removed
   bool failed = false;
-  bool warned = false;   // written though its input matched neither version (bypass)
+  bool warned = false; // written though its input matched neither version (bypass)
   const char *line = nullptr, *cause = nullptr;
 };
+
+// "1 entry matches neither", "3 entries match neither".
+std::string neither_count(uint64 count) {
+  return count == 1 ? std::string(one_matches_neither)
+                    : filled(some_match_neither, {number(count)});
+}
 
 // Why an entry matches neither version, for its line.
 const char *neither_reason(const Entry &entry, const Look &look) {
@@ -836,13 +843,13 @@ bool SetApply::make_output(size_t index, Stage &stage) {
     return true;
   }
   InputFile patch;
-  bool opened = patch.open_part(set_path_.c_str(), entry.patch_offset, entry.patch_size) &&
-                (item.source.info.kind == PathKind::file
-                     ? input.open(source_path.c_str())
-                     : input.open_part(set_path_.c_str(), 0, 0));
+  bool opened =
+      patch.open_part(set_path_.c_str(), entry.patch_offset, entry.patch_size) &&
+      (item.source.info.kind == PathKind::file ? input.open(source_path.c_str())
+                                               : input.open_part(set_path_.c_str(), 0, 0));
   if (!opened) {
     stage.cause = open_fault_text(patch.last_fault() != filemap::fault::none ? patch.last_fault()
-                                                                            : input.last_fault());
+                                                                             : input.last_fault());
     return false;
   }
   StreamApply stream;
@@ -867,9 +874,10 @@ bool SetApply::make_output(size_t index, Stage &stage) {
     OutputFile out;
     written = out.open(stage.temporary);
     if (written) {
-      applied = stream.run(
-          [&out](const uint8 *data, size_t n) { return !interrupt_requested() && out.write(data, n); },
-          progress);
+      applied =
+          stream.run([&out](const uint8 *data,
+                            size_t n) { return !interrupt_requested() && out.write(data, n); },
+                     progress);
       written = out.close() && !interrupt_requested();
     }
     fault = out.last_fault();
@@ -1047,7 +1055,7 @@ FlowOutcome SetApply::run() {
       log(sink_, matches_neither, {item.entry.path, neither_reason(item.entry, item.source)});
   if (check_) {
     if (neither) {
-      log(sink_, check_neither, {source_, neither == 1 ? "1 entry" : number(neither) + " entries"});
+      log(sink_, check_neither, {source_, neither_count(neither)});
       return FlowOutcome::failure;
     }
     if (mix || journal_found_)
@@ -1074,8 +1082,7 @@ FlowOutcome SetApply::run() {
       }
     }
     if (!writable) {
-      log(sink_, neither_version,
-          {source_, neither == 1 ? "1 entry" : number(neither) + " entries"});
+      log(sink_, neither_version, {source_, neither_count(neither)});
       return FlowOutcome::failure;
     }
   }
@@ -1083,9 +1090,11 @@ FlowOutcome SetApply::run() {
     sink_.log_line(to_b_ ? is_mix_to_new : is_mix_to_old);
   else if (only_a == 0 && only_b == 0)
     sink_.log_line(is_both_versions);
-  else
+  else if (in_place_)
     sink_.log_line(to_b_ ? is_old_version : is_new_version);
-  if (already > 0)
+  else
+    sink_.log_line(to_b_ ? writes_new : writes_old);
+  if (already > 0 && (mix || journal_found_))
     log(sink_, to_b_ ? already_new : already_old, {number(already), number(changing)});
 
   // The space the staged files take: each is beside the file it replaces
@@ -1098,8 +1107,8 @@ FlowOutcome SetApply::run() {
     needed += size;
     written_total += size;
   }
-  std::string probe = inside(is_folder(target_.c_str()) ? target_ : std::string(folder_of(target_.c_str())),
-                             ".kvt");
+  std::string probe = inside(
+      is_folder(target_.c_str()) ? target_ : std::string(folder_of(target_.c_str())), ".kvt");
   uint64 free_bytes = 0;
   if (needed > 0 && free_space_for(probe.c_str(), &free_bytes) && needed > free_bytes &&
       free_space_for(probe.c_str(), &free_bytes, true) && needed > free_bytes) {

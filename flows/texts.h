@@ -69,15 +69,20 @@ constexpr char neither_checksum[] = "its size matches but its checksum does not"
 constexpr char neither_missing[] = "it is missing, and both versions have it";
 constexpr char neither_folder_there[] = "it is a folder, and neither version has one there";
 constexpr char neither_file_there[] = "it is a file, and neither version has one there";
-constexpr char neither_version[] =
-    "Failed! Folder '%s' is neither version of the patch set: %s match neither.";
+constexpr char neither_version[] = "Failed! Folder '%s' is neither version of the patch set: %s.";
+constexpr char one_matches_neither[] = "1 entry matches neither";
+constexpr char some_match_neither[] = "%s entries match neither";
 constexpr char neither_bypassed[] =
     "Warning! '%s' matches neither version; it is written anyway and may be corrupt.";
 constexpr char cannot_bypass[] =
-    "Failed! '%s' cannot be written even with bypass: only a file of the old version's size can "
-    "be patched.";
+    "Failed! '%s' cannot be written even with bypass: its size is not that of the version it "
+    "would be patched from.";
 constexpr char is_old_version[] = "The folder is the old version: it becomes the new one.";
 constexpr char is_new_version[] = "The folder is the new version: it becomes the old one.";
+constexpr char writes_new[] =
+    "The folder is the old version: the new version is written into the target folder.";
+constexpr char writes_old[] =
+    "The folder is the new version: the old version is written into the target folder.";
 constexpr char is_both_versions[] =
     "The folder is both versions: the patch set changes nothing there.";
 constexpr char is_mix_to_new[] =
@@ -111,7 +116,7 @@ constexpr char check_new[] =
 constexpr char check_both[] = "'%s' is both versions: the patch set changes nothing there.";
 constexpr char check_mix[] = "'%s' is partly updated (%s of %s files at the %s version): applying "
                              "the patch set finishes the update to the %s version.";
-constexpr char check_neither[] = "'%s' is neither version of the patch set: %s match neither.";
+constexpr char check_neither[] = "'%s' is neither version of the patch set: %s.";
 constexpr char target_not_empty[] = "the target folder '%s' is not empty";
 
 } // namespace flow_text

@@ -273,8 +273,8 @@ int show_set_info(const char *set_path) {
   auto count = [&](SetChange change) {
     return static_cast<unsigned long long>(counts[int(change)]);
   };
-  printf("Entries:          %llu: %llu changed, %llu added, %llu removed, %llu unchanged "
-         "files; %llu folders added, %llu removed, %llu kept\n",
+  printf("Entries:          %llu (files: %llu changed, %llu added, %llu removed, %llu "
+         "unchanged; folders: %llu added, %llu removed, %llu kept)\n",
          static_cast<unsigned long long>(reader.entry_count()),
          count(SetChange::changed) + count(SetChange::file_to_folder) +
              count(SetChange::folder_to_file),

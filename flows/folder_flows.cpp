@@ -23,7 +23,7 @@
 #include <cstring>
 #include <initializer_list>
 #include <memory>
-#include <set>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -647,7 +647,7 @@ private:
   bool to_b_ = true;
   bool warned_ = false, failed_ = false;
   std::vector<std::string> made_folders_;
-  std::set<std::string> touched_folders_;
+  std::map<std::string, bool> touched_folders_;
   // The journal this run keeps: one it made, or a stale one of this set it took over.
   orva::string journal_path_;
   FileLock journal_lock_;
@@ -992,7 +992,7 @@ bool SetApply::move_staged(bool deferred) {
       return false;
     }
     stage.temporary = "";
-    touched_folders_.insert(folder_of(destination.c_str()));
+    touched_folders_[folder_of(destination.c_str())] = true;
   }
   return true;
 }
@@ -1142,7 +1142,7 @@ FlowOutcome SetApply::run() {
 
   // New folders where nothing is in their way now; the others once the
   // files in their way are gone, with the files staged for them deferred.
-  std::set<std::string> deferred_folders;
+  std::map<std::string, bool> deferred_folders;
   stages_.resize(items_.size());
   bool made = true;
   for (size_t i = 0; i < items_.size() && made; ++i) {
@@ -1153,14 +1153,14 @@ FlowOutcome SetApply::run() {
     if (entry.is_file(to_b_)) stages_[i].deferred = blocked;
     if (!entry.is_folder(to_b_) || item.target.info.kind == PathKind::folder) continue;
     if (blocked || item.target.info.kind != PathKind::missing) {
-      deferred_folders.insert(entry.path);
+      deferred_folders[entry.path] = true;
       continue;
     }
     std::string path = inside(target_, entry.path);
     made = make_folder(path.c_str(), &fault);
     if (made) {
       made_folders_.push_back(path);
-      touched_folders_.insert(folder_of(path.c_str()));
+      touched_folders_[folder_of(path.c_str())] = true;
     } else {
       log_failure_with(folder_unwritten, path, write_fault_text(fault));
     }
@@ -1201,7 +1201,7 @@ FlowOutcome SetApply::run() {
     PathKind now = item.target.info.kind;
     if (now == PathKind::file && !entry.is_file(to_b_)) {
       remove_file(path.c_str());
-      touched_folders_.insert(folder_of(path.c_str()));
+      touched_folders_[folder_of(path.c_str())] = true;
     } else if (now == PathKind::folder && !entry.is_folder(to_b_)) {
       // Temporary files of this run's own in a folder that goes are gone
       // already; a folder that holds files no version has is left.
@@ -1209,7 +1209,7 @@ FlowOutcome SetApply::run() {
         log_failure_with(folder_unwritten, path, nullptr);
         moved = false;
       }
-      touched_folders_.insert(folder_of(path.c_str()));
+      touched_folders_[folder_of(path.c_str())] = true;
     }
   }
   for (size_t i = 0; moved && i < items_.size(); ++i) {
@@ -1220,7 +1220,7 @@ FlowOutcome SetApply::run() {
       log_failure_with(folder_unwritten, path, write_fault_text(fault));
       moved = false;
     }
-    touched_folders_.insert(folder_of(path.c_str()));
+    touched_folders_[folder_of(path.c_str())] = true;
   }
   if (moved) moved = move_staged(true);
   if (moved) moved = move_staged(false); // those that waited for a folder to go
@@ -1232,7 +1232,8 @@ FlowOutcome SetApply::run() {
       set_executable(inside(target_, entry.path).c_str(), entry.executable(to_b_));
   }
   // Each folder flushed once, on several threads.
-  std::vector<std::string> folders(touched_folders_.begin(), touched_folders_.end());
+  std::vector<std::string> folders;
+  for (const auto &folder : touched_folders_) folders.push_back(folder.first);
   run_in_order(
       folders.size(), worker_threads(), 64,
       [&folders](size_t i) { flush_folder(folders[i].c_str()); }, [](size_t) { return true; },

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <sstream>
 #include <string>
@@ -49,6 +50,13 @@ std::string read(const fs::path &path) {
   return bytes.str();
 }
 
+// Bytes as a failure shows them: short ones whole, others by size and hash.
+std::string summary(const std::string &bytes) {
+  if (bytes.size() <= 64) return bytes;
+  return std::to_string(bytes.size()) + " bytes, hash " +
+         std::to_string(std::hash<std::string>()(bytes));
+}
+
 // A folder as a map of its paths to their content ("/" for a folder), with
 // "*" after an executable file natively: two trees are equal when the maps are.
 std::map<std::string, std::string> tree(const fs::path &root) {
@@ -60,7 +68,7 @@ std::map<std::string, std::string> tree(const fs::path &root) {
     else if (entry.is_directory())
       all[path] = "/";
     else
-      all[path] = read(entry.path());
+      all[path] = summary(read(entry.path()));
 #ifndef _WIN32
     if (entry.is_regular_file() && !entry.is_symlink() &&
         (fs::status(entry.path()).permissions() & fs::perms::owner_exec) != fs::perms::none)

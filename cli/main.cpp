@@ -264,8 +264,8 @@ int show_set_info(const char *set_path) {
     if (reader.fault() == patch_set::SetFault::bad_name)
       why += std::string(": ") + name_fault_text(reader.name_fault());
     if (!reader.fault_path().empty())
-      printf("The patch set is damaged: the entry '%s' %s.\n", reader.fault_path().c_str(),
-             why.c_str());
+      printf("The patch set is damaged: the entry '%s' %s.\n",
+             shown_path(reader.fault_path()).c_str(), why.c_str());
     else
       printf("The patch set is damaged: it %s.\n", why.c_str());
     return exit_failure;

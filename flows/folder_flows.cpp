@@ -22,8 +22,8 @@
 #include <atomic>
 #include <cstring>
 #include <initializer_list>
-#include <memory>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -441,7 +441,7 @@ FlowOutcome SetCreate::run() {
   for (const Found &found : found_) {
     patch_set::NameFault fault = patch_set::check_path(found.path, false);
     if (fault != patch_set::NameFault::none) {
-      log(sink_, unstorable_name, {found.path, name_fault_text(fault)});
+      log(sink_, unstorable_name, {shown_path(found.path), name_fault_text(fault)});
       return FlowOutcome::failure;
     }
   }
@@ -622,6 +622,10 @@ public:
 
 private:
   bool read_set();
+  // Reads every patch the set carries for its own checksum, and its sizes and
+  // checksums against its entry's, on several threads: a damaged patch is
+  // refused before anything is written.
+  bool check_patches();
   // Looks at every path in one folder, reading on several threads the files
   // whose size is one of their entry's; false when it found a link on the way.
   bool look_at(const std::string &root, bool target);
@@ -686,13 +690,70 @@ bool SetApply::read_set() {
     if (reader.fault() == patch_set::SetFault::bad_name)
       why += std::string(": ") + name_fault_text(reader.name_fault());
     if (!reader.fault_path().empty())
-      log(sink_, set_fault_at, {reader.fault_path(), why});
+      log(sink_, set_fault_at, {shown_path(reader.fault_path()), why});
     else
       log(sink_, set_fault, {why});
     items_.clear();
     return false;
   }
   if (!read_manifest_checksum(set_, &manifest_)) return refuse(cannot_read, {});
+  return check_patches();
+}
+
+// The patch's own checksum, of every byte before its last four, and the
+// sizes and checksums it records, which must be its entry's.
+bool patch_holds(const char *set_path, const Entry &entry) {
+  InputFile patch;
+  if (entry.patch_size < patch_format::minimum_size ||
+      !patch.open_part(set_path, entry.patch_offset, entry.patch_size))
+    return false;
+  ChunkReader reader(patch);
+  if (!reader.start()) return false;
+  uint32 reg = 0xFFFFFFFF;
+  uint64 read = 0, before_checksum = entry.patch_size - 4;
+  uint8 head[2 * patch_format::longest_varint + 4], tail[patch_format::trailer_size];
+  size_t head_size = 0;
+  uint8 *data;
+  size_t size;
+  while (reader.next(data, size)) {
+    for (size_t i = 0; i < size && head_size < sizeof head; ++i) head[head_size++] = data[i];
+    uint64 folded = read >= before_checksum ? 0 : std::min<uint64>(size, before_checksum - read);
+    reg = crc32_fold(reg, data, size_t(folded));
+    // The trailer's twelve bytes, wherever the chunks end.
+    for (size_t i = 0; i < size; ++i) {
+      uint64 at = read + i;
+      if (at >= entry.patch_size - sizeof tail)
+        tail[at - (entry.patch_size - sizeof tail)] = data[i];
+    }
+    read += size;
+  }
+  if (reader.failed() || read != entry.patch_size) return false;
+  patch_format::Header header;
+  size_t next = 0, end = size_t(std::min<uint64>(head_size, entry.patch_size - sizeof tail));
+  if (patch_format::read_header(
+          entry.patch_size, [&]() -> int { return next < end ? head[next++] : -1; }, header) !=
+      PatchResult::ok)
+    return false;
+  patch_format::Trailer trailer = patch_format::read_trailer(tail);
+  return ~reg == trailer.crc_patch && header.size_a == entry.size_a &&
+         header.size_b == entry.size_b && trailer.crc_a == entry.crc_a &&
+         trailer.crc_b == entry.crc_b;
+}
+
+bool SetApply::check_patches() {
+  std::vector<char> held(items_.size(), 1);
+  run_in_order(
+      items_.size(), worker_threads(), 64,
+      [&](size_t i) {
+        if (items_[i].entry.patch_size) held[i] = patch_holds(set_path_.c_str(), items_[i].entry);
+      },
+      [](size_t) { return true; }, [] {});
+  for (size_t i = 0; i < items_.size(); ++i) {
+    if (held[i]) continue;
+    sink_.log_line(set_invalid);
+    log(sink_, patch_damaged_at, {items_[i].entry.path});
+    return false;
+  }
   return true;
 }
 
@@ -747,7 +808,15 @@ bool SetApply::find_journal(bool *another_run) {
     }
     bool to_b = true;
     if (journal_found_ || !read_journal(path.c_str(), manifest_, &to_b)) {
+      // One of another set is that set's; one cut short while it was
+      // written, before any change, is nobody's.
+      InputFile file;
+      uint8 magic[4];
+      bool journal = file.open(path.c_str()) && file.size() == 9 && file.read_at(0, magic, 4) &&
+                     !memcmp(magic, journal_magic, 4);
+      file.close();
       unlock_file(lock);
+      if (!journal && !check_) remove_file(path.c_str());
       continue;
     }
     journal_found_ = true;
@@ -1094,7 +1163,7 @@ FlowOutcome SetApply::run() {
     sink_.log_line(to_b_ ? is_old_version : is_new_version);
   else
     sink_.log_line(to_b_ ? writes_new : writes_old);
-  if (already > 0 && (mix || journal_found_))
+  if (mix || journal_found_)
     log(sink_, to_b_ ? already_new : already_old, {number(already), number(changing)});
 
   // The space the staged files take: each is beside the file it replaces
@@ -1243,15 +1312,16 @@ FlowOutcome SetApply::run() {
     if (!interrupt_requested()) sink_.log_line(partly_updated);
     return FlowOutcome::failure;
   }
-  remove_journal();
+  // The journal goes last: a run ended after it is gone has finished, and
+  // the same command again would take the folder back.
   set_interrupt_line("Interrupted: the folder was already updated.");
-  if (warned_) {
+  if (warned_)
     sink_.log_line(set_warning);
-    return FlowOutcome::warning;
-  }
-  sink_.log_line(set_applied);
-  log(sink_, to_b_ ? now_new : now_old, {target_});
-  return FlowOutcome::success;
+  else
+    sink_.log_line(set_applied);
+  if (!warned_) log(sink_, to_b_ ? now_new : now_old, {target_});
+  remove_journal();
+  return warned_ ? FlowOutcome::warning : FlowOutcome::success;
 }
 
 } // namespace

@@ -120,7 +120,7 @@ ProgressFunction share_of(Progress &progress, uint64 weight) {
 }
 
 // The set's bytes through the reader.
-class FileSource : public patch_set::ByteSource {
+class FileSource final : public patch_set::ByteSource {
 public:
   explicit FileSource(InputFile &file) : file_(file) {}
   uint64 size() const override { return file_.size(); }
@@ -133,7 +133,7 @@ private:
 };
 
 // The set written in order; every patch's size is known before its bytes.
-class FileSink : public patch_set::ByteSink {
+class FileSink final : public patch_set::ByteSink {
 public:
   explicit FileSink(OutputFile &file) : file_(file) {}
   bool write(const uint8 *data, size_t n) override { return file_.write(data, n); }
@@ -1087,7 +1087,7 @@ FlowOutcome SetApply::run() {
   if (in_place_) {
     for (Item &item : items_) item.target = item.source;
   } else {
-    log(sink_, target_folder, {target_});
+    log(sink_, target_folder_is, {target_});
     if (!look_at(target_, true)) return FlowOutcome::failure;
     for (Item &item : items_)
       if (item.target.unreadable) item.target.at_a = item.target.at_b = false;

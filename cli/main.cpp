@@ -294,8 +294,9 @@ int main(int argc, char **argv) {
   // Ctrl-C or a request to end leaves no temporary file behind, and says on
   // standard error, beside the progress line it erases, what the run leaves.
   // Standard output may be a file the log goes to; the line is the terminal's.
-  remove_armed_file_on_interrupt(true);
+  // The line is set first: an interrupt the handler takes always has one.
   set_interrupt_line("Interrupted: nothing was written.");
+  remove_armed_file_on_interrupt(true);
   if (argc < 2) {
     fputs("kvt: no command given\n", stderr);
     print_usage(stderr);

@@ -632,7 +632,6 @@ private:
   bool find_journal(bool *another_run);
   bool write_journal();
   void remove_journal();
-  bool refuse(const char *line, std::initializer_list<std::string> values);
   void stage(size_t index);
   bool stage_done(size_t index);
   bool make_output(size_t index, Stage &stage);
@@ -660,11 +659,6 @@ private:
 
 SetApply::~SetApply() {
   unlock_file(journal_lock_);
-}
-
-bool SetApply::refuse(const char *line, std::initializer_list<std::string> values) {
-  log(sink_, line, values);
-  return false;
 }
 
 bool SetApply::read_set() {
@@ -696,7 +690,10 @@ bool SetApply::read_set() {
     items_.clear();
     return false;
   }
-  if (!read_manifest_checksum(set_, &manifest_)) return refuse(cannot_read, {});
+  if (!read_manifest_checksum(set_, &manifest_)) {
+    sink_.log_line(cannot_read);
+    return false;
+  }
   return check_patches();
 }
 

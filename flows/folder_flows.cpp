@@ -258,6 +258,7 @@ struct Made {
   Entry entry;
   orva::string patch_path;
   FileLock lock;
+  bool skipped[2] = {false, false};        // a side's special file, passed over
   bool failed = false, unreadable = false; // an input, not the patch, is at fault
   const char *cause = nullptr;             // the line that says why, when failed
 };
@@ -316,18 +317,33 @@ void SetCreate::make(size_t index) {
     if (info.kind == PathKind::file && info.executable)
       entry.flags |= side ? patch_set::executable_b : patch_set::executable_a;
   }
-  if (!entry.has_file()) return;
-  std::string a_path = inside(a_root_, found.path), b_path = inside(b_root_, found.path);
-  InputFile a, b;
-  // A side without the file counts as an empty file: an empty part of the other.
-  bool opened =
-      (entry.is_file(false) ? a.open(a_path.c_str()) : a.open_part(b_path.c_str(), 0, 0)) &&
-      (entry.is_file(true) ? b.open(b_path.c_str()) : b.open_part(a_path.c_str(), 0, 0));
-  if (!opened) {
+  // A name the listing took for a file that is none when opened (a pipe
+  // under a system that lists it so) is passed over as special files are.
+  std::string paths[2] = {inside(a_root_, found.path), inside(b_root_, found.path)};
+  InputFile files[2];
+  InputFile &a = files[0], &b = files[1];
+  for (int side = 0; side < 2; ++side) {
+    if (!entry.is_file(side)) continue;
+    if (files[side].open(paths[side].c_str())) continue;
+    if (files[side].last_fault() == filemap::fault::not_regular) {
+      made.skipped[side] = true;
+      entry.flags &= uint8(~(side ? patch_set::on_b | patch_set::executable_b
+                                  : patch_set::on_a | patch_set::executable_a));
+      continue;
+    }
     made.failed = made.unreadable = true;
-    made.cause =
-        open_fault_text(a.last_fault() != filemap::fault::none ? a.last_fault() : b.last_fault());
+    made.cause = open_fault_text(files[side].last_fault());
     return;
+  }
+  if (!entry.has_file()) return;
+  // A side without the file counts as an empty file: an empty part of the other.
+  for (int side = 0; side < 2; ++side) {
+    if (entry.is_file(side)) continue;
+    if (!files[side].open_part(paths[1 - side].c_str(), 0, 0)) {
+      made.failed = made.unreadable = true;
+      made.cause = open_fault_text(files[side].last_fault());
+      return;
+    }
   }
   entry.size_a = a.size();
   entry.size_b = b.size();
@@ -375,6 +391,14 @@ void SetCreate::make(size_t index) {
 bool SetCreate::take(size_t index) {
   Made &made = made_[index];
   const Entry &entry = made.entry;
+  for (int side = 0; side < 2; ++side)
+    if (made.skipped[side])
+      log(sink_, skipped_special, {inside(side ? b_root_ : a_root_, entry.path)});
+  // Passed over on every side it was on: no entry at all.
+  if (entry.flags == 0 && !made.failed) {
+    made = Made();
+    return true;
+  }
   bool ok = !made.failed && !interrupt_requested();
   if (made.failed) {
     if (made.unreadable) {

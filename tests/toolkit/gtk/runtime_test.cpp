@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -55,10 +56,12 @@ TEST(GtkRuntime, ScreenSizeIsThePrimaryMonitors) {
 
 // Answers the next file chooser of this process from the main loop it runs, as a user would:
 // notes what it offers, then picks `name` (a file to open, a name to save under or a folder)
-// and accepts, or cancels when `name` is empty.
+// and accepts, or cancels when `name` is empty. With `button`, `name` is a folder: the chooser
+// goes there and the button of that label is pressed.
 class ChooserAnswer {
 public:
-  explicit ChooserAnswer(std::string answer) : name(std::move(answer)) {
+  explicit ChooserAnswer(std::string answer, const char *button = nullptr)
+      : name(std::move(answer)), button_label(button) {
     g_timeout_add(20, &ChooserAnswer::tick, this);
   }
 
@@ -71,6 +74,7 @@ public:
 
 private:
   std::string name;
+  const char *button_label;
   GtkFileChooser *chooser = nullptr;
   int ticks = 0, settled = 0;
 
@@ -94,7 +98,9 @@ private:
       if (!current && ++ticks < 200) return G_SOURCE_CONTINUE;
       note();
       if (name.empty()) return respond(GTK_RESPONSE_CANCEL);
-      if (action == GTK_FILE_CHOOSER_ACTION_SAVE)
+      if (button_label)
+        gtk_file_chooser_set_current_folder(chooser, name.c_str());
+      else if (action == GTK_FILE_CHOOSER_ACTION_SAVE)
         gtk_file_chooser_set_current_name(chooser, name.c_str());
       else if (action == GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER)
         gtk_file_chooser_set_current_folder(chooser, name.c_str());
@@ -104,12 +110,21 @@ private:
     }
     // The chooser reads its folder in the background: accept once it has shown the choice for a
     // while (a save chooser accepted while it still reads its folder never answers).
-    gchar *chosen = gtk_file_chooser_get_filename(chooser);
+    gchar *chosen = button_label ? gtk_file_chooser_get_current_folder(chooser)
+                                 : gtk_file_chooser_get_filename(chooser);
     std::string picked = chosen ? chosen : "";
     g_free(chosen);
-    bool ready =
-        action == GTK_FILE_CHOOSER_ACTION_SAVE ? picked == folder + "/" + name : picked == name;
+    bool ready = action == GTK_FILE_CHOOSER_ACTION_SAVE && !button_label
+                     ? picked == folder + "/" + name
+                     : picked == name;
     settled = ready ? settled + 1 : 0;
+    if (settled > 10 && button_label) {
+      if (GtkWidget *button = labelled(GTK_WIDGET(chooser), button_label)) {
+        gtk_button_clicked(GTK_BUTTON(button));
+        return G_SOURCE_REMOVE;
+      }
+      return respond(GTK_RESPONSE_CANCEL);
+    }
     if (settled > 10) return respond(GTK_RESPONSE_ACCEPT);
     return ++ticks < 400 ? G_SOURCE_CONTINUE : respond(GTK_RESPONSE_CANCEL);
   }
@@ -131,6 +146,19 @@ private:
       shown.push_back(list && gtk_file_filter_filter(GTK_FILE_FILTER(list->data), &info));
     }
     g_slist_free(list);
+  }
+
+  // The button of `label` among the widget's descendants, or null.
+  static GtkWidget *labelled(GtkWidget *widget, const char *label) {
+    if (GTK_IS_BUTTON(widget) && g_strcmp0(gtk_button_get_label(GTK_BUTTON(widget)), label) == 0)
+      return widget;
+    if (!GTK_IS_CONTAINER(widget)) return nullptr;
+    GList *children = gtk_container_get_children(GTK_CONTAINER(widget));
+    GtkWidget *found = nullptr;
+    for (GList *link = children; link && !found; link = link->next)
+      found = labelled(GTK_WIDGET(link->data), label);
+    g_list_free(children);
+    return found;
   }
 
   gboolean respond(int response) {
@@ -275,6 +303,28 @@ TEST(GtkRuntime, AFileWhoseNameIsTooLongIsRefusedInTheChooserWithAWord) {
   EXPECT_TRUE(user.cancelled);
   EXPECT_STREQ(filename, "");
   remove(file.c_str());
+  rmdir(folder.c_str());
+}
+
+// The file choosers' own button for the folder they show: pressed there, it chooses that folder
+// in the open and the save chooser alike.
+TEST(GtkRuntime, FileChoosersChooseTheFolderShownThroughTheirFolderButton) {
+  std::string folder = temporary_folder();
+  std::string inner = folder + "/папка φάκελος";
+  ASSERT_EQ(mkdir(inner.c_str(), 0700), 0);
+  for (bool save : {false, true}) {
+    SCOPED_TRACE(save ? "save" : "open");
+    char filename[260] = "left over";
+    ChooserAnswer answer(inner, "Choose this folder");
+    bool chosen = save ? toolkit().file_save(nullptr, filename, folder.c_str(), "All files;*.*",
+                                             "Choose this folder")
+                       : toolkit().file_open(nullptr, filename, folder.c_str(), "All files;*.*",
+                                             "Choose this folder");
+    EXPECT_TRUE(answer.seen);
+    EXPECT_TRUE(chosen);
+    EXPECT_EQ(std::string(filename), inner);
+  }
+  rmdir(inner.c_str());
   rmdir(folder.c_str());
 }
 

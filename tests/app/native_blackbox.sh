@@ -23,9 +23,7 @@ launch() {
 # for the room that a task window keeps below for its note, the same in every task window.
 dx=0 dy=0 note_room=""
 find_window() {
-  wait_for 60 has_window "$1" || fail "no window '$1'"
-  wid="$(visible_window "$1")"
-  eval "$(xdotool getwindowgeometry --shell "$wid")"
+  wait_for 60 window_placed "$1" || fail "no window '$1'"
   local height=$3
   if [ "${4:-}" = task ]; then
     [ -n "$note_room" ] || note_room=$((HEIGHT - $3))
@@ -37,24 +35,26 @@ find_window() {
   drawn
 }
 
-point() { xdotool mousemove --window "$wid" "$1" "$2"; }
-click() { xdotool mousemove --window "$wid" "$1" "$2" click 1; }
+point() { xdotool mousemove --window "$wid" "$1" "$2" || window_gone "the pointer at ($1, $2)"; }
+click() {
+  xdotool mousemove --window "$wid" "$1" "$2" click 1 || window_gone "the click at ($1, $2)"
+}
 
-read_rows() {
-  /usr/bin/python3 "$support/read-rows.py" "$program" "$(xdotool getwindowname "$wid")"
-}
-read_checks() {
-  /usr/bin/python3 "$support/read-rows.py" --checks "$program" "$(xdotool getwindowname "$wid")"
-}
+read_rows() { /usr/bin/python3 "$support/read-rows.py" "$program" "$window_title"; }
+read_checks() { /usr/bin/python3 "$support/read-rows.py" --checks "$program" "$window_title"; }
+read_log() { /usr/bin/python3 "$support/read-rows.py" --log "$program" "$window_title"; }
 host_path() { printf %s "$1"; }
 kvt() { "$kvt_file" "$@" >/dev/null; }
+kvt_lines() { "$kvt_file" "$@"; }
 # In lower case, which the keyboard map types whole.
 typed_name="патч_補丁_αλλαγή"
 
 drags=yes
 # drag_to X Y FILE...: drags the files onto (X, Y) of the current window's client area.
 drag_to() {
-  eval "$(xdotool getwindowgeometry --shell "$wid")"
+  local geometry
+  geometry="$(xdotool getwindowgeometry --shell "$wid")" || window_gone "the drop on $1, $2"
+  eval "$geometry"
   bash "$support/drag-files.sh" "$drag_source" $((X + $1)) $((Y + $2)) "${@:3}" ||
     fail "the drop on $1, $2 was not taken"
 }

@@ -11,6 +11,7 @@ kvt_file="$2"
 out="$3"
 drag_source="$4"
 support="$(cd "$(dirname "$0")/../support" && pwd)"
+here="$(cd "$(dirname "$0")" && pwd)"
 [ -n "${DISPLAY:-}" ] || { echo "no X display: run it through tests/support/x-session.sh" >&2; exit 1; }
 . "$support/window-run.sh"
 
@@ -59,4 +60,19 @@ drag_to() {
     fail "the drop on $1, $2 was not taken"
 }
 
-. "$(dirname "$0")/scenario.sh"
+# choose_folder X Y ROW FOLDER: presses the "Browse ..." button at (X, Y) of the current task
+# window, then "Choose this folder" in the chooser that comes (through AT-SPI, as a screen
+# reader's user would), until row ROW reads FOLDER: the folder the chooser shows first, the one
+# the program started in. A press before the chooser knows its folder chooses nothing.
+chooses_folders=yes
+folder_chosen() {
+  row_reads "$1" "$2" && return
+  /usr/bin/python3 "$here/press_button.py" "$program" Open "Choose this folder" 2>/dev/null
+  return 1
+}
+choose_folder() {
+  click "$1" "$2"
+  wait_for 30 folder_chosen "$3" "$4" || fail "Browse at ($1, $2) did not fill row $3 with '$4'"
+}
+
+. "$here/scenario.sh"

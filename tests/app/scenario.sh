@@ -31,6 +31,8 @@
 #   mode                  "smoke" for create, apply and the command line's apply only
 #   drags, closes_menu    "yes" when the driver can drag files onto a window from another X
 #                         client (drag_to X Y FILE...), or close the menu from the keyboard
+#   chooses_folders       "yes" when the driver can choose the folder a row's Browse shows
+#                         first (choose_folder X Y ROW FOLDER)
 
 # start_program [FILE...]: starts the program and waits for its menu. From then on windows are
 # looked up among those of the menu's process only ($owner_pid: under Wine not always the
@@ -246,8 +248,9 @@ if [ "${mode:-full}" = smoke ]; then
   exit 0
 fi
 
-# Folders: a patch set made from two small folders in the create window (the old folder typed,
-# the new one dropped where the driver can drop, else typed), then applied in place to a copy
+# Folders: a patch set made from two small folders in the create window (the old folder chosen
+# through Browse where the driver can, the program started in it, the new one dropped where the
+# driver can drop, else typed), then applied in place to a copy
 # of the old folder, which then holds what the new one holds. Each status window logs every
 # line kvt prints for the same operation on the same names (a line for each file that changes,
 # the verdict), and names each file that changes.
@@ -280,10 +283,20 @@ log_as_kvt() {
 kvt_create_lines="$(kvt_lines create "$(host_path "$set")" "$(host_path "$old_folder")" \
   "$(host_path "$new_folder")")" || fail "kvt could not make the patch set: $kvt_create_lines"
 mv "$set" "$work/expected-folders.kvt"
-start_program
+if [ "${chooses_folders:-}" = yes ]; then
+  cd "$old_folder"
+  start_program
+  cd "$work"
+else
+  start_program
+fi
 pick_task 130 75 "KVT : Create a new patch" 535 205
 type_at 200 40 "$(host_path "$set")"
-type_at 200 95 "$(host_path "$old_folder")"
+if [ "${chooses_folders:-}" = yes ]; then
+  choose_folder 470 95 1 "$old_folder"
+else
+  type_at 200 95 "$(host_path "$old_folder")"
+fi
 if [ "${drags:-}" = yes ]; then
   drag_to 200 150 "$new_folder"
   rows_hold "$(host_path "$set")" "$(host_path "$old_folder")" "$(host_path "$new_folder")"

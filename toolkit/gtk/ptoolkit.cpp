@@ -96,9 +96,9 @@ bool run_chooser(GtkFileChooserAction action, const char *title, const char *acc
       gtk_window_set_title(GTK_WINDOW(refusal), title);
       gtk_dialog_run(GTK_DIALOG(refusal));
       gtk_widget_destroy(refusal);
-    } else {
+    } else if (name || response != folder_response) {
       choosing = false; // chosen, or a place that is no file
-    }
+    } // the folder button in a place that is no folder (the recent files) chooses nothing
     g_free(name);
   }
   gtk_widget_destroy(dialog);

@@ -1167,10 +1167,14 @@ private:
     }
     SetDlgItemTextW(dialog, cmb13, name_.c_str());
     PostMessageA(dialog, WM_COMMAND, IDOK, 0);
-    if (!folder_ || !folder_button) return;
-    // The button chooses the folder shown: pressed once the dialog shows the one typed.
+    if (!folder_) return;
+    // The button chooses the folder shown: pressed once the dialog shows the one typed. A
+    // dialog without it is cancelled, so that the test fails on the row instead of waiting.
     for (int i = 0; i < 600 && wide(shown_folder(dialog)) != name_; ++i) Sleep(50);
-    PostMessageA(folder_button, BM_CLICK, 0, 0);
+    if (folder_button)
+      PostMessageA(folder_button, BM_CLICK, 0, 0);
+    else
+      PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
   }
 
   static BOOL CALLBACK find_folder_button(HWND hwnd, LPARAM found) {

@@ -61,8 +61,11 @@ TEST(GtkRuntime, ScreenSizeIsThePrimaryMonitors) {
 class ChooserAnswer {
 public:
   explicit ChooserAnswer(std::string answer, const char *button = nullptr)
-      : name(std::move(answer)), button_label(button) {
-    g_timeout_add(20, &ChooserAnswer::tick, this);
+      : name(std::move(answer)), button_label(button),
+        source(g_timeout_add(20, &ChooserAnswer::tick, this)) {}
+  ~ChooserAnswer() {
+    if (source) g_source_remove(source);
+    if (chooser) g_object_remove_weak_pointer(G_OBJECT(chooser), weak());
   }
 
   bool seen = false;
@@ -75,14 +78,22 @@ public:
 private:
   std::string name;
   const char *button_label;
-  GtkFileChooser *chooser = nullptr;
+  guint source;
+  GtkFileChooser *chooser = nullptr; // null again once the chooser is gone
   int ticks = 0, settled = 0;
+  bool pressed = false;
+
+  gpointer *weak() { return reinterpret_cast<gpointer *>(&chooser); }
 
   static gboolean tick(gpointer self) { return static_cast<ChooserAnswer *>(self)->answer(); }
 
   // Each tick waits for the chooser to know its folder, then acts; a chooser that does not
   // show the choice within seconds is cancelled, so that a failing test ends.
   gboolean answer() {
+    if (pressed && !chooser) {
+      source = 0; // the press chose and closed the chooser
+      return G_SOURCE_REMOVE;
+    }
     if (!chooser) {
       GList *windows = gtk_window_list_toplevels();
       for (GList *link = windows; link; link = link->next)
@@ -90,8 +101,12 @@ private:
             gtk_widget_get_visible(GTK_WIDGET(link->data)))
           chooser = GTK_FILE_CHOOSER(link->data);
       g_list_free(windows);
+      if (chooser) g_object_add_weak_pointer(G_OBJECT(chooser), weak());
       return G_SOURCE_CONTINUE;
     }
+    // A press that chose nothing leaves the chooser up: it is cancelled after a while, so that
+    // the test fails on what the chooser returns instead of waiting for ever.
+    if (pressed) return ++ticks < 200 ? G_SOURCE_CONTINUE : respond(GTK_RESPONSE_CANCEL);
     if (!seen) {
       gchar *current = gtk_file_chooser_get_current_folder(chooser);
       g_free(current);
@@ -120,8 +135,10 @@ private:
     settled = ready ? settled + 1 : 0;
     if (settled > 10 && button_label) {
       if (GtkWidget *button = labelled(GTK_WIDGET(chooser), button_label)) {
+        pressed = true;
+        ticks = 0;
         gtk_button_clicked(GTK_BUTTON(button));
-        return G_SOURCE_REMOVE;
+        return G_SOURCE_CONTINUE;
       }
       return respond(GTK_RESPONSE_CANCEL);
     }
@@ -162,7 +179,8 @@ private:
   }
 
   gboolean respond(int response) {
-    gtk_dialog_response(GTK_DIALOG(chooser), response);
+    if (chooser) gtk_dialog_response(GTK_DIALOG(chooser), response);
+    source = 0;
     return G_SOURCE_REMOVE;
   }
 };

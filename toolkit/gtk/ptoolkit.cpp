@@ -98,7 +98,9 @@ bool run_chooser(GtkFileChooserAction action, const char *title, const char *acc
       gtk_widget_destroy(refusal);
     } else if (name || response != folder_response) {
       choosing = false; // chosen, or a place that is no file
-    } // the folder button in a place that is no folder (the recent files) chooses nothing
+    }
+    // Otherwise the folder button was pressed in a place that is no folder (the recent files):
+    // it chose nothing, and the chooser stays.
     g_free(name);
   }
   gtk_widget_destroy(dialog);

@@ -70,12 +70,19 @@ void lay_out(Window &window, const char *title, const FileRow (&rows)[N], Checkb
 }
 
 enum class Dialog { open, save };
+// The rows of files and folders, where the flows take a folder as well as a file, offer the
+// folder their dialog shows through a button of its own; the patch rows name files only.
+enum class Takes { file, file_or_folder };
+const char *const choose_folder = "Choose this folder";
 
 // A cancelled dialog leaves the row as it was.
-void browse(Window &owner, Editbox &edit, Dialog dialog, const char *filter) {
+void browse(Window &owner, Editbox &edit, Dialog dialog, const char *filter,
+            Takes takes = Takes::file_or_folder) {
   char name[260];
-  bool chosen = dialog == Dialog::save ? libtavo::toolkit().file_save(&owner, name, "", filter)
-                                       : libtavo::toolkit().file_open(&owner, name, "", filter);
+  const char *folder_button = takes == Takes::file_or_folder ? choose_folder : nullptr;
+  bool chosen = dialog == Dialog::save
+                    ? libtavo::toolkit().file_save(&owner, name, "", filter, folder_button)
+                    : libtavo::toolkit().file_open(&owner, name, "", filter, folder_button);
   if (chosen) edit.set_text(name);
 }
 
@@ -201,7 +208,7 @@ uintptr_t CreatePatchWindow::on_quit(Event) {
 }
 
 uintptr_t CreatePatchWindow::on_browse_patch(Event) {
-  browse(*this, patch_edit, Dialog::save, kvt_filter);
+  browse(*this, patch_edit, Dialog::save, kvt_filter, Takes::file);
   return true;
 }
 
@@ -247,7 +254,7 @@ uintptr_t ApplyNewWindow::on_quit(Event) {
 }
 
 uintptr_t ApplyNewWindow::on_browse_patch(Event) {
-  browse(*this, patch_edit, Dialog::open, kvt_filter);
+  browse(*this, patch_edit, Dialog::open, kvt_filter, Takes::file);
   return true;
 }
 
@@ -293,7 +300,7 @@ uintptr_t ApplyExistingWindow::on_quit(Event) {
 }
 
 uintptr_t ApplyExistingWindow::on_browse_patch(Event) {
-  browse(*this, patch_edit, Dialog::open, kvt_filter);
+  browse(*this, patch_edit, Dialog::open, kvt_filter, Takes::file);
   return true;
 }
 

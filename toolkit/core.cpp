@@ -34,11 +34,13 @@ bool Toolkit::run() {
   p->run();
   return p->pending();
 }
-bool Toolkit::file_open(Window *owner, char *filename, const char *path, const char *filter) {
-  return p->file_open(owner, filename, path ? path : "", filter);
+bool Toolkit::file_open(Window *owner, char *filename, const char *path, const char *filter,
+                        const char *folder_button) {
+  return p->file_open(owner, filename, path ? path : "", filter, folder_button);
 }
-bool Toolkit::file_save(Window *owner, char *filename, const char *path, const char *filter) {
-  return p->file_save(owner, filename, path ? path : "", filter);
+bool Toolkit::file_save(Window *owner, char *filename, const char *path, const char *filter,
+                        const char *folder_button) {
+  return p->file_save(owner, filename, path ? path : "", filter, folder_button);
 }
 bool Toolkit::folder_select(Window *owner, char *path, uintptr_t) {
   return p->folder_select(owner, path);

@@ -117,9 +117,13 @@ struct Toolkit {
   // File dialogs. `owner` may be null. `filename` receives the chosen full path and must hold
   // 260 characters. `path` is the starting directory (null: none). `filter` lists entries
   // "description;pattern,pattern|..." such as "KVT files;*.kvt|All files;*.*".
-  // True when a file was chosen; false on cancel or failure.
-  bool file_open(Window *owner, char *filename, const char *path, const char *filter);
-  bool file_save(Window *owner, char *filename, const char *path, const char *filter);
+  // True when a file was chosen; false on cancel or failure. With `folder_button`, the dialog
+  // also has a button of that text which chooses the folder the dialog shows: its full path
+  // then goes to `filename` as a file's would.
+  bool file_open(Window *owner, char *filename, const char *path, const char *filter,
+                 const char *folder_button = nullptr);
+  bool file_save(Window *owner, char *filename, const char *path, const char *filter,
+                 const char *folder_button = nullptr);
   // Folder browser; `path` (260 characters) receives the folder. `extra` is not used.
   bool folder_select(Window *owner, char *path, uintptr_t extra = 0);
   // A modal question over `owner` (null: none), titled `title`, with the answers Yes and No.

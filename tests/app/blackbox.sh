@@ -21,11 +21,16 @@ launch() {
   wine "$exe" "$@" 2>"$work/stderr" &
   program=$!
 }
-point() { xdotool mousemove --window "$wid" $((dx + $1)) $((dy + $2)); }
-read_rows() { wine "$row_reader" "$(xdotool getwindowname "$wid")" | tr -d '\r'; }
-read_checks() { wine "$row_reader" --checks "$(xdotool getwindowname "$wid")" | tr -d '\r'; }
+point() {
+  xdotool mousemove --window "$wid" $((dx + $1)) $((dy + $2)) || window_gone "the pointer at ($1, $2)"
+}
+read_rows() { wine "$row_reader" "$window_title" | tr -d '\r'; }
+read_checks() { wine "$row_reader" --checks "$window_title" | tr -d '\r'; }
+# The status window's only edit box is its log.
+read_log() { read_rows; }
 host_path() { winpath "$1"; }
 kvt() { wine "$kvt_exe" "$@" >/dev/null 2>&1; }
+kvt_lines() { wine "$kvt_exe" "$@" 2>/dev/null | tr -d '\r'; }
 # xdotool cannot type letters outside the keyboard map into Wine: names in other scripts come
 # on the command line.
 typed_name="change"

@@ -14,19 +14,25 @@
 #   launch [FILE...]      starts the program with the files on its command line, sets $program
 #   find_window TITLE WIDTH HEIGHT [task]
 #                         waits for the program's window TITLE with a client area of that size,
-#                         drawn, and makes it the current one ($wid); a task window keeps room
+#                         drawn, and makes it the current one ($wid, $window_title: through
+#                         window_placed of tests/support/window-run.sh); a task window keeps room
 #                         for its note below ($note_room pixels); $dx, $dy: where the client area
 #                         lies in the X window
-#   click X Y, point X Y  a left click, the pointer, at (X, Y) of the current client area
-#   read_rows, read_checks
+#   click X Y, point X Y  a left click, the pointer, at (X, Y) of the current client area; on a
+#                         window that has gone they end the run through window_gone
+#   read_rows, read_checks, read_log
 #                         the current window's edit boxes' texts, its check boxes' states
-#                         ("checked" or "unchecked"), top to bottom, one a line
+#                         ("checked" or "unchecked"), top to bottom, one a line; the status
+#                         window's log, a line of the log a line
 #   host_path PATH        PATH as the program names it
 #   kvt ARGUMENT...       runs the kvt of the same build, its output dropped
+#   kvt_lines ARGUMENT... the same, its output printed, a line of it a line
 #   typed_name            a file name that xdotool can type into the program
 #   mode                  "smoke" for create, apply and the command line's apply only
 #   drags, closes_menu    "yes" when the driver can drag files onto a window from another X
 #                         client (drag_to X Y FILE...), or close the menu from the keyboard
+#   chooses_folders       "yes" when the driver can choose the folder a row's Browse shows
+#                         first (choose_folder X Y ROW FOLDER)
 
 # start_program [FILE...]: starts the program and waits for its menu. From then on windows are
 # looked up among those of the menu's process only ($owner_pid: under Wine not always the
@@ -76,7 +82,7 @@ row_reads() { [ "$(read_rows 2>/dev/null | sed -n "$(($1 + 1))p")" = "$2" ]; }
 # rows_hold NAME...: the rows of the current window hold the names, top to bottom.
 rows_hold() {
   local got want
-  got="$(read_rows | sed 's/.*/[&]/')" || fail "cannot read the rows of '$(xdotool getwindowname "$wid")'"
+  got="$(read_rows | sed 's/.*/[&]/')" || fail "cannot read the rows of '$window_title'"
   want="$(printf '[%s]\n' "$@")"
   [ "$got" = "$want" ] || fail "rows: expected [$want], got [$got]"
 }
@@ -115,8 +121,7 @@ status_or_question() { has_window "$1" || question_shown "$2"; }
 # start_task X Y STATUS: presses the task's start button at (X, Y) until the status window
 # STATUS or a question over the task window comes.
 start_task() {
-  local task
-  task="$(xdotool getwindowname "$wid")"
+  local task="$window_title"
   press "$1" "$2" 20 status_or_question "$3" "$task" || fail "'$task' did not start"
 }
 
@@ -140,10 +145,12 @@ answer() {
 }
 
 # ends KEY_OR_CLICK...: repeats the action until the program ends (it waits for "Ok", which
-# stays disabled while the operation runs), then expects exit code 0.
+# stays disabled while the operation runs), then expects exit code 0. A program that is ending
+# may have closed its window before it exits (a sanitizer's leak check at exit takes seconds):
+# a repetition that finds the window gone is no fault, the exit decides.
 ends() {
   for _ in $(seq 1 60); do
-    "$@"
+    (window_gone() { return 1; } && "$@") 2>/dev/null || true
     if wait_for 1 exited; then break; fi
   done
   exited || fail "'$*' did not end the program"
@@ -168,7 +175,9 @@ note_strip() {
 
 # Whether the current window is still at $1 (its "X Y WIDTH HEIGHT" found before).
 in_place() {
-  eval "$(xdotool getwindowgeometry --shell "$wid")"
+  local geometry
+  geometry="$(xdotool getwindowgeometry --shell "$wid")" || window_gone "its place was read"
+  eval "$geometry"
   [ "$X $Y $WIDTH $HEIGHT" = "$1" ]
 }
 
@@ -238,6 +247,84 @@ if [ "${mode:-full}" = smoke ]; then
   echo "black-box smoke runs passed; screenshots in $out"
   exit 0
 fi
+
+# Folders: a patch set made from two small folders in the create window (the old folder chosen
+# through Browse where the driver can, the program started in it, the new one dropped where the
+# driver can drop, else typed), then applied in place to a copy
+# of the old folder, which then holds what the new one holds. Each status window logs every
+# line kvt prints for the same operation on the same names (a line for each file that changes,
+# the verdict), and names each file that changes.
+old_folder="$work/old folder" new_folder="$work/new folder" set="$work/folders.kvt"
+mkdir -p "$old_folder/sub" "$new_folder/sub" "$new_folder/empty"
+printf 'the same in both' >"$old_folder/kept.txt"
+cp "$old_folder/kept.txt" "$new_folder/kept.txt"
+head -c 30000 /dev/urandom >"$old_folder/sub/changed.bin"
+cp "$old_folder/sub/changed.bin" "$new_folder/sub/changed.bin"
+printf 'changed' | dd of="$new_folder/sub/changed.bin" bs=1 seek=700 conv=notrunc status=none
+printf 'only in the old folder' >"$old_folder/removed.txt"
+printf 'only in the new folder' >"$new_folder/sub/added.txt"
+changed_files="changed.bin removed.txt added.txt"
+
+# log_holds KVT_LINES: the current window's log holds each of KVT_LINES, kvt's lines for the
+# same operation, and names each file that changes.
+log_holds() {
+  local log line name
+  log="$(read_log 2>/dev/null)" || return 1
+  while IFS= read -r line; do grep -qxF -- "$line" <<<"$log" || return 1; done <<<"$1"
+  for name in $changed_files; do grep -qF -- "$name" <<<"$log" || return 1; done
+}
+# log_as_kvt STATUS KVT_LINES: the status window STATUS comes to log as log_holds says.
+log_as_kvt() {
+  find_window "$1" 610 345
+  wait_for 60 log_holds "$2" ||
+    fail "the log of '$1' lacks a line of kvt's or a changed file: [$(read_log)], kvt: [$2]"
+}
+
+kvt_create_lines="$(kvt_lines create "$(host_path "$set")" "$(host_path "$old_folder")" \
+  "$(host_path "$new_folder")")" || fail "kvt could not make the patch set: $kvt_create_lines"
+mv "$set" "$work/expected-folders.kvt"
+if [ "${chooses_folders:-}" = yes ]; then
+  cd "$old_folder"
+  start_program
+  cd "$work"
+else
+  start_program
+fi
+pick_task 130 75 "KVT : Create a new patch" 535 205
+type_at 200 40 "$(host_path "$set")"
+if [ "${chooses_folders:-}" = yes ]; then
+  choose_folder 470 95 1 "$old_folder"
+else
+  type_at 200 95 "$(host_path "$old_folder")"
+fi
+if [ "${drags:-}" = yes ]; then
+  drag_to 200 150 "$new_folder"
+  rows_hold "$(host_path "$set")" "$(host_path "$old_folder")" "$(host_path "$new_folder")"
+else
+  type_at 200 150 "$(host_path "$new_folder")"
+fi
+shot create-window-folders
+start_task 135 185 "KVT : Create patch"
+log_as_kvt "KVT : Create patch" "$kvt_create_lines"
+same "$set" "$work/expected-folders.kvt" || fail "the patch set differs from kvt's for the folders"
+shot status-create-folders
+press_ok_and_expect_exit "KVT : Create patch"
+
+copy="$work/copy of the old folder"
+cp -r "$old_folder" "$copy"
+kvt_apply_lines="$(kvt_lines apply-in-place "$(host_path "$set")" "$(host_path "$copy")")" ||
+  fail "kvt could not apply the patch set: $kvt_apply_lines"
+rm -rf "$copy"
+cp -r "$old_folder" "$copy"
+start_program
+pick_task 130 40 "KVT : Apply patch to an existing file" 535 150
+type_at 200 40 "$(host_path "$set")"
+type_at 200 95 "$(host_path "$copy")"
+start_task 135 130 "KVT : Apply patch"
+log_as_kvt "KVT : Apply patch" "$kvt_apply_lines"
+shot status-apply-folders
+press_ok_and_expect_exit "KVT : Apply patch"
+diff -r "$copy" "$new_folder" || fail "the folder patched in place differs from the new folder"
 
 # Create again under the name of a file that exists: Return answers No, and the file and the
 # window stay; Alt+Y answers Yes, and the patch replaces the file.

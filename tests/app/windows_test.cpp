@@ -1112,18 +1112,22 @@ TEST_F(ProgramTest, OkHasTheKeyboardOnceTheOperationEndsAndItsKeyEndsTheProgram)
 }
 
 // Answers the next file dialog of this process from another thread, as a
-// user would: reads its title and filter entries, then types `name` into its
-// file-name field and presses the default button, or cancels when `name` is
-// empty.
+// user would: reads its title and filter entries and whether it offers the
+// folder it shows, then types `name` into its file-name field and presses the
+// default button, or cancels when `name` is empty. With `folder`, `name` is a
+// folder: typed there, it takes the dialog into it, and "Choose this folder"
+// chooses it.
 class DialogAnswer {
 public:
-  explicit DialogAnswer(std::wstring name) : name_(std::move(name)) {
+  explicit DialogAnswer(std::wstring name, bool folder = false)
+      : name_(std::move(name)), folder_(folder) {
     thread_ = std::thread([this] { answer(); });
   }
   ~DialogAnswer() { thread_.join(); }
 
   std::string title;
   std::vector<std::string> filters;
+  bool offers_folder = false;
 
 private:
   static BOOL CALLBACK find(HWND hwnd, LPARAM found) {
@@ -1154,15 +1158,42 @@ private:
       SendMessageA(filter_box, CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(entry));
       filters.push_back(entry);
     }
+    HWND folder_button = nullptr;
+    EnumChildWindows(dialog, find_folder_button, reinterpret_cast<LPARAM>(&folder_button));
+    offers_folder = folder_button != nullptr;
     if (name_.empty()) {
       PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
       return;
     }
     SetDlgItemTextW(dialog, cmb13, name_.c_str());
     PostMessageA(dialog, WM_COMMAND, IDOK, 0);
+    if (!folder_) return;
+    // The button chooses the folder shown: pressed once the dialog shows the one typed. A
+    // dialog without it is cancelled, so that the test fails on the row instead of waiting.
+    for (int i = 0; i < 600 && wide(shown_folder(dialog)) != name_; ++i) Sleep(50);
+    if (folder_button)
+      PostMessageA(folder_button, BM_CLICK, 0, 0);
+    else
+      PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
+  }
+
+  static BOOL CALLBACK find_folder_button(HWND hwnd, LPARAM found) {
+    if (class_of(hwnd) == "Button" && text_of(hwnd) == "Choose this folder") {
+      *reinterpret_cast<HWND *>(found) = hwnd;
+      return FALSE;
+    }
+    return TRUE;
+  }
+
+  // The dialog speaks in the narrow form it was opened with.
+  static std::string shown_folder(HWND dialog) {
+    char folder[MAX_PATH] = "";
+    SendMessageA(dialog, CDM_GETFOLDERPATH, MAX_PATH, reinterpret_cast<LPARAM>(folder));
+    return folder;
   }
 
   std::wstring name_;
+  bool folder_;
   std::thread thread_;
 };
 
@@ -1342,8 +1373,12 @@ bool exists_wide(const std::string &utf8_path) {
   return GetFileAttributesW(wide(utf8_path).c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
+// Every row but the patch's takes a folder as well: its dialog offers the
+// folder it shows, which then fills the row.
 TEST_F(ProgramTest, BrowseButtonsOpenTheirDialogAndFillTheirRow) {
   write_file(dir + "chosen.bin", "x");
+  const std::string folder = dir + "chosen folder";
+  CreateDirectoryA(folder.c_str(), nullptr);
   const std::vector<std::string> kvt = {"KVT files (*.kvt)", "All files (*.*)"};
   const std::vector<std::string> any = {"All files (*.*)"};
   struct Case {
@@ -1352,23 +1387,24 @@ TEST_F(ProgramTest, BrowseButtonsOpenTheirDialogAndFillTheirRow) {
     libtavo::Editbox *edit;
     bool save;
     const std::vector<std::string> &filters;
+    bool takes_folder;
   } cases[] = {
       {&menu_window.create_button, &create_patch_window.patch_browse,
-       &create_patch_window.patch_edit, true, kvt},
+       &create_patch_window.patch_edit, true, kvt, false},
       {&menu_window.create_button, &create_patch_window.original_browse,
-       &create_patch_window.original_edit, false, any},
+       &create_patch_window.original_edit, false, any, true},
       {&menu_window.create_button, &create_patch_window.modified_browse,
-       &create_patch_window.modified_edit, false, any},
+       &create_patch_window.modified_edit, false, any, true},
       {&menu_window.apply_new_button, &apply_new_window.patch_browse, &apply_new_window.patch_edit,
-       false, kvt},
+       false, kvt, false},
       {&menu_window.apply_new_button, &apply_new_window.source_browse,
-       &apply_new_window.source_edit, false, any},
+       &apply_new_window.source_edit, false, any, true},
       {&menu_window.apply_new_button, &apply_new_window.target_browse,
-       &apply_new_window.target_edit, true, any},
+       &apply_new_window.target_edit, true, any, true},
       {&menu_window.apply_existing_button, &apply_existing_window.patch_browse,
-       &apply_existing_window.patch_edit, false, kvt},
+       &apply_existing_window.patch_edit, false, kvt, false},
       {&menu_window.apply_existing_button, &apply_existing_window.target_browse,
-       &apply_existing_window.target_edit, false, any},
+       &apply_existing_window.target_edit, false, any, true},
   };
   for (const Case &c : cases) {
     SetUp();
@@ -1384,9 +1420,17 @@ TEST_F(ProgramTest, BrowseButtonsOpenTheirDialogAndFillTheirRow) {
       click(*c.browse);
       EXPECT_EQ(choose.filters, c.filters);
       EXPECT_EQ(choose.title.find("Save") != std::string::npos, c.save) << choose.title;
+      EXPECT_EQ(choose.offers_folder, c.takes_folder) << choose.title;
     }
     EXPECT_EQ(text_of(reinterpret_cast<HWND>(c.edit->handle())), dir + "chosen.bin");
+    if (!c.takes_folder) continue;
+    {
+      DialogAnswer choose(wide(folder), true);
+      click(*c.browse);
+    }
+    EXPECT_EQ(text_of(reinterpret_cast<HWND>(c.edit->handle())), folder);
   }
+  RemoveDirectoryA(folder.c_str());
 }
 
 TEST_F(ProgramTest, FileNamesInAnyScriptTypedAndChosen) {

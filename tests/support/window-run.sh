@@ -42,6 +42,24 @@ visible_window() {
 }
 has_window() { [ -n "$(visible_window "$1")" ]; }
 
+# window_placed TITLE: the shown window TITLE becomes the current one: its id in $wid, its title
+# in $window_title, its place and size in $X, $Y, $WIDTH, $HEIGHT. False while there is none,
+# and when the one found closed before its geometry was read (a window of that title going as
+# another comes), so that the caller's wait searches again.
+window_placed() {
+  local found geometry
+  found="$(visible_window "$1")"
+  [ -n "$found" ] && geometry="$(xdotool getwindowgeometry --shell "$found" 2>/dev/null)" || return 1
+  eval "$geometry"
+  wid="$found" window_title="$1"
+}
+
+# window_gone WHAT: ends the run when the current window went before WHAT reached it, naming
+# the window, where xdotool alone would end it on an X error with no line of the run's own.
+window_gone() {
+  fail "the window '${window_title:-}' ($wid) went before $1"
+}
+
 # drawn: waits until two pictures in a row of the current window ($wid) are
 # alike, the program having drawn what it was sent; the last is kept in
 # $work/shot.png.

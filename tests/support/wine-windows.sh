@@ -6,16 +6,14 @@
 # The Windows form of a path of this machine.
 winpath() { printf 'Z:%s' "${1//\//\\}"; }
 
-# Waits for the window titled $1, drawn, then sets wid and the offset of its
-# client area inside the X window (zero when no frame is drawn), and
-# note_room, the room below the client area of $2 x $3 inside the frame.
+# Waits for the window titled $1, drawn, then sets wid, window_title and the
+# offset of its client area inside the X window (zero when no frame is drawn),
+# and note_room, the room below the client area of $2 x $3 inside the frame.
 # A task window ($4 = task) keeps room for its note below its client area: its
 # frame is that of the windows found before it (the menu comes first), and the
 # room is what its height has beyond frame and client area.
 find_window() {
-  wait_for 60 has_window "$1" || fail "no window '$1'"
-  wid="$(visible_window "$1")"
-  eval "$(xdotool getwindowgeometry --shell "$wid")"
+  wait_for 60 window_placed "$1" || fail "no window '$1'"
   dx=$(((WIDTH - $2) / 2))
   if [ "${4:-}" = task ]; then
     dy=$frame_top
@@ -31,7 +29,8 @@ find_window() {
 
 # click X Y: a left click at (X, Y) of the current window's client area.
 click() {
-  xdotool mousemove --window "$wid" $((dx + $1)) $((dy + $2)) click 1
+  xdotool mousemove --window "$wid" $((dx + $1)) $((dy + $2)) click 1 ||
+    window_gone "the click at ($1, $2)"
 }
 
 # rows_are TITLE NAME...: the rows of the window titled TITLE hold the names,

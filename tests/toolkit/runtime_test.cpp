@@ -125,7 +125,7 @@ TEST(FileDialogRecord, FilterTranslation) {
   };
   for (Row &row : rows) {
     char filename[MAX_PATH];
-    FileDialog dialog(nullptr, filename, nullptr, row.filter);
+    FileDialog dialog(nullptr, filename, nullptr, row.filter, nullptr);
     EXPECT_EQ(row.native, entries(dialog.record.lpstrFilter)) << (row.filter ? row.filter : "null");
   }
 }
@@ -143,7 +143,7 @@ TEST(FileDialogRecord, FieldsOwnerFlagsAndStartingDirectory) {
   };
   for (Row &row : rows) {
     char filename[MAX_PATH] = "left over";
-    FileDialog dialog(row.owner, filename, row.path, "All files;*.*");
+    FileDialog dialog(row.owner, filename, row.path, "All files;*.*", nullptr);
     const OPENFILENAMEA &record = dialog.record;
     if (sizeof(void *) == 4) {
       EXPECT_EQ(88u, record.lStructSize);
@@ -207,8 +207,8 @@ TEST(FileDialog, RealDialogsComeUpAndCancelReturnsFalse) {
     bool seen;
     {
       DialogCanceller canceller;
-      chosen =
-          (toolkit().*dialog)(nullptr, filename, "C:/windows", "KVT files;*.kvt|All files;*.*");
+      chosen = (toolkit().*dialog)(nullptr, filename, "C:/windows", "KVT files;*.kvt|All files;*.*",
+                                   nullptr);
       seen = canceller.seen;
     }
     EXPECT_TRUE(seen);

@@ -40,9 +40,13 @@ public:
   // in the folder `path` ("": the dialog's own choice). True when a file was chosen: its full
   // path, shorter than 260 bytes, is then in `filename`; otherwise `filename` is empty. A
   // longer name is never cut nor dropped unsaid: the dialog tells the user name_too_long and
-  // stays, so that the user chooses again or cancels.
-  bool file_open(Window *owner, char *filename, const char *path, const char *filter);
-  bool file_save(Window *owner, char *filename, const char *path, const char *filter);
+  // stays, so that the user chooses again or cancels. With `folder_button` (null: none) the
+  // dialog has one more button, of that text, that ends it with the folder it shows as the
+  // choice, under the same limit.
+  bool file_open(Window *owner, char *filename, const char *path, const char *filter,
+                 const char *folder_button);
+  bool file_save(Window *owner, char *filename, const char *path, const char *filter,
+                 const char *folder_button);
   // A modal folder chooser over `owner`: true when a folder was chosen, its path (shorter
   // than 260 bytes, a longer one refused as above) then in `path`; otherwise `path` is empty.
   bool folder_select(Window *owner, char *path);

@@ -47,15 +47,25 @@ orva::string chooser_pattern(const char *pattern) {
   return result;
 }
 
+// The response of the button that chooses the folder the chooser shows.
+constexpr gint folder_response = 1;
+
 // Runs a chooser of `action` over `owner` and copies the chosen path into `chosen` (260
 // bytes). A path that does not fit is refused with a word to the user, over the chooser, which
-// then stays for another choice.
+// then stays for another choice. With `folder_button`, a button of that text beside the others
+// chooses the folder shown.
 bool run_chooser(GtkFileChooserAction action, const char *title, const char *accept, Window *owner,
-                 char *chosen, const char *path, const char *filter) {
+                 char *chosen, const char *path, const char *filter,
+                 const char *folder_button = nullptr) {
   chosen[0] = 0;
-  GtkWidget *dialog = gtk_file_chooser_dialog_new(
-      title, owner ? GTK_WINDOW(owner->p.window) : nullptr, action, "_Cancel", GTK_RESPONSE_CANCEL,
-      accept, GTK_RESPONSE_ACCEPT, nullptr);
+  GtkWidget *dialog =
+      gtk_file_chooser_dialog_new(title, owner ? GTK_WINDOW(owner->p.window) : nullptr, action,
+                                  "_Cancel", GTK_RESPONSE_CANCEL, nullptr);
+  if (folder_button) {
+    GtkWidget *button = gtk_dialog_add_button(GTK_DIALOG(dialog), folder_button, folder_response);
+    gtk_button_set_use_underline(GTK_BUTTON(button), false);
+  }
+  gtk_dialog_add_button(GTK_DIALOG(dialog), accept, GTK_RESPONSE_ACCEPT);
   GtkFileChooser *chooser = GTK_FILE_CHOOSER(dialog);
   orva::vector<FileFilter> entries;
   file_filters(entries, filter);
@@ -72,8 +82,11 @@ bool run_chooser(GtkFileChooserAction action, const char *title, const char *acc
   gtk_file_chooser_set_current_folder(chooser, *path ? path : current);
   g_free(current);
   bool fits = false, choosing = true;
-  while (choosing && gtk_dialog_run(GTK_DIALOG(dialog)) == GTK_RESPONSE_ACCEPT) {
-    gchar *name = gtk_file_chooser_get_filename(chooser);
+  gint response;
+  while (choosing && ((response = gtk_dialog_run(GTK_DIALOG(dialog))) == GTK_RESPONSE_ACCEPT ||
+                      response == folder_response)) {
+    gchar *name = response == folder_response ? gtk_file_chooser_get_current_folder(chooser)
+                                              : gtk_file_chooser_get_filename(chooser);
     fits = name && strlen(name) < 260;
     if (fits) strcpy(chosen, name);
     if (name && !fits) {
@@ -83,9 +96,11 @@ bool run_chooser(GtkFileChooserAction action, const char *title, const char *acc
       gtk_window_set_title(GTK_WINDOW(refusal), title);
       gtk_dialog_run(GTK_DIALOG(refusal));
       gtk_widget_destroy(refusal);
-    } else {
+    } else if (name || response != folder_response) {
       choosing = false; // chosen, or a place that is no file
     }
+    // Otherwise the folder button was pressed in a place that is no folder (the recent files):
+    // it chose nothing, and the chooser stays.
     g_free(name);
   }
   gtk_widget_destroy(dialog);
@@ -137,13 +152,16 @@ void pToolkit::run() {
   if (gtk_events_pending()) gtk_main_iteration_do(false);
 }
 
-bool pToolkit::file_open(Window *owner, char *filename, const char *path, const char *filter) {
-  return run_chooser(GTK_FILE_CHOOSER_ACTION_OPEN, "Open", "_Open", owner, filename, path, filter);
+bool pToolkit::file_open(Window *owner, char *filename, const char *path, const char *filter,
+                         const char *folder_button) {
+  return run_chooser(GTK_FILE_CHOOSER_ACTION_OPEN, "Open", "_Open", owner, filename, path, filter,
+                     folder_button);
 }
 
-bool pToolkit::file_save(Window *owner, char *filename, const char *path, const char *filter) {
+bool pToolkit::file_save(Window *owner, char *filename, const char *path, const char *filter,
+                         const char *folder_button) {
   return run_chooser(GTK_FILE_CHOOSER_ACTION_SAVE, "Save As", "_Save", owner, filename, path,
-                     filter);
+                     filter, folder_button);
 }
 
 bool pToolkit::folder_select(Window *owner, char *path) {

@@ -128,9 +128,74 @@ void pToolkit::run() {
   }
 }
 
+namespace {
+
+// The template of a dialog's part that holds one push button of `text`, in the dialog's own
+// font: DLGTEMPLATE, its empty menu, class and title, the font, then one DLGITEMTEMPLATE of the
+// button class with its text and no creation data, each on a DWORD boundary. Sizes are in
+// dialog units.
+HGLOBAL folder_part_template(const char *text) {
+  const wchar_t face[] = L"MS Shell Dlg";
+  int text_length = MultiByteToWideChar(CP_UTF8, 0, text, -1, nullptr, 0);
+  size_t words = 9 + 3 + 1 + sizeof face / 2 + 9 + 2 + size_t(text_length) + 1 + 1;
+  HGLOBAL memory = GlobalAlloc(GMEM_FIXED | GMEM_ZEROINIT, words * sizeof(WORD));
+  if (!memory) return nullptr;
+  WORD *at = static_cast<WORD *>(memory);
+  DLGTEMPLATE &part = *reinterpret_cast<DLGTEMPLATE *>(at);
+  part.style = WS_CHILD | WS_CLIPSIBLINGS | DS_CONTROL | DS_3DLOOK | DS_SETFONT;
+  part.cdit = 1;
+  part.cx = 100;
+  part.cy = 20;
+  at += 9 + 3;
+  *at++ = 8; // points
+  memcpy(at, face, sizeof face);
+  at += sizeof face / 2;
+  if ((at - static_cast<WORD *>(memory)) % 2) at++;
+  DLGITEMTEMPLATE &button = *reinterpret_cast<DLGITEMTEMPLATE *>(at);
+  button.style = WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON;
+  button.x = 5;
+  button.y = 2;
+  button.cx = 90;
+  button.cy = 14;
+  button.id = FileDialog::folder_button_id;
+  at += 9;
+  *at++ = 0xFFFF;
+  *at++ = 0x0080; // the button class
+  MultiByteToWideChar(CP_UTF8, 0, text, -1, reinterpret_cast<wchar_t *>(at), text_length);
+  return memory;
+}
+
+// The folder button's press: the folder the dialog shows becomes the choice and the dialog
+// ends. A place that is no folder of the file system (the desktop's own places) has no path
+// and chooses nothing; a path too long is refused as a file's name is.
+UINT_PTR CALLBACK folder_part_hook(HWND part, UINT message, WPARAM wparam, LPARAM lparam) {
+  if (message == WM_INITDIALOG) {
+    SetWindowLongPtrA(part, DWLP_USER, reinterpret_cast<OPENFILENAMEA *>(lparam)->lCustData);
+    return TRUE;
+  }
+  if (message != WM_COMMAND || LOWORD(wparam) != FileDialog::folder_button_id ||
+      HIWORD(wparam) != BN_CLICKED)
+    return FALSE;
+  FileDialog &dialog = *reinterpret_cast<FileDialog *>(GetWindowLongPtrA(part, DWLP_USER));
+  HWND whole = GetParent(part);
+  char folder[2 * MAX_PATH];
+  LRESULT length = SendMessageA(whole, CDM_GETFOLDERPATH, sizeof folder, LPARAM(folder));
+  if (length <= 1) return TRUE;
+  if (length > MAX_PATH) {
+    MessageBoxA(whole, pToolkit::name_too_long, dialog.title, MB_OK | MB_ICONWARNING);
+    return TRUE;
+  }
+  strcpy(dialog.chosen_folder, folder);
+  PostMessageA(whole, WM_COMMAND, IDCANCEL, 0);
+  return TRUE;
+}
+
+} // namespace
+
 // The filter's entries as the dialog takes them: each name, NUL, its patterns separated by
 // ";", NUL; the string's own terminator then closes the list with the second NUL.
-FileDialog::FileDialog(Window *owner, char *filename, const char *path, const char *entries_text)
+FileDialog::FileDialog(Window *owner, char *filename, const char *path, const char *entries_text,
+                       const char *folder_button)
     : directory(path ? path : "") {
   directory.replace("/", "\\");
   orva::vector<FileFilter> entries;
@@ -155,6 +220,16 @@ FileDialog::FileDialog(Window *owner, char *filename, const char *path, const ch
   record.lpstrInitialDir = directory;
   record.Flags = OFN_EXPLORER | OFN_FILEMUSTEXIST;
   record.lpstrDefExt = "";
+  if (folder_button && (folder_part = folder_part_template(folder_button))) {
+    record.Flags |= OFN_ENABLEHOOK | OFN_ENABLETEMPLATEHANDLE;
+    record.hInstance = static_cast<HINSTANCE>(folder_part);
+    record.lpfnHook = folder_part_hook;
+    record.lCustData = LPARAM(this);
+  }
+}
+
+FileDialog::~FileDialog() {
+  if (folder_part) GlobalFree(folder_part);
 }
 
 namespace {
@@ -163,8 +238,10 @@ namespace {
 // refused with a word to the user, and the dialog comes again.
 bool run_file_dialog(BOOL(APIENTRY *dialog)(OPENFILENAMEA *), FileDialog &record,
                      const char *title) {
+  record.title = title;
   while (!dialog(&record.record)) {
-    record.record.lpstrFile[0] = 0;
+    strcpy(record.record.lpstrFile, record.chosen_folder);
+    if (record.chosen_folder[0]) return true;
     if (CommDlgExtendedError() != FNERR_BUFFERTOOSMALL) return false;
     MessageBoxA(record.record.hwndOwner, pToolkit::name_too_long, title, MB_OK | MB_ICONWARNING);
   }
@@ -173,13 +250,15 @@ bool run_file_dialog(BOOL(APIENTRY *dialog)(OPENFILENAMEA *), FileDialog &record
 
 } // namespace
 
-bool pToolkit::file_open(Window *owner, char *filename, const char *path, const char *filter) {
-  FileDialog dialog(owner, filename, path, filter);
+bool pToolkit::file_open(Window *owner, char *filename, const char *path, const char *filter,
+                         const char *folder_button) {
+  FileDialog dialog(owner, filename, path, filter, folder_button);
   return run_file_dialog(GetOpenFileNameA, dialog, "Open");
 }
 
-bool pToolkit::file_save(Window *owner, char *filename, const char *path, const char *filter) {
-  FileDialog dialog(owner, filename, path, filter);
+bool pToolkit::file_save(Window *owner, char *filename, const char *path, const char *filter,
+                         const char *folder_button) {
+  FileDialog dialog(owner, filename, path, filter, folder_button);
   return run_file_dialog(GetSaveFileNameA, dialog, "Save As");
 }
 

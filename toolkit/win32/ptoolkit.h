@@ -37,11 +37,22 @@ void arguments_of(orva::lstring &arguments, const wchar_t *command_line);
 // The native record of an open or save dialog, with the texts it points into; it must stay
 // where it was built.
 struct FileDialog {
+  // The control identifier of the button that chooses the folder shown.
+  static constexpr WORD folder_button_id = 0x7A10;
+
   orva::string directory; // the starting directory with "\" separators
   orva::string filter;    // NUL-separated description and pattern pairs, closed by a second NUL
   OPENFILENAMEA record;
+  // When the dialog offers the folder: its own part below the system's controls, a template
+  // in memory of one push button; the title of the dialog's words to the user; and the folder
+  // the button chose, empty until then.
+  HGLOBAL folder_part = nullptr;
+  const char *title = "";
+  char chosen_folder[MAX_PATH] = "";
 
-  FileDialog(Window *owner, char *filename, const char *path, const char *filter);
+  FileDialog(Window *owner, char *filename, const char *path, const char *filter,
+             const char *folder_button);
+  ~FileDialog();
   FileDialog(const FileDialog &) = delete;
   FileDialog &operator=(const FileDialog &) = delete;
 };

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -55,11 +56,16 @@ TEST(GtkRuntime, ScreenSizeIsThePrimaryMonitors) {
 
 // Answers the next file chooser of this process from the main loop it runs, as a user would:
 // notes what it offers, then picks `name` (a file to open, a name to save under or a folder)
-// and accepts, or cancels when `name` is empty.
+// and accepts, or cancels when `name` is empty. With `button`, `name` is a folder: the chooser
+// goes there and the button of that label is pressed.
 class ChooserAnswer {
 public:
-  explicit ChooserAnswer(std::string answer) : name(std::move(answer)) {
-    g_timeout_add(20, &ChooserAnswer::tick, this);
+  explicit ChooserAnswer(std::string answer, const char *button = nullptr)
+      : name(std::move(answer)), button_label(button),
+        source(g_timeout_add(20, &ChooserAnswer::tick, this)) {}
+  ~ChooserAnswer() {
+    if (source) g_source_remove(source);
+    if (chooser) g_object_remove_weak_pointer(G_OBJECT(chooser), weak());
   }
 
   bool seen = false;
@@ -71,14 +77,23 @@ public:
 
 private:
   std::string name;
-  GtkFileChooser *chooser = nullptr;
+  const char *button_label;
+  guint source;
+  GtkFileChooser *chooser = nullptr; // null again once the chooser is gone
   int ticks = 0, settled = 0;
+  bool pressed = false;
+
+  gpointer *weak() { return reinterpret_cast<gpointer *>(&chooser); }
 
   static gboolean tick(gpointer self) { return static_cast<ChooserAnswer *>(self)->answer(); }
 
   // Each tick waits for the chooser to know its folder, then acts; a chooser that does not
   // show the choice within seconds is cancelled, so that a failing test ends.
   gboolean answer() {
+    if (pressed && !chooser) {
+      source = 0; // the press chose and closed the chooser
+      return G_SOURCE_REMOVE;
+    }
     if (!chooser) {
       GList *windows = gtk_window_list_toplevels();
       for (GList *link = windows; link; link = link->next)
@@ -86,15 +101,21 @@ private:
             gtk_widget_get_visible(GTK_WIDGET(link->data)))
           chooser = GTK_FILE_CHOOSER(link->data);
       g_list_free(windows);
+      if (chooser) g_object_add_weak_pointer(G_OBJECT(chooser), weak());
       return G_SOURCE_CONTINUE;
     }
+    // A press that chose nothing leaves the chooser up: it is cancelled after a while, so that
+    // the test fails on what the chooser returns instead of waiting for ever.
+    if (pressed) return ++ticks < 200 ? G_SOURCE_CONTINUE : respond(GTK_RESPONSE_CANCEL);
     if (!seen) {
       gchar *current = gtk_file_chooser_get_current_folder(chooser);
       g_free(current);
       if (!current && ++ticks < 200) return G_SOURCE_CONTINUE;
       note();
       if (name.empty()) return respond(GTK_RESPONSE_CANCEL);
-      if (action == GTK_FILE_CHOOSER_ACTION_SAVE)
+      if (button_label)
+        gtk_file_chooser_set_current_folder(chooser, name.c_str());
+      else if (action == GTK_FILE_CHOOSER_ACTION_SAVE)
         gtk_file_chooser_set_current_name(chooser, name.c_str());
       else if (action == GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER)
         gtk_file_chooser_set_current_folder(chooser, name.c_str());
@@ -104,12 +125,23 @@ private:
     }
     // The chooser reads its folder in the background: accept once it has shown the choice for a
     // while (a save chooser accepted while it still reads its folder never answers).
-    gchar *chosen = gtk_file_chooser_get_filename(chooser);
+    gchar *chosen = button_label ? gtk_file_chooser_get_current_folder(chooser)
+                                 : gtk_file_chooser_get_filename(chooser);
     std::string picked = chosen ? chosen : "";
     g_free(chosen);
-    bool ready =
-        action == GTK_FILE_CHOOSER_ACTION_SAVE ? picked == folder + "/" + name : picked == name;
+    bool ready = action == GTK_FILE_CHOOSER_ACTION_SAVE && !button_label
+                     ? picked == folder + "/" + name
+                     : picked == name;
     settled = ready ? settled + 1 : 0;
+    if (settled > 10 && button_label) {
+      if (GtkWidget *button = labelled(GTK_WIDGET(chooser), button_label)) {
+        pressed = true;
+        ticks = 0;
+        gtk_button_clicked(GTK_BUTTON(button));
+        return G_SOURCE_CONTINUE;
+      }
+      return respond(GTK_RESPONSE_CANCEL);
+    }
     if (settled > 10) return respond(GTK_RESPONSE_ACCEPT);
     return ++ticks < 400 ? G_SOURCE_CONTINUE : respond(GTK_RESPONSE_CANCEL);
   }
@@ -133,8 +165,22 @@ private:
     g_slist_free(list);
   }
 
+  // The button of `label` among the widget's descendants, or null.
+  static GtkWidget *labelled(GtkWidget *widget, const char *label) {
+    if (GTK_IS_BUTTON(widget) && g_strcmp0(gtk_button_get_label(GTK_BUTTON(widget)), label) == 0)
+      return widget;
+    if (!GTK_IS_CONTAINER(widget)) return nullptr;
+    GList *children = gtk_container_get_children(GTK_CONTAINER(widget));
+    GtkWidget *found = nullptr;
+    for (GList *link = children; link && !found; link = link->next)
+      found = labelled(GTK_WIDGET(link->data), label);
+    g_list_free(children);
+    return found;
+  }
+
   gboolean respond(int response) {
-    gtk_dialog_response(GTK_DIALOG(chooser), response);
+    if (chooser) gtk_dialog_response(GTK_DIALOG(chooser), response);
+    source = 0;
     return G_SOURCE_REMOVE;
   }
 };
@@ -275,6 +321,28 @@ TEST(GtkRuntime, AFileWhoseNameIsTooLongIsRefusedInTheChooserWithAWord) {
   EXPECT_TRUE(user.cancelled);
   EXPECT_STREQ(filename, "");
   remove(file.c_str());
+  rmdir(folder.c_str());
+}
+
+// The file choosers' own button for the folder they show: pressed there, it chooses that folder
+// in the open and the save chooser alike.
+TEST(GtkRuntime, FileChoosersChooseTheFolderShownThroughTheirFolderButton) {
+  std::string folder = temporary_folder();
+  std::string inner = folder + "/папка φάκελος";
+  ASSERT_EQ(mkdir(inner.c_str(), 0700), 0);
+  for (bool save : {false, true}) {
+    SCOPED_TRACE(save ? "save" : "open");
+    char filename[260] = "left over";
+    ChooserAnswer answer(inner, "Choose this folder");
+    bool chosen = save ? toolkit().file_save(nullptr, filename, folder.c_str(), "All files;*.*",
+                                             "Choose this folder")
+                       : toolkit().file_open(nullptr, filename, folder.c_str(), "All files;*.*",
+                                             "Choose this folder");
+    EXPECT_TRUE(answer.seen);
+    EXPECT_TRUE(chosen);
+    EXPECT_EQ(std::string(filename), inner);
+  }
+  rmdir(inner.c_str());
   rmdir(folder.c_str());
 }
 

@@ -77,7 +77,8 @@ name=link_on_the_way token=lnk
 mkdir -p pair/a/lnk pair/b/lnk
 printf old-x >pair/a/lnk/x
 printf new-x >pair/b/lnk/x
-kvt create -q sets/link.kvts pair/a pair/b || fail "$name: create: $out"
+kvt create -q sets/link.kvts pair/a pair/b
+[ "$status" = 0 ] || fail "$name: create: $out"
 rm -rf case
 mkdir -p case/base case/outside
 printf old-x >case/outside/x
@@ -99,7 +100,8 @@ trap 'cd /; loop_fs_remove; rm -rf "$work"' EXIT
 if loop_fs_make xfs-plain 320 "$work"; then
   rm -rf pair && mkdir -p pair/a pair/b
   for i in 1 2 3; do head -c 150M /dev/urandom >"pair/b/big$i"; done
-  kvt create -q sets/big.kvts pair/a pair/b || fail "$name: create: $out"
+  kvt create -q sets/big.kvts pair/a pair/b
+  [ "$status" = 0 ] || fail "$name: create: $out"
   rm -rf pair
   # The folder lives on the small disk: case names its parent there.
   rm -rf case

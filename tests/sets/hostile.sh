@@ -103,17 +103,15 @@ if loop_fs_make xfs-plain 320 "$work"; then
   kvt create -q sets/big.kvts pair/a pair/b
   [ "$status" = 0 ] || fail "$name: create: $out"
   rm -rf pair
-  # The folder lives on the small disk: case names its parent there.
-  rm -rf case
-  ln -sfn "$LOOP_FS_DIR" case
-  mkdir -p case/base
-  before="$(snapshot case/)"
-  kvt apply sets/big.kvts case/base
+  # The folder and its parent on the small disk.
+  small="$LOOP_FS_DIR"
+  mkdir "$small/base"
+  before="$(snapshot "$small")"
+  kvt apply sets/big.kvts "$small/base"
   [ "$status" = 1 ] || fail "$name: apply in place: exit $status, not 1: $out"
-  [ "$(snapshot case/)" = "$before" ] || fail "$name: apply in place: something was written"
-  kvt apply sets/big.kvts case/base case/out
+  [ "$(snapshot "$small")" = "$before" ] || fail "$name: apply in place: something was written"
+  kvt apply sets/big.kvts "$small/base" "$small/out"
   [ "$status" = 1 ] || fail "$name: apply into a new folder: exit $status, not 1: $out"
-  [ "$(snapshot case/)" = "$before" ] || fail "$name: apply into a new folder: something was written"
-  rm -f case
+  [ "$(snapshot "$small")" = "$before" ] || fail "$name: apply into a new folder: something was written"
 fi
 finish

@@ -4,12 +4,15 @@
 #include "engine/patch_info.h"
 #include "flows/exit_status.h"
 #include "flows/flows.h"
+#include "system/file_io.h"
 #include "system/file_system.h"
 #include "system/filemap.h"
+#include "system/folder.h"
 #include "system/terminal.h"
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -18,35 +21,55 @@ struct Command {
   const char *options; // as the usage line shows them, "" for none
   const char *files;
   int file_count;
-  bool takes_force;  // -f, --force: an existing output or a read-only target may be replaced
-  bool takes_bypass; // --bypass
-  bool takes_quiet;  // -q, --quiet: no progress line
+  const char *set_files; // the form of a patch set
+  int set_fewest;        // files the set form takes at the least (file_count at most)
+  bool takes_force;      // -f, --force: an existing output or a read-only target may be replaced
+  bool takes_bypass;     // --bypass
+  bool takes_quiet;      // -q, --quiet: no progress line
   const char *description;
 };
 
 const Command commands[] = {
-    {"create", "[-f] [-q] ", "PATCH ORIGINAL MODIFIED", 3, true, false, true,
+    {"create", "[-f] [-q] ", "PATCH ORIGINAL MODIFIED", 3, "SET OLD_FOLDER NEW_FOLDER", 3, true,
+     false, true,
      "create: makes PATCH from ORIGINAL and MODIFIED and tells its size and its\n"
      "  share of the larger file. An existing PATCH is replaced only with -f\n"
-     "  (--force).\n"},
-    {"apply", "[-f] [-q] [--bypass] ", "PATCH SOURCE TARGET", 3, true, true, true,
+     "  (--force).\n"
+     "  Given two folders, makes the patch set SET: a KVT patch for each file that\n"
+     "  changes, with the files added and removed, the empty folders and the\n"
+     "  executable bit. Symbolic links and special files are neither followed nor\n"
+     "  stored; each is named in a line.\n"},
+    {"apply", "[-f] [-q] [--bypass] ", "PATCH SOURCE TARGET", 3, "SET FOLDER [TARGET_FOLDER]", 2,
+     true, true, true,
      "apply: applies PATCH to SOURCE, writes the result to TARGET and tells which\n"
      "  way the patch went. An existing TARGET is replaced only with -f (--force).\n"
      "  --bypass writes the result even when the input or output checksum\n"
      "  disagrees (not recommended); a damaged patch is never applied, and a\n"
-     "  SOURCE of neither of the patch's two sizes gives no result at all.\n"},
-    {"apply-in-place", "[-f] [-q] ", "PATCH TARGET", 2, true, false, true,
+     "  SOURCE of neither of the patch's two sizes gives no result at all.\n"
+     "  Given a patch set, updates FOLDER itself to the set's other version, either\n"
+     "  way, or writes that version into TARGET_FOLDER, which must not exist or be\n"
+     "  empty unless -f, which writes into it and replaces only the paths the set\n"
+     "  names. Every file is checked before anything is written. Cut short at any\n"
+     "  moment, every file is whole, old or new, and the same command again\n"
+     "  finishes the update.\n"},
+    {"apply-in-place", "[-f] [-q] ", "PATCH TARGET", 2, "SET FOLDER", 2, true, false, true,
      "apply-in-place: applies PATCH to TARGET itself; TARGET is replaced only when\n"
      "  the patch applied cleanly. A patch works both ways, so applying it in place\n"
      "  twice restores TARGET's original content. A read-only TARGET is replaced\n"
      "  only with -f (--force), and stays read-only. TARGET's other names (hard\n"
-     "  links), if any, keep its old content.\n"},
-    {"check", "[-q] ", "PATCH FILE", 2, false, false, true,
+     "  links), if any, keep its old content.\n"
+     "  Given a patch set, updates FOLDER itself, as 'kvt apply SET FOLDER' does.\n"},
+    {"check", "[-q] ", "PATCH FILE", 2, "SET FOLDER", 2, false, false, true,
      "check: reads FILE once and tells whether it is PATCH's original, its modified\n"
      "  file or neither, by its size and checksum, and whether PATCH is whole. It\n"
-     "  writes nothing. Exit status 0 when PATCH applies to FILE, 1 otherwise.\n"},
-    {"info", "", "PATCH", 1, false, false, false,
-     "info: shows a patch's sizes, checksums and hunks without applying it.\n"},
+     "  writes nothing. Exit status 0 when PATCH applies to FILE, 1 otherwise.\n"
+     "  Given a patch set, tells whether FOLDER is its old version, its new one, or\n"
+     "  a half-updated mix that apply would finish, or which files match neither;\n"
+     "  exit status 0 when the set applies.\n"},
+    {"info", "", "PATCH", 1, "SET", 1, false, false, false,
+     "info: shows a patch's sizes, checksums and hunks without applying it; of a\n"
+     "  patch set, one line per entry: changed, added, removed or unchanged, with\n"
+     "  its sizes.\n"},
 };
 
 const char help_tail[] =
@@ -74,6 +97,7 @@ void print_usage(FILE *to) {
   for (const Command &command : commands) {
     print_usage_line(to, lead, command);
     lead = "       ";
+    fprintf(to, "%skvt %s %s%s\n", lead, command.name, command.options, command.set_files);
   }
   fprintf(to, "%skvt help [COMMAND] | --help | --version\n", lead);
 }
@@ -186,6 +210,80 @@ int show_info(const char *patch_path) {
   return !info.fault && holds ? exit_success : exit_failure;
 }
 
+// One line per entry of a set, as it changes from the old version to the new.
+int show_set_info(const char *set_path) {
+  InputFile file;
+  if (!file.open(set_path)) {
+    puts("Failed! File cannot be read.");
+    puts(open_fault_text(file.last_fault()));
+    return exit_failure;
+  }
+  struct Source : patch_set::ByteSource {
+    InputFile &file;
+    explicit Source(InputFile &f) : file(f) {}
+    uint64 size() const override { return file.size(); }
+    bool read_at(uint64 offset, uint8 *data, size_t n) override {
+      return file.read_at(offset, data, n);
+    }
+  } source(file);
+  printf("Patch set:        %s, %llu bytes\n", set_path,
+         static_cast<unsigned long long>(file.size()));
+  patch_set::Reader reader(source, system_keeps_windows_names(), false);
+  patch_set::Entry entry;
+  uint64 counts[9] = {};
+  bool opened = reader.open();
+  while (opened && reader.next(entry)) {
+    SetChange change = set_change(entry);
+    ++counts[int(change)];
+    unsigned long long a = entry.size_a, b = entry.size_b;
+    const char *path = entry.path.c_str();
+    switch (change) {
+    case SetChange::changed: printf("changed    '%s': %llu -> %llu bytes", path, a, b); break;
+    case SetChange::added: printf("added      '%s': %llu bytes", path, b); break;
+    case SetChange::removed: printf("removed    '%s': %llu bytes", path, a); break;
+    case SetChange::unchanged: printf("unchanged  '%s': %llu bytes", path, a); break;
+    case SetChange::folder_added: printf("added      '%s': a folder", path); break;
+    case SetChange::folder_removed: printf("removed    '%s': a folder", path); break;
+    case SetChange::folder: printf("unchanged  '%s': a folder", path); break;
+    case SetChange::file_to_folder:
+      printf("changed    '%s': a file of %llu bytes -> a folder", path, a);
+      break;
+    case SetChange::folder_to_file:
+      printf("changed    '%s': a folder -> a file of %llu bytes", path, b);
+      break;
+    }
+    if (entry.is_file(false) && entry.is_file(true) &&
+        entry.executable(false) != entry.executable(true))
+      printf(entry.executable(true) ? ", made executable" : ", no longer executable");
+    if (entry.patch_size)
+      printf(", patch %llu bytes", static_cast<unsigned long long>(entry.patch_size));
+    putchar('\n');
+  }
+  if (reader.fault() != patch_set::SetFault::none) {
+    std::string why = set_fault_text(reader.fault());
+    if (reader.fault() == patch_set::SetFault::bad_name)
+      why += std::string(": ") + name_fault_text(reader.name_fault());
+    if (!reader.fault_path().empty())
+      printf("The patch set is damaged: the entry '%s' %s.\n", reader.fault_path().c_str(),
+             why.c_str());
+    else
+      printf("The patch set is damaged: it %s.\n", why.c_str());
+    return exit_failure;
+  }
+  auto count = [&](SetChange change) {
+    return static_cast<unsigned long long>(counts[int(change)]);
+  };
+  printf("Entries:          %llu: %llu changed, %llu added, %llu removed, %llu unchanged "
+         "files; %llu folders added, %llu removed, %llu kept\n",
+         static_cast<unsigned long long>(reader.entry_count()),
+         count(SetChange::changed) + count(SetChange::file_to_folder) +
+             count(SetChange::folder_to_file),
+         count(SetChange::added), count(SetChange::removed), count(SetChange::unchanged),
+         count(SetChange::folder_added), count(SetChange::folder_removed),
+         count(SetChange::folder));
+  return exit_success;
+}
+
 bool is_help(const char *word) {
   return !strcmp(word, "--help") || !strcmp(word, "-h");
 }
@@ -267,7 +365,10 @@ int main(int argc, char **argv) {
                              files[i]);
   if (count > command.file_count)
     return command_error(command, "unexpected argument '%s'", files[command.file_count]);
-  if (count < command.file_count) {
+  // A patch set is told by its first bytes; its forms may take fewer files.
+  bool set = strcmp(command.name, "create") != 0 && count >= 1 && is_patch_set(files[0]);
+  int fewest = set ? command.set_fewest : command.file_count;
+  if (count < fewest) {
     fprintf(stderr, "kvt: %s takes %d file%s, %d given\n", command.name, command.file_count,
             command.file_count == 1 ? "" : "s", count);
     return show_command_usage(command);
@@ -277,7 +378,10 @@ int main(int argc, char **argv) {
   // which is the other command's work.
   bool creating = !strcmp(command.name, "create");
   bool in_place = !strcmp(command.name, "apply-in-place");
-  if (!strcmp(command.name, "apply") && !strcmp(files[1], files[2])) {
+  bool applying = !strcmp(command.name, "apply");
+  // kvt apply SET FOLDER updates the folder itself.
+  const char *target = applying && count == 3 ? files[2] : nullptr;
+  if (applying && target && !strcmp(files[1], target)) {
     fprintf(stderr,
             "kvt: the source and the target are both '%s'; to patch that file itself, use "
             "'kvt apply-in-place PATCH TARGET'\n",
@@ -287,21 +391,23 @@ int main(int argc, char **argv) {
   }
   // What create or apply would replace, or a read-only target in place, is
   // kept unless forced, before anything is read or logged; a folder is never
-  // replaced, and forced, the flow says so.
-  if (command.takes_force && !force) {
+  // replaced, and forced, the flow says so. A set's target folder may exist
+  // empty; one that is not is written into only when forced.
+  if (command.takes_force && !force && (!applying || target)) {
     const char *output = creating ? files[0] : files[2];
-    if (!in_place && is_folder(output)) {
+    if (!in_place && !set && is_folder(output)) {
       fprintf(stderr, "kvt: the %s '%s' is a folder; name a file to write\n",
               creating ? "patch" : "target", output);
       print_usage_line(stderr, "usage: ", command);
       return exit_usage;
     }
-    orva::string replacement = creating ? unasked_replacement(Operation::create, files[0])
-                               : in_place
-                                   ? unasked_replacement(Operation::apply_in_place, files[1])
-                                   : unasked_replacement(Operation::apply, files[2], files[1]);
+    orva::string replacement = creating   ? unasked_replacement(Operation::create, files[0])
+                               : in_place ? unasked_replacement(Operation::apply_in_place, files[1])
+                               : set      ? unasked_set_replacement(files[0], files[2])
+                                     : unasked_replacement(Operation::apply, files[2], files[1]);
     if (replacement.data[0]) {
-      fprintf(stderr, "kvt: %s; -f replaces it\n", replacement.data);
+      fprintf(stderr, "kvt: %s; -f %s it\n", replacement.data,
+              set && is_folder(files[2]) ? "writes into" : "replaces");
       print_usage_line(stderr, "usage: ", command);
       return exit_usage;
     }
@@ -310,8 +416,9 @@ int main(int argc, char **argv) {
   TerminalSink sink(progress);
   if (!strcmp(command.name, "check")) return exit_status(check_patch(sink, files[0], files[1]));
   if (creating) return exit_status(create_patch(sink, files[0], files[1], files[2]));
-  if (!strcmp(command.name, "apply"))
-    return exit_status(apply_patch(sink, files[0], files[1], files[2], bypass));
+  if (applying && set)
+    return exit_status(apply_patch_set(sink, files[0], files[1], target, bypass));
+  if (applying) return exit_status(apply_patch(sink, files[0], files[1], files[2], bypass));
   if (in_place) return exit_status(apply_patch_in_place(sink, files[0], files[1]));
-  return show_info(files[0]);
+  return set ? show_set_info(files[0]) : show_info(files[0]);
 }

@@ -57,3 +57,58 @@ PatchInfo read_patch_info(const uint8 *patch, size_t size) {
   }
   return info;
 }
+
+const char *set_fault_text(patch_set::SetFault fault) {
+  using patch_set::SetFault;
+  switch (fault) {
+  case SetFault::none: return "holds";
+  case SetFault::not_a_set: return "does not begin with \"KVTS\"";
+  case SetFault::truncated: return "ends before its end record: it was cut short";
+  case SetFault::unreadable: return "cannot be read to its end";
+  case SetFault::manifest_checksum:
+    return "is damaged: the checksum of its names, sizes and checksums does not hold";
+  case SetFault::trailing_bytes: return "has bytes after its end record";
+  case SetFault::bad_flags: return "has flags no patch set writes";
+  case SetFault::bad_sizes: return "has sizes or checksums that do not fit its flags";
+  case SetFault::out_of_order: return "is out of order: the paths must ascend";
+  case SetFault::duplicate: return "appears twice (the folder may not tell names apart by case)";
+  case SetFault::through_file: return "lies in a folder that the patch set does not record";
+  case SetFault::bad_name: return "has a name no folder may hold";
+  case SetFault::wrong_count: return "counts another number of entries than it holds";
+  }
+  return "is damaged";
+}
+
+const char *name_fault_text(patch_set::NameFault fault) {
+  using patch_set::NameFault;
+  switch (fault) {
+  case NameFault::none: return "it is a fine name";
+  case NameFault::empty: return "it is empty";
+  case NameFault::absolute: return "it is absolute";
+  case NameFault::drive_letter: return "it names a drive";
+  case NameFault::dot_dot: return "it leads out of its folder with \"..\"";
+  case NameFault::empty_component: return "it has an empty component";
+  case NameFault::dot_component: return "it has a \".\" component";
+  case NameFault::backslash: return "it holds a backslash";
+  case NameFault::control_character: return "it holds a control character";
+  case NameFault::not_utf8: return "it is not UTF-8";
+  case NameFault::windows_reserved_name: return "it is a name Windows reserves";
+  case NameFault::windows_reserved_character: return "it holds a character Windows reserves";
+  case NameFault::trailing_dot_or_space: return "it ends in a dot or a space";
+  case NameFault::too_long: return "it is longer than 65,535 bytes";
+  }
+  return "it is not a fine name";
+}
+
+SetChange set_change(const patch_set::Entry &entry) {
+  bool folder_a = entry.is_folder(false), folder_b = entry.is_folder(true);
+  bool file_a = entry.is_file(false), file_b = entry.is_file(true);
+  if (folder_a && folder_b) return SetChange::folder;
+  if (file_a && folder_b) return SetChange::file_to_folder;
+  if (folder_a && file_b) return SetChange::folder_to_file;
+  if (folder_b) return SetChange::folder_added;
+  if (folder_a) return SetChange::folder_removed;
+  if (!file_a) return SetChange::added;
+  if (!file_b) return SetChange::removed;
+  return entry.unchanged_file() ? SetChange::unchanged : SetChange::changed;
+}

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "engine/patch_engine.h"
+#include "engine/patch_set.h"
 
 #include <cstddef>
 
@@ -35,3 +36,24 @@ struct PatchInfo {
 // place every hunk. Positions of files under 4 GiB count modulo 2^32; those
 // of larger files are whole, and a hunk that passes 2^64 is not well-formed.
 PatchInfo read_patch_info(const uint8 *patch, size_t size);
+
+// Why a patch set is refused, as the end of a line about it: "is out of
+// order", "begins with no patch set's magic"; the entry it names, if any,
+// is told before it.
+const char *set_fault_text(patch_set::SetFault fault);
+// Why a path may not be in a patch set: "it is absolute".
+const char *name_fault_text(patch_set::NameFault fault);
+
+// One entry of a patch set as `kvt info` shows it.
+enum class SetChange {
+  changed,
+  added,
+  removed,
+  unchanged,
+  folder_added,
+  folder_removed,
+  folder,
+  file_to_folder,
+  folder_to_file
+};
+SetChange set_change(const patch_set::Entry &entry);

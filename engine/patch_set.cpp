@@ -531,6 +531,7 @@ bool Writer::add(const Entry &entry) {
 }
 
 bool Writer::patch_bytes(const uint8 *data, size_t n) {
+  if (n == 0) return ok_;
   if (!ok_ || !in_patch_ || (!counted_ && n > announced_ - written_)) return ok_ = false;
   written_ += n;
   return put(data, n, false);

@@ -180,6 +180,7 @@ bool run_check(FlowSink &sink, const char *patch_path, const char *file_path) {
 } // namespace
 
 FlowOutcome check_patch(FlowSink &sink, const char *patch_path, const char *file_path) {
+  if (is_patch_set(patch_path)) return check_patch_set(sink, patch_path, file_path);
   sink.begin("KVT : Check patch");
   bool applies = run_check(sink, patch_path, file_path);
   sink.finish();

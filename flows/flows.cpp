@@ -1,5 +1,6 @@
 // The create, apply and apply-in-place flows and every line they log.
 #include "flows/flows.h"
+#include "flows/flow_lines.h"
 #include "flows/staged_output.h"
 #include "flows/texts.h"
 
@@ -32,6 +33,8 @@ void log_unknown_error(FlowSink &sink, PatchResult result) {
                     .append(")"));
 }
 
+} // namespace
+
 void log_estimate(FlowSink &sink, const char *operation, uint64 size) {
   Estimate estimate = estimate_time(size);
   orva::string line;
@@ -45,6 +48,8 @@ void log_estimate(FlowSink &sink, const char *operation, uint64 size) {
     sink.log_line("Please be patient ... UI will not be responsive during this time.");
   sink.log_line("");
 }
+
+namespace {
 
 // Opens an input; when it cannot, the failure line and the line that says why.
 bool open_input(FlowSink &sink, InputFile &file, const char *path) {
@@ -186,13 +191,10 @@ FlowOutcome run_create(FlowSink &sink, const char *patch_path, const char *origi
   return FlowOutcome::failure;
 }
 
+} // namespace
+
 // What the apply flow does with an engine result: the line it logs (null for
 // an unknown code), whether it writes the output, and how the operation ends.
-struct Verdict {
-  const char *line;
-  FlowOutcome outcome;
-};
-
 Verdict apply_verdict(PatchResult result, bool bypass) {
   switch (result) {
   case PatchResult::ok: return {"Patch applied successfully.", FlowOutcome::success};
@@ -217,6 +219,8 @@ Verdict apply_verdict(PatchResult result, bool bypass) {
   default: return {nullptr, FlowOutcome::failure};
   }
 }
+
+namespace {
 
 // True when the output fits in the free space of its folder's file system;
 // otherwise the failure line and one line with the space needed and free.
@@ -499,6 +503,8 @@ Estimate estimate_time(uint64 size) {
 
 FlowOutcome create_patch(FlowSink &sink, const char *patch_path, const char *original_path,
                          const char *modified_path) {
+  if (is_folder(original_path) && is_folder(modified_path))
+    return create_patch_set(sink, patch_path, original_path, modified_path);
   FlowOutcome outcome = run_create(sink, patch_path, original_path, modified_path);
   sink.finish();
   return outcome;
@@ -506,6 +512,8 @@ FlowOutcome create_patch(FlowSink &sink, const char *patch_path, const char *ori
 
 FlowOutcome apply_patch(FlowSink &sink, const char *patch_path, const char *source_path,
                         const char *target_path, bool bypass) {
+  if (is_patch_set(patch_path))
+    return apply_patch_set(sink, patch_path, source_path, target_path, bypass);
   StagedOutput output;
   FlowOutcome outcome =
       run_apply(sink, patch_path, source_path, target_path, bypass, output, nullptr, nullptr);
@@ -514,5 +522,7 @@ FlowOutcome apply_patch(FlowSink &sink, const char *patch_path, const char *sour
 }
 
 FlowOutcome apply_patch_in_place(FlowSink &sink, const char *patch_path, const char *target_path) {
+  if (is_patch_set(patch_path))
+    return apply_patch_set(sink, patch_path, target_path, nullptr, false);
   return run_apply_in_place(sink, patch_path, target_path);
 }

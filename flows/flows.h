@@ -108,3 +108,35 @@ FlowOutcome check_patch(FlowSink &sink, const char *patch_path, const char *file
 // which replaces the target in one step only when the patch applied cleanly.
 // A file of that name that exists already is left alone and the apply fails.
 FlowOutcome apply_patch_in_place(FlowSink &sink, const char *patch_path, const char *target_path);
+
+// Patch sets: the update of a whole folder, a KVT patch for each changed
+// file. The file flows above take a set where they take a patch, and two
+// folders where they take two files, and hand them to these.
+
+// True when the file begins as a patch set does.
+bool is_patch_set(const char *path);
+
+// Makes a patch set at set_path from old_folder (A) and new_folder (B).
+// Links and special files are neither followed nor stored, each named in a line.
+FlowOutcome create_patch_set(FlowSink &sink, const char *set_path, const char *old_folder,
+                             const char *new_folder);
+
+// Applies a set to `folder`: with a null target_folder (or one spelled as
+// the folder) the folder itself is updated, either way; otherwise the other
+// version is written into target_folder, replacing only the paths the set
+// names. Every file is checked first, and nothing is written unless the
+// folder is one version, or a mix that an interrupted run left, whose update
+// this run finishes. With bypass, files that match neither version are
+// patched too.
+FlowOutcome apply_patch_set(FlowSink &sink, const char *set_path, const char *folder,
+                            const char *target_folder, bool bypass);
+
+// Tells which version of the set the folder is, or which files match
+// neither; writes nothing. Success when the set applies.
+FlowOutcome check_patch_set(FlowSink &sink, const char *set_path, const char *folder);
+
+// What applying a set into target would replace that its user did not ask
+// to have replaced: a file of that name, or a folder that is not empty
+// (unless what is in it is an interrupted run's of this set), as "the target
+// folder 'out' is not empty". Empty when nothing would be.
+orva::string unasked_set_replacement(const char *set_path, const char *target);

@@ -3,6 +3,7 @@
 
 #include "system/file_system.h"
 
+#include <atomic>
 #include <cctype>
 #include <cstring>
 #include <ctime>
@@ -22,7 +23,7 @@ public:
 // A name that is new in its folder each time, from the clock, the process and
 // a counter, spread by a 64-bit mix.
 uint64_t next_name_seed() {
-  static uint64_t counter = 0;
+  static std::atomic<uint64_t> counter{0};
   uint64_t x = uint64_t(time(nullptr)) ^ (uint64_t(clock()) << 20) ^ (process_number() << 40) ^
                (++counter * 0x9E3779B97F4A7C15ull);
   x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
@@ -30,16 +31,16 @@ uint64_t next_name_seed() {
   return x ^ (x >> 31);
 }
 
+} // namespace
+
 // The names reserve gives: ".kvt" and six letters or digits.
-bool is_temporary_name(const char *name) {
+bool StagedOutput::is_temporary_name(const char *name) {
   if (strncmp(name, ".kvt", 4) != 0 || strlen(name) != 10) return false;
   for (int i = 4; i < 10; ++i)
     if (!isdigit(static_cast<unsigned char>(name[i])) && !(name[i] >= 'a' && name[i] <= 'z'))
       return false;
   return true;
 }
-
-} // namespace
 
 // Removed before the interrupt is disarmed: an interrupt in between removes
 // a file that is gone already, which does no harm.
@@ -67,23 +68,27 @@ bool StagedOutput::reserve(const char *destination) {
   kept_line_ = "Interrupted: the output was already written whole.";
   std::string folder = folder_of(destination_);
   remove_abandoned_files(folder, is_temporary_name);
+  InterruptsHeld held;
+  if (!make_temporary(folder, temporary_, lock_, &fault_)) return false;
+  armed_ = true;
+  arm_interrupt(temporary_);
+  return true;
+}
+
+bool StagedOutput::make_temporary(const std::string &folder, orva::string &path, FileLock &lock,
+                                  write_fault *fault, const char *prefix, const char *suffix) {
   // Ten characters: a dot keeps the file out of plain listings natively.
   static const char digits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
   for (int attempt = 0; attempt < 100; ++attempt) {
     uint64_t seed = next_name_seed();
-    char name[] = ".kvt000000";
-    for (int i = 4; i < 10; ++i, seed /= 36) name[i] = digits[seed % 36];
-    temporary_ = (folder + name).c_str();
-    InterruptsHeld held;
+    char letters[7] = {};
+    for (int i = 0; i < 6; ++i, seed /= 36) letters[i] = digits[seed % 36];
+    path = (folder + prefix + letters + suffix).c_str();
     bool name_taken = false;
-    if (create_locked_file(temporary_, lock_, &name_taken, &fault_)) {
-      armed_ = true;
-      arm_interrupt(temporary_);
-      return true;
-    }
+    if (create_locked_file(path, lock, &name_taken, fault)) return true;
     if (!name_taken) return false;
   }
-  fault_ = write_fault::other;
+  *fault = write_fault::other;
   return false;
 }
 

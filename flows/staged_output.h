@@ -6,6 +6,8 @@
 #include "foundation/orva.h"
 #include "system/file_system.h"
 
+#include <string>
+
 class StagedOutput {
 public:
   StagedOutput() = default;
@@ -52,6 +54,18 @@ public:
   bool flush_and_hold();
   // Why reserve, adopt, flush_and_hold or commit returned false.
   write_fault fault() const { return fault_; }
+
+  // Makes a new temporary file of the same kind of name in `folder` (empty
+  // for the current one, otherwise ending in a separator) and locks it,
+  // without removing abandoned ones first or arming the interrupt: for a run
+  // that writes many at once and removes them itself. False, with the cause,
+  // when the folder takes no new file.
+  // The name is `prefix`, six letters or digits and `suffix`.
+  static bool make_temporary(const std::string &folder, orva::string &path, FileLock &lock,
+                             write_fault *fault, const char *prefix = ".kvt",
+                             const char *suffix = "");
+  // True for the names make_temporary and reserve give.
+  static bool is_temporary_name(const char *name);
 
 private:
   // Removes the temporary file and lets its lock go.

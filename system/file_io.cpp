@@ -8,6 +8,19 @@
 #include <system_error>
 #include <thread>
 
+bool InputFile::open_part(const char *path, uint64 offset, uint64 size) {
+  if (!open(path)) return false;
+  if (offset > size_ || size > size_ - offset) {
+    close();
+    fault_ = filemap::fault::other;
+    return false;
+  }
+  base_ = offset;
+  size_ = size;
+  part_ = true;
+  return true;
+}
+
 struct ChunkReader::Ring {
   static constexpr size_t slots = 4;
 

@@ -23,8 +23,15 @@ public:
   // False when the file is missing, unreadable or not a regular file; then
   // last_fault() says why.
   bool open(const char *path);
+  // Opens `size` bytes of the file from `offset` on as a file of their own:
+  // size() and read_at count from there (a patch inside a patch set). False
+  // also when the file is shorter than that.
+  bool open_part(const char *path, uint64 offset, uint64 size);
   void close();
   uint64 size() const { return size_; }
+  // True when only a part of the file is open: its handle is then not the
+  // file's to share.
+  bool is_part() const { return part_; }
   filemap::fault last_fault() const { return fault_; }
   // Reads exactly n bytes at offset; false on a read error, or when the file
   // ends earlier than it did when opened (another program shortened it).
@@ -43,6 +50,8 @@ public:
 
 private:
   uint64 size_ = 0;
+  uint64 base_ = 0; // where the part opened starts in the file
+  bool part_ = false;
   filemap::fault fault_ = filemap::fault::none;
 #ifdef _WIN32
   void *handle_ = reinterpret_cast<void *>(~std::uintptr_t(0));

@@ -124,6 +124,9 @@ void remove_file(const char *path);
 // hold is let go. Holds nest; all of a process's holds come from one thread.
 void hold_interrupts();
 void let_interrupts_through();
+// True once an interrupt has come while held: a long step that holds them
+// asks now and then, to stop and clean up before it lets them through.
+bool interrupt_requested();
 
 // Makes an interrupt remove the file armed, if any, and end the process with
 // exit status 1; with `tell`, it first erases the line drawn in place and

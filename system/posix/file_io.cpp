@@ -14,6 +14,8 @@
 bool InputFile::open(const char *path) {
   close();
   size_ = 0;
+  base_ = 0;
+  part_ = false;
   // O_NONBLOCK: a FIFO named by mistake must not wait for a writer; it is
   // then refused as not a regular file.
   fd_ = ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
@@ -46,6 +48,7 @@ void InputFile::close() {
 }
 
 bool InputFile::read_at(uint64 offset, uint8 *into, size_t n) {
+  offset += base_;
   while (n > 0) {
     ssize_t got = pread(fd_, into, n, off_t(offset));
     if (got < 0 && errno == EINTR) continue;

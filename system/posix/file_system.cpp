@@ -317,6 +317,10 @@ void hold_interrupts() {
   ++holds;
 }
 
+bool interrupt_requested() {
+  return interrupt_pending.load();
+}
+
 // The thread that ends the process here takes no other interrupt meanwhile.
 void let_interrupts_through() {
   if (--holds == 0 && interrupt_pending) {

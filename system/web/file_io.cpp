@@ -56,6 +56,8 @@ constexpr int closed = -1;
 bool InputFile::open(const char *path) {
   close();
   size_ = 0;
+  base_ = 0;
+  part_ = false;
   fd_ = kvt_input_open(path);
   if (fd_ < 0) {
     fd_ = closed;
@@ -73,6 +75,7 @@ void InputFile::close() {
 }
 
 bool InputFile::read_at(uint64 offset, uint8 *into, size_t n) {
+  offset += base_;
   if (fd_ < 0) return false;
   if (n == 0) return true;
   return kvt_input_read(fd_, double(offset), into, n) != 0;

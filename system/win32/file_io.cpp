@@ -16,6 +16,8 @@ const DWORD piece = 1u << 30;
 bool InputFile::open(const char *path) {
   close();
   size_ = 0;
+  base_ = 0;
+  part_ = false;
   HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                             FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
@@ -43,6 +45,7 @@ void InputFile::close() {
 }
 
 bool InputFile::read_at(uint64 offset, uint8 *into, size_t n) {
+  offset += base_;
   while (n > 0) {
     OVERLAPPED at = {};
     at.Offset = DWORD(offset);

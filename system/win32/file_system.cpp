@@ -300,6 +300,7 @@ struct HoldSection {
 
 char interrupt_line[512];
 volatile LONG erase_width = 0;
+volatile LONG interrupt_came = 0;
 
 void write_all(HANDLE to, const char *text, DWORD size) {
   DWORD put = 0;
@@ -313,6 +314,7 @@ void write_all(HANDLE to, const char *text, DWORD size) {
 // own while the output is still open, so the temporary file cannot be removed
 // here: the next run that writes in its folder removes it.
 BOOL WINAPI on_console_event(DWORD) {
+  InterlockedExchange(&interrupt_came, 1);
   EnterCriticalSection(&holds.section);
   HANDLE error = GetStdHandle(STD_ERROR_HANDLE);
   LONG width = erase_width;
@@ -340,6 +342,10 @@ void hold_interrupts() {
 
 void let_interrupts_through() {
   LeaveCriticalSection(&holds.section);
+}
+
+bool interrupt_requested() {
+  return interrupt_came != 0;
 }
 
 // Only where something is told: without that the system's own ending leaves

@@ -108,7 +108,7 @@ pair_large() {
 version_is() {
   kvt check "$set" "$2"
   [ "$status" = 0 ] || { fail "$pair: check of $2: exit $status: $out"; return; }
-  grep -qiw "$1" <<<"$out" || fail "$pair: check of $2 does not say $1: $out"
+  grep -qF "is the $1 version" <<<"$out" || fail "$pair: check of $2 does not say $1: $out"
 }
 
 run_pair() {

@@ -42,11 +42,13 @@ run_tool() {
 snapshot() { find "$1" -printf '%p %s %m %T@\n' | LC_ALL=C sort; }
 
 # same_tree A B: A and B hold the same paths with the same bytes and the
-# same executable bits (symbolic links and FIFOs, which sets leave out,
+# same executable bits where the system keeps them (symbolic links and FIFOs, which sets leave out,
 # named special-* in the tests, are not compared).
 same_tree() {
   local why
   why="$(diff -r --no-dereference -x 'special-*' "$1" "$2" 2>&1)" || { echo "$why" | head -5; return 1; }
+  # Windows keeps no executable bits.
+  [ "$windows" = 1 ] && return 0
   why="$(diff <(cd "$1" && find . -type f -perm -u+x | LC_ALL=C sort) \
               <(cd "$2" && find . -type f -perm -u+x | LC_ALL=C sort))" ||
     { echo "executable bits differ: $why" | head -5; return 1; }

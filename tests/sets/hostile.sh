@@ -49,16 +49,13 @@ applied() {
 while read -r name scope token; do
   set_file="sets/$name.kvts"
   if [ "$scope" = all ] || { [ "$scope" = windows ] && [ "$windows" = 1 ]; }; then
-    fresh "$name"
-    before="$(snapshot case)"
-    kvt apply "$set_file" case/base
-    refused "apply in place"
-    kvt apply "$set_file" case/base case/out
-    refused "apply into a new folder"
-    kvt apply-in-place "$set_file" case/base
-    refused apply-in-place
-    kvt check "$set_file" case/base
-    refused check
+    for command in "apply $set_file case/base" "apply $set_file case/base case/out" \
+      "apply-in-place $set_file case/base" "check $set_file case/base"; do
+      fresh "$name"
+      before="$(snapshot case)"
+      kvt $command
+      refused "kvt ${command%% *}${command##*base}"
+    done
   else
     fresh "$name"
     kvt apply "$set_file" case/base
@@ -83,14 +80,14 @@ rm -rf case
 mkdir -p case/base case/outside
 printf old-x >case/outside/x
 ln -s ../outside case/base/lnk
-before="$(snapshot case)"
 set_file=sets/link.kvts
-kvt apply "$set_file" case/base
-refused "apply in place"
-kvt apply "$set_file" case/base case/out
-refused "apply into a new folder"
-kvt check "$set_file" case/base
-refused check
+for command in "apply $set_file case/base" "apply $set_file case/base case/out" \
+  "check $set_file case/base"; do
+  before="$(snapshot case)"
+  kvt $command
+  refused "kvt ${command%% *}${command##*base}"
+  rm -rf case/out
+done
 
 # Three files of 150 MiB, each of which fits the small disk alone and all
 # three do not: refused before the first is written.

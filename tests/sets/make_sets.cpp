@@ -175,7 +175,7 @@ int main(int argc, char **argv) {
     return 2;
   }
   folder = argv[1];
-  table.open(folder + "/cases.txt");
+  table.open(folder + "/cases.txt", std::ios::binary); // "\n" a line on every system
 
   // Paths that no system may write: each the one added file after "!first".
   const struct {
@@ -194,7 +194,7 @@ int main(int argc, char **argv) {
       {"trailing_slash", "slash-end/", "slash-end"},
       {"backslash", "back\\slash", "slash"},
       {"backslash_dot_dot", "..\\up-back", "up-back"},
-      {"nul", std::string("nul\0inside", 10), "inside"},
+      {"nul_byte", std::string("nul\0inside", 10), "inside"},
       {"control", "ctl\x01one", "one"},
       {"newline", "line\nbreak", "break"},
       {"delete",

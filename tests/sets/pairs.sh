@@ -61,13 +61,15 @@ pair_scripts() {
   printf both >a/Ñandú && cp a/Ñandú b/Ñandú
 }
 pair_many_files() {
-  python3 - <<'PY'
-import os, random
-rng = random.Random(10000)
+  # Under Wine every file costs many times more: a tenth of them there.
+  python3 - "$([ "$windows" = 1 ] && echo 1000 || echo 10000)" <<'PY'
+import os, random, sys
+files = int(sys.argv[1])
+rng = random.Random(files)
 for side in "ab":
     for d in range(100):
         os.makedirs(f"{side}/d{d:02}", exist_ok=True)
-for i in range(10000):
+for i in range(files):
     name = f"d{i % 100:02}/f{i:05}"
     data = rng.randbytes(rng.randint(1, 300))
     if i % 50 != 1:  # 2% removed
@@ -87,9 +89,12 @@ PY
 pair_specials() {
   mkdir a b
   printf old >a/file && printf new >b/file
-  ln -s file a/special-link
+  # Wine shows a link to a file as the file itself, and one to a folder as
+  # a link.
+  [ "$windows" = 1 ] || ln -s file a/special-link
   ln -s /etc b/special-link-out
-  mkfifo b/special-fifo
+  # Windows has no FIFOs: Wine shows one as a device.
+  [ "$windows" = 1 ] || mkfifo b/special-fifo
 }
 pair_large() {
   mkdir a b
@@ -119,7 +124,7 @@ run_pair() {
   kvt create -q "$set" a b
   [ "$status" = 0 ] || { fail "$pair: create: exit $status: $out"; cd "$work"; return; }
   if [ "$pair" = specials ]; then
-    for special in special-link special-link-out special-fifo; do
+    for special in special-link-out $([ "$windows" = 1 ] || echo special-link special-fifo); do
       grep -qF "$special" <<<"$out" || fail "$pair: create does not name $special: $out"
     done
     kvt info "$set"
@@ -154,5 +159,6 @@ if [ "${2:-}" = large ]; then
   run_pair large
   finish
 fi
-for pair in shapes zero_bytes deep scripts many_files specials; do run_pair "$pair"; done
+# KVT_SETS_PAIRS: the pairs to run (by default all).
+for pair in ${KVT_SETS_PAIRS:-shapes zero_bytes deep scripts many_files specials}; do run_pair "$pair"; done
 finish

@@ -3,8 +3,9 @@
 # each with 10% of its files changed by scattered edits, 2% added and 2%
 # removed. kvt create, kvt apply into a new folder and kvt apply in place,
 # timed beside `cp -r OLD OUT && sync` (what any tool that writes a whole new
-# folder must at least do; kvt flushes what it writes) and `tar -cf - NEW >
-# /dev/null` (reading the new folder once), with their peak memory; and
+# folder must at least do; kvt flushes what it writes) and `tar -cf - NEW | cat >
+# /dev/null` (reading the new folder once; through a pipe, as tar reads no
+# file at all when it sees its archive is /dev/null), with their peak memory; and
 # rsync's batch mode, which writes a folder's changes to a file and applies
 # it, where it is installed. Uses the bench's mean_of, peak_of, fits, $data,
 # $bin, $runs and the row helpers.
@@ -55,7 +56,7 @@ sets_pair() {
   mib="$(du -sm b | cut -f1)"
   note "sets, $name: cp, tar"
   cp_sync="$(mean_of "sets-cp-$name" "$n" "rm -rf out" "sh -c 'cp -r a out && sync'")"
-  tar_new="$(mean_of "sets-tar-$name" "$n" true "sh -c 'tar -cf - b > /dev/null'")"
+  tar_new="$(mean_of "sets-tar-$name" "$n" true "sh -c 'tar -cf - b | cat > /dev/null'")"
   note "sets, $name: kvt create"
   create="$(mean_of "sets-create-$name" "$n" "rm -f p.kvts" "$bin/kvt create -q p.kvts a b")"
   peak_create="$(peak_of "$bin/kvt" create -q -f p.kvts a b)"
@@ -76,7 +77,7 @@ sets_pair() {
   sets_rows+=("| $name | kvt apply, new folder | $(ms "$apply_new") | $(ratio "$apply_new" "$cp_sync") | $(ratio "$apply_new" "$tar_new") | $peak_new | |")
   sets_rows+=("| $name | kvt apply, in place | $(ms "$apply_in_place") | $(ratio "$apply_in_place" "$cp_sync") | $(ratio "$apply_in_place" "$tar_new") | $peak_in_place | |")
   sets_rows+=("| $name | cp -r A OUT && sync | $(ms "$cp_sync") | 1.00 | $(ratio "$cp_sync" "$tar_new") | | |")
-  sets_rows+=("| $name | tar -cf - B > /dev/null | $(ms "$tar_new") | $(ratio "$tar_new" "$cp_sync") | 1.00 | | |")
+  sets_rows+=("| $name | tar -cf - B \| cat > /dev/null | $(ms "$tar_new") | $(ratio "$tar_new" "$cp_sync") | 1.00 | | |")
   if command -v rsync >/dev/null; then
     note "sets, $name: rsync batch"
     local rs_create rs_apply
@@ -101,7 +102,7 @@ sets_pair "200 files of 1-50 MiB" 200 1024 51200 26000 2
 if [ ${#sets_rows[@]} -gt 0 ]; then
   echo
   echo "Folder sets (10% of the files changed by scattered edits, 2% added, 2% removed; times"
-  echo "in ms; ratios against \`cp -r A OUT && sync\` and \`tar -cf - B > /dev/null\`; peak = max"
+  echo "in ms; ratios against \`cp -r A OUT && sync\` and \`tar -cf - B | cat > /dev/null\`; peak = max"
   echo "RSS of kvt in MiB; kvt flushes each file it writes before it takes its name):"
   echo
   echo "| pair | command | ms | / (cp -r + sync) | / tar B | peak MiB | set bytes |"

@@ -264,8 +264,8 @@ int show_set_info(const char *set_path) {
     if (reader.fault() == patch_set::SetFault::bad_name)
       why += std::string(": ") + name_fault_text(reader.name_fault());
     if (!reader.fault_path().empty())
-      printf("The patch set is damaged: the entry '%s' %s.\n", reader.fault_path().c_str(),
-             why.c_str());
+      printf("The patch set is damaged: the entry '%s' %s.\n",
+             shown_path(reader.fault_path()).c_str(), why.c_str());
     else
       printf("The patch set is damaged: it %s.\n", why.c_str());
     return exit_failure;
@@ -273,8 +273,8 @@ int show_set_info(const char *set_path) {
   auto count = [&](SetChange change) {
     return static_cast<unsigned long long>(counts[int(change)]);
   };
-  printf("Entries:          %llu: %llu changed, %llu added, %llu removed, %llu unchanged "
-         "files; %llu folders added, %llu removed, %llu kept\n",
+  printf("Entries:          %llu (files: %llu changed, %llu added, %llu removed, %llu "
+         "unchanged; folders: %llu added, %llu removed, %llu kept)\n",
          static_cast<unsigned long long>(reader.entry_count()),
          count(SetChange::changed) + count(SetChange::file_to_folder) +
              count(SetChange::folder_to_file),
@@ -294,8 +294,9 @@ int main(int argc, char **argv) {
   // Ctrl-C or a request to end leaves no temporary file behind, and says on
   // standard error, beside the progress line it erases, what the run leaves.
   // Standard output may be a file the log goes to; the line is the terminal's.
-  remove_armed_file_on_interrupt(true);
+  // The line is set first: an interrupt the handler takes always has one.
   set_interrupt_line("Interrupted: nothing was written.");
+  remove_armed_file_on_interrupt(true);
   if (argc < 2) {
     fputs("kvt: no command given\n", stderr);
     print_usage(stderr);

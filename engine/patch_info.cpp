@@ -112,3 +112,19 @@ SetChange set_change(const patch_set::Entry &entry) {
   if (!file_b) return SetChange::removed;
   return entry.unchanged_file() ? SetChange::unchanged : SetChange::changed;
 }
+
+std::string shown_path(const std::string &path) {
+  std::string shown;
+  for (char c : path) {
+    unsigned char byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7F) {
+      static const char hex[] = "0123456789ABCDEF";
+      shown += "\\x";
+      shown += hex[byte >> 4];
+      shown += hex[byte & 15];
+    } else {
+      shown += c;
+    }
+  }
+  return shown;
+}

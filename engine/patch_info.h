@@ -5,6 +5,7 @@
 #include "engine/patch_set.h"
 
 #include <cstddef>
+#include <string>
 
 struct PatchInfo {
   // Why the patch is not well-formed; null when it is.
@@ -43,6 +44,10 @@ PatchInfo read_patch_info(const uint8 *patch, size_t size);
 const char *set_fault_text(patch_set::SetFault fault);
 // Why a path may not be in a patch set: "it is absolute".
 const char *name_fault_text(patch_set::NameFault fault);
+
+// A path of a set as a line shows it: a control character, which the
+// reader refuses in a path, as \xNN, so that the line shows where it is.
+std::string shown_path(const std::string &path);
 
 // One entry of a patch set as `kvt info` shows it.
 enum class SetChange {

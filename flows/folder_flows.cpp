@@ -22,8 +22,8 @@
 #include <atomic>
 #include <cstring>
 #include <initializer_list>
+#include <map>
 #include <memory>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -120,7 +120,7 @@ ProgressFunction share_of(Progress &progress, uint64 weight) {
 }
 
 // The set's bytes through the reader.
-class FileSource : public patch_set::ByteSource {
+class FileSource final : public patch_set::ByteSource {
 public:
   explicit FileSource(InputFile &file) : file_(file) {}
   uint64 size() const override { return file_.size(); }
@@ -133,7 +133,7 @@ private:
 };
 
 // The set written in order; every patch's size is known before its bytes.
-class FileSink : public patch_set::ByteSink {
+class FileSink final : public patch_set::ByteSink {
 public:
   explicit FileSink(OutputFile &file) : file_(file) {}
   bool write(const uint8 *data, size_t n) override { return file_.write(data, n); }
@@ -258,6 +258,7 @@ struct Made {
   Entry entry;
   orva::string patch_path;
   FileLock lock;
+  bool skipped[2] = {false, false};        // a side's special file, passed over
   bool failed = false, unreadable = false; // an input, not the patch, is at fault
   const char *cause = nullptr;             // the line that says why, when failed
 };
@@ -316,18 +317,33 @@ void SetCreate::make(size_t index) {
     if (info.kind == PathKind::file && info.executable)
       entry.flags |= side ? patch_set::executable_b : patch_set::executable_a;
   }
-  if (!entry.has_file()) return;
-  std::string a_path = inside(a_root_, found.path), b_path = inside(b_root_, found.path);
-  InputFile a, b;
-  // A side without the file counts as an empty file: an empty part of the other.
-  bool opened =
-      (entry.is_file(false) ? a.open(a_path.c_str()) : a.open_part(b_path.c_str(), 0, 0)) &&
-      (entry.is_file(true) ? b.open(b_path.c_str()) : b.open_part(a_path.c_str(), 0, 0));
-  if (!opened) {
+  // A name the listing took for a file that is none when opened (a pipe
+  // under a system that lists it so) is passed over as special files are.
+  std::string paths[2] = {inside(a_root_, found.path), inside(b_root_, found.path)};
+  InputFile files[2];
+  InputFile &a = files[0], &b = files[1];
+  for (int side = 0; side < 2; ++side) {
+    if (!entry.is_file(side)) continue;
+    if (files[side].open(paths[side].c_str())) continue;
+    if (files[side].last_fault() == filemap::fault::not_regular) {
+      made.skipped[side] = true;
+      entry.flags &= uint8(~(side ? patch_set::on_b | patch_set::executable_b
+                                  : patch_set::on_a | patch_set::executable_a));
+      continue;
+    }
     made.failed = made.unreadable = true;
-    made.cause =
-        open_fault_text(a.last_fault() != filemap::fault::none ? a.last_fault() : b.last_fault());
+    made.cause = open_fault_text(files[side].last_fault());
     return;
+  }
+  if (!entry.has_file()) return;
+  // A side without the file counts as an empty file: an empty part of the other.
+  for (int side = 0; side < 2; ++side) {
+    if (entry.is_file(side)) continue;
+    if (!files[side].open_part(paths[1 - side].c_str(), 0, 0)) {
+      made.failed = made.unreadable = true;
+      made.cause = open_fault_text(files[side].last_fault());
+      return;
+    }
   }
   entry.size_a = a.size();
   entry.size_b = b.size();
@@ -375,6 +391,14 @@ void SetCreate::make(size_t index) {
 bool SetCreate::take(size_t index) {
   Made &made = made_[index];
   const Entry &entry = made.entry;
+  for (int side = 0; side < 2; ++side)
+    if (made.skipped[side])
+      log(sink_, skipped_special, {inside(side ? b_root_ : a_root_, entry.path)});
+  // Passed over on every side it was on: no entry at all.
+  if (entry.flags == 0 && !made.failed) {
+    made = Made();
+    return true;
+  }
   bool ok = !made.failed && !interrupt_requested();
   if (made.failed) {
     if (made.unreadable) {
@@ -441,7 +465,7 @@ FlowOutcome SetCreate::run() {
   for (const Found &found : found_) {
     patch_set::NameFault fault = patch_set::check_path(found.path, false);
     if (fault != patch_set::NameFault::none) {
-      log(sink_, unstorable_name, {found.path, name_fault_text(fault)});
+      log(sink_, unstorable_name, {shown_path(found.path), name_fault_text(fault)});
       return FlowOutcome::failure;
     }
   }
@@ -622,13 +646,16 @@ public:
 
 private:
   bool read_set();
+  // Reads every patch the set carries for its own checksum, and its sizes and
+  // checksums against its entry's, on several threads: a damaged patch is
+  // refused before anything is written.
+  bool check_patches();
   // Looks at every path in one folder, reading on several threads the files
   // whose size is one of their entry's; false when it found a link on the way.
   bool look_at(const std::string &root, bool target);
   bool find_journal(bool *another_run);
   bool write_journal();
   void remove_journal();
-  bool refuse(const char *line, std::initializer_list<std::string> values);
   void stage(size_t index);
   bool stage_done(size_t index);
   bool make_output(size_t index, Stage &stage);
@@ -647,7 +674,7 @@ private:
   bool to_b_ = true;
   bool warned_ = false, failed_ = false;
   std::vector<std::string> made_folders_;
-  std::set<std::string> touched_folders_;
+  std::map<std::string, bool> touched_folders_;
   // The journal this run keeps: one it made, or a stale one of this set it took over.
   orva::string journal_path_;
   FileLock journal_lock_;
@@ -656,11 +683,6 @@ private:
 
 SetApply::~SetApply() {
   unlock_file(journal_lock_);
-}
-
-bool SetApply::refuse(const char *line, std::initializer_list<std::string> values) {
-  log(sink_, line, values);
-  return false;
 }
 
 bool SetApply::read_set() {
@@ -686,13 +708,73 @@ bool SetApply::read_set() {
     if (reader.fault() == patch_set::SetFault::bad_name)
       why += std::string(": ") + name_fault_text(reader.name_fault());
     if (!reader.fault_path().empty())
-      log(sink_, set_fault_at, {reader.fault_path(), why});
+      log(sink_, set_fault_at, {shown_path(reader.fault_path()), why});
     else
       log(sink_, set_fault, {why});
     items_.clear();
     return false;
   }
-  if (!read_manifest_checksum(set_, &manifest_)) return refuse(cannot_read, {});
+  if (!read_manifest_checksum(set_, &manifest_)) {
+    sink_.log_line(cannot_read);
+    return false;
+  }
+  return check_patches();
+}
+
+// The patch's own checksum, of every byte before its last four, and the
+// sizes and checksums it records, which must be its entry's.
+bool patch_holds(const char *set_path, const Entry &entry) {
+  InputFile patch;
+  if (entry.patch_size < patch_format::minimum_size ||
+      !patch.open_part(set_path, entry.patch_offset, entry.patch_size))
+    return false;
+  ChunkReader reader(patch);
+  if (!reader.start()) return false;
+  uint32 reg = 0xFFFFFFFF;
+  uint64 read = 0, before_checksum = entry.patch_size - 4;
+  uint8 head[2 * patch_format::longest_varint + 4], tail[patch_format::trailer_size];
+  size_t head_size = 0;
+  uint8 *data;
+  size_t size;
+  while (reader.next(data, size)) {
+    for (size_t i = 0; i < size && head_size < sizeof head; ++i) head[head_size++] = data[i];
+    uint64 folded = read >= before_checksum ? 0 : std::min<uint64>(size, before_checksum - read);
+    reg = crc32_fold(reg, data, size_t(folded));
+    // The trailer's twelve bytes, wherever the chunks end.
+    for (size_t i = 0; i < size; ++i) {
+      uint64 at = read + i;
+      if (at >= entry.patch_size - sizeof tail)
+        tail[at - (entry.patch_size - sizeof tail)] = data[i];
+    }
+    read += size;
+  }
+  if (reader.failed() || read != entry.patch_size) return false;
+  patch_format::Header header;
+  size_t next = 0, end = size_t(std::min<uint64>(head_size, entry.patch_size - sizeof tail));
+  if (patch_format::read_header(
+          entry.patch_size, [&]() -> int { return next < end ? head[next++] : -1; }, header) !=
+      PatchResult::ok)
+    return false;
+  patch_format::Trailer trailer = patch_format::read_trailer(tail);
+  return ~reg == trailer.crc_patch && header.size_a == entry.size_a &&
+         header.size_b == entry.size_b && trailer.crc_a == entry.crc_a &&
+         trailer.crc_b == entry.crc_b;
+}
+
+bool SetApply::check_patches() {
+  std::vector<char> held(items_.size(), 1);
+  run_in_order(
+      items_.size(), worker_threads(), 64,
+      [&](size_t i) {
+        if (items_[i].entry.patch_size) held[i] = patch_holds(set_path_.c_str(), items_[i].entry);
+      },
+      [](size_t) { return true; }, [] {});
+  for (size_t i = 0; i < items_.size(); ++i) {
+    if (held[i]) continue;
+    sink_.log_line(set_invalid);
+    log(sink_, patch_damaged_at, {items_[i].entry.path});
+    return false;
+  }
   return true;
 }
 
@@ -747,7 +829,15 @@ bool SetApply::find_journal(bool *another_run) {
     }
     bool to_b = true;
     if (journal_found_ || !read_journal(path.c_str(), manifest_, &to_b)) {
+      // One of another set is that set's; one cut short while it was
+      // written, before any change, is nobody's.
+      InputFile file;
+      uint8 magic[4];
+      bool journal = file.open(path.c_str()) && file.size() == 9 && file.read_at(0, magic, 4) &&
+                     !memcmp(magic, journal_magic, 4);
+      file.close();
       unlock_file(lock);
+      if (!journal && !check_) remove_file(path.c_str());
       continue;
     }
     journal_found_ = true;
@@ -992,7 +1082,7 @@ bool SetApply::move_staged(bool deferred) {
       return false;
     }
     stage.temporary = "";
-    touched_folders_.insert(folder_of(destination.c_str()));
+    touched_folders_[folder_of(destination.c_str())] = true;
   }
   return true;
 }
@@ -1018,7 +1108,7 @@ FlowOutcome SetApply::run() {
   if (in_place_) {
     for (Item &item : items_) item.target = item.source;
   } else {
-    log(sink_, target_folder, {target_});
+    log(sink_, target_folder_is, {target_});
     if (!look_at(target_, true)) return FlowOutcome::failure;
     for (Item &item : items_)
       if (item.target.unreadable) item.target.at_a = item.target.at_b = false;
@@ -1094,7 +1184,7 @@ FlowOutcome SetApply::run() {
     sink_.log_line(to_b_ ? is_old_version : is_new_version);
   else
     sink_.log_line(to_b_ ? writes_new : writes_old);
-  if (already > 0 && (mix || journal_found_))
+  if (mix || journal_found_)
     log(sink_, to_b_ ? already_new : already_old, {number(already), number(changing)});
 
   // The space the staged files take: each is beside the file it replaces
@@ -1142,7 +1232,7 @@ FlowOutcome SetApply::run() {
 
   // New folders where nothing is in their way now; the others once the
   // files in their way are gone, with the files staged for them deferred.
-  std::set<std::string> deferred_folders;
+  std::map<std::string, bool> deferred_folders;
   stages_.resize(items_.size());
   bool made = true;
   for (size_t i = 0; i < items_.size() && made; ++i) {
@@ -1153,14 +1243,14 @@ FlowOutcome SetApply::run() {
     if (entry.is_file(to_b_)) stages_[i].deferred = blocked;
     if (!entry.is_folder(to_b_) || item.target.info.kind == PathKind::folder) continue;
     if (blocked || item.target.info.kind != PathKind::missing) {
-      deferred_folders.insert(entry.path);
+      deferred_folders[entry.path] = true;
       continue;
     }
     std::string path = inside(target_, entry.path);
     made = make_folder(path.c_str(), &fault);
     if (made) {
       made_folders_.push_back(path);
-      touched_folders_.insert(folder_of(path.c_str()));
+      touched_folders_[folder_of(path.c_str())] = true;
     } else {
       log_failure_with(folder_unwritten, path, write_fault_text(fault));
     }
@@ -1201,7 +1291,7 @@ FlowOutcome SetApply::run() {
     PathKind now = item.target.info.kind;
     if (now == PathKind::file && !entry.is_file(to_b_)) {
       remove_file(path.c_str());
-      touched_folders_.insert(folder_of(path.c_str()));
+      touched_folders_[folder_of(path.c_str())] = true;
     } else if (now == PathKind::folder && !entry.is_folder(to_b_)) {
       // Temporary files of this run's own in a folder that goes are gone
       // already; a folder that holds files no version has is left.
@@ -1209,7 +1299,7 @@ FlowOutcome SetApply::run() {
         log_failure_with(folder_unwritten, path, nullptr);
         moved = false;
       }
-      touched_folders_.insert(folder_of(path.c_str()));
+      touched_folders_[folder_of(path.c_str())] = true;
     }
   }
   for (size_t i = 0; moved && i < items_.size(); ++i) {
@@ -1220,7 +1310,7 @@ FlowOutcome SetApply::run() {
       log_failure_with(folder_unwritten, path, write_fault_text(fault));
       moved = false;
     }
-    touched_folders_.insert(folder_of(path.c_str()));
+    touched_folders_[folder_of(path.c_str())] = true;
   }
   if (moved) moved = move_staged(true);
   if (moved) moved = move_staged(false); // those that waited for a folder to go
@@ -1232,7 +1322,8 @@ FlowOutcome SetApply::run() {
       set_executable(inside(target_, entry.path).c_str(), entry.executable(to_b_));
   }
   // Each folder flushed once, on several threads.
-  std::vector<std::string> folders(touched_folders_.begin(), touched_folders_.end());
+  std::vector<std::string> folders;
+  for (const auto &folder : touched_folders_) folders.push_back(folder.first);
   run_in_order(
       folders.size(), worker_threads(), 64,
       [&folders](size_t i) { flush_folder(folders[i].c_str()); }, [](size_t) { return true; },
@@ -1242,15 +1333,16 @@ FlowOutcome SetApply::run() {
     if (!interrupt_requested()) sink_.log_line(partly_updated);
     return FlowOutcome::failure;
   }
-  remove_journal();
+  // The journal goes last: a run ended after it is gone has finished, and
+  // the same command again would take the folder back.
   set_interrupt_line("Interrupted: the folder was already updated.");
-  if (warned_) {
+  if (warned_)
     sink_.log_line(set_warning);
-    return FlowOutcome::warning;
-  }
-  sink_.log_line(set_applied);
-  log(sink_, to_b_ ? now_new : now_old, {target_});
-  return FlowOutcome::success;
+  else
+    sink_.log_line(set_applied);
+  if (!warned_) log(sink_, to_b_ ? now_new : now_old, {target_});
+  remove_journal();
+  return warned_ ? FlowOutcome::warning : FlowOutcome::success;
 }
 
 } // namespace

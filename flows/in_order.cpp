@@ -5,7 +5,6 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
-#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -42,7 +41,8 @@ size_t run_in_order(size_t count, unsigned threads, size_t ahead,
   for (unsigned i = 0; i < threads; ++i) {
     try {
       pool.emplace_back(worker);
-    } catch (const std::system_error &) {
+    } catch (...) {
+      // No thread to be had: the others, or the caller alone, do the work.
       break;
     }
   }

@@ -56,8 +56,10 @@ constexpr char reading_set[] = "Reading patch set '%s' ...";
 constexpr char set_invalid[] = "Failed! Patch set is invalid.";
 constexpr char set_fault_at[] = "The entry '%s' %s.";
 constexpr char set_fault[] = "The patch set %s.";
+constexpr char patch_damaged_at[] =
+    "The entry '%s' carries a damaged patch: its checksums or sizes do not hold.";
 constexpr char checking_folder[] = "Checking folder '%s' ...";
-constexpr char target_folder[] = "Target folder is '%s' ...";
+constexpr char target_folder_is[] = "Target folder is '%s' ...";
 constexpr char folder_unsafe[] = "Failed! Folder '%s' holds a link or a special file where the "
                                  "patch set has an entry:";
 constexpr char folder_is_link[] =

@@ -2,6 +2,7 @@
 // ways and into a new folder, checked against each version, resumed after a
 // run that was cut short, and refused where the target folder holds a link
 // or has no room.
+#include "engine/patch_set.h"
 #include "flows/flows.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <sstream>
 #include <string>
@@ -38,7 +40,7 @@ public:
 };
 
 void write(const fs::path &path, const std::string &bytes) {
-  fs::create_directories(path.parent_path());
+  if (path.has_parent_path()) fs::create_directories(path.parent_path());
   std::ofstream(path, std::ios::binary) << bytes;
 }
 
@@ -47,6 +49,13 @@ std::string read(const fs::path &path) {
   std::stringstream bytes;
   bytes << in.rdbuf();
   return bytes.str();
+}
+
+// Bytes as a failure shows them: short ones whole, others by size and hash.
+std::string summary(const std::string &bytes) {
+  if (bytes.size() <= 64) return bytes;
+  return std::to_string(bytes.size()) + " bytes, hash " +
+         std::to_string(std::hash<std::string>()(bytes));
 }
 
 // A folder as a map of its paths to their content ("/" for a folder), with
@@ -60,7 +69,7 @@ std::map<std::string, std::string> tree(const fs::path &root) {
     else if (entry.is_directory())
       all[path] = "/";
     else
-      all[path] = read(entry.path());
+      all[path] = summary(read(entry.path()));
 #ifndef _WIN32
     if (entry.is_regular_file() && !entry.is_symlink() &&
         (fs::status(entry.path()).permissions() & fs::perms::owner_exec) != fs::perms::none)
@@ -243,6 +252,45 @@ TEST_F(FolderFlows, ALinkInTheTargetIsRefusedWithNothingWritten) {
     EXPECT_EQ(tree("W"), before);
     EXPECT_EQ(tree("outside"), outside);
   }
+}
+
+// A set whose names a folder here may not hold is refused before anything is
+// written: under Windows a reserved name, after an entry that alone would apply.
+TEST_F(FolderFlows, ANameTheSystemReservesIsRefusedBeforeAnythingIsWritten) {
+  struct Bytes : patch_set::ByteSink {
+    std::string bytes;
+    bool write(const uint8 *data, size_t n) override {
+      bytes.append(reinterpret_cast<const char *>(data), n);
+      return true;
+    }
+    bool write_at(uint64 offset, const uint8 *data, size_t n) override {
+      bytes.replace(size_t(offset), n, reinterpret_cast<const char *>(data), n);
+      return true;
+    }
+  } set;
+  patch_set::Writer writer(set);
+  ASSERT_TRUE(writer.begin());
+  for (const char *name : {"a", "aux"}) {
+    patch_set::Entry folder;
+    folder.path = name;
+    folder.flags = patch_set::on_b | patch_set::folder_b;
+    ASSERT_TRUE(writer.add(folder));
+  }
+  ASSERT_TRUE(writer.finish());
+  write("reserved.kvts", set.bytes);
+  fs::create_directories("W");
+  LineSink apply;
+  FlowOutcome outcome = apply_patch_in_place(apply, "reserved.kvts", "W");
+#ifdef _WIN32
+  EXPECT_EQ(outcome, FlowOutcome::failure);
+  EXPECT_TRUE(apply.logged("The entry 'aux' has a name no folder may hold: it is a name Windows "
+                           "reserves."))
+      << apply.text();
+  EXPECT_TRUE(fs::is_empty("W"));
+#else
+  EXPECT_EQ(outcome, FlowOutcome::success) << apply.text();
+  EXPECT_TRUE(fs::is_directory("W/aux"));
+#endif
 }
 
 // On a small disk (a loop image, as root; KVT_FS_DIR names a folder on it):

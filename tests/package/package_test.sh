@@ -37,7 +37,7 @@ same() {
 # What kvt itself says it takes: its commands, from the usage lines of its
 # help, and its options, from the whole help.
 kvt_commands() {
-  "$kvt" --help | sed -n 's/^\(usage:\)\{0,1\} *kvt \([a-z][a-z-]*\).*/\2/p'
+  "$kvt" --help | sed -n 's/^\(usage:\)\{0,1\} *kvt \([a-z][a-z-]*\).*/\2/p' | awk '!seen[$0]++'
 }
 kvt_options() {
   "$kvt" --help | grep -oE '(^|[][ (|])--?[a-z][a-z-]*' | sed 's/^[][ (|]//' | sort -u

@@ -61,7 +61,9 @@ bool is_leftover(const char *name) {
 TEST(DeepFolder, EveryCallOfTheLayerReachesIt) {
   // 60 levels of 9 characters: some 540 in all.
   std::vector<std::string> levels;
-  std::string deep = "deep_work";
+  // A name of this run's own: one that failed may have left its files.
+  const std::string work = "deep_work_" + std::to_string(GetCurrentProcessId());
+  std::string deep = work;
   for (int level = 0; level <= 60; ++level) {
     if (level > 0) deep += "/level_" + std::to_string(100 + level).substr(1);
     write_fault fault = write_fault::none;
@@ -111,7 +113,7 @@ TEST(DeepFolder, EveryCallOfTheLayerReachesIt) {
   EXPECT_FALSE(exists(file));
   for (size_t level = levels.size(); level-- > 0;)
     EXPECT_TRUE(remove_folder(levels[level].c_str())) << level;
-  EXPECT_FALSE(exists("deep_work"));
+  EXPECT_FALSE(exists(work));
 }
 
 } // namespace

@@ -1,8 +1,9 @@
-// Input and output files on Windows: CreateFileA, ReadFile at offsets,
-// WriteFile and GetDiskFreeSpaceExA.
+// Input and output files on Windows: CreateFileW, ReadFile at offsets,
+// WriteFile and GetDiskFreeSpaceExW.
 #include "system/file_io.h"
 #include "system/file_system.h"
 #include "system/system_fault.h"
+#include "system/win32/wide_path.h"
 
 #include <string>
 #include <windows.h>
@@ -18,8 +19,9 @@ bool InputFile::open(const char *path) {
   size_ = 0;
   base_ = 0;
   part_ = false;
-  HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                            FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+  HANDLE file =
+      CreateFileW(system_path(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                  FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
     fault_ = fault_of_error(GetLastError(), path);
     return false;
@@ -64,8 +66,9 @@ bool OutputFile::open(const char *path) {
   failed_ = hole_at_end_ = false;
   fault_ = write_fault::none;
   position_ = 0;
-  HANDLE file = CreateFileA(path, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
-                            FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+  HANDLE file =
+      CreateFileW(system_path(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
+                  FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
   failed_ = file == INVALID_HANDLE_VALUE;
   if (failed_)
     fault_ = write_fault_of_error(GetLastError(), path);
@@ -119,7 +122,8 @@ bool free_space_for(const char *path, uint64 *free_bytes, bool) {
   std::string folder = folder_of(path);
   if (folder.empty()) folder = ".";
   ULARGE_INTEGER available;
-  if (!GetDiskFreeSpaceExA(folder.c_str(), &available, nullptr, nullptr)) return false;
+  if (!GetDiskFreeSpaceExW(system_path(folder.c_str()).c_str(), &available, nullptr, nullptr))
+    return false;
   *free_bytes = available.QuadPart;
   return true;
 }

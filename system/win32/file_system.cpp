@@ -1,5 +1,6 @@
 // The file system's helpers under Windows.
 #include "system/file_system.h"
+#include "system/win32/wide_path.h"
 
 #include <cstring>
 #include <process.h>
@@ -10,6 +11,34 @@ namespace {
 // Errors that some of the system's headers leave out.
 constexpr DWORD disk_quota_exceeded = 1295;   // ERROR_DISK_QUOTA_EXCEEDED
 constexpr DWORD file_system_limitation = 665; // ERROR_FILE_SYSTEM_LIMITATION
+
+DWORD attributes_of(const char *path) {
+  return GetFileAttributesW(system_path(path).c_str());
+}
+
+HANDLE open_path(const char *path, DWORD access, DWORD sharing, DWORD disposition, DWORD flags) {
+  return CreateFileW(system_path(path).c_str(), access, sharing, nullptr, disposition, flags,
+                     nullptr);
+}
+
+const DWORD share_all = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+// What a path names, links followed: nothing (or nothing that opens), a
+// regular file, or something else (a folder, a device). Asked of the system
+// by a handle of no access, which no other program's sharing refuses, rather
+// than the C library's stat, which takes no path in the long form.
+enum class Named { nothing, file, other };
+
+Named what_is_named(const char *path) {
+  HANDLE file = open_path(path, 0, share_all, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS);
+  if (file == INVALID_HANDLE_VALUE) return Named::nothing;
+  BY_HANDLE_FILE_INFORMATION info;
+  bool regular = GetFileType(file) == FILE_TYPE_DISK && GetFileInformationByHandle(file, &info) &&
+                 !(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
+  CloseHandle(file);
+  return regular ? Named::file : Named::other;
+}
+
 } // namespace
 
 write_fault write_fault_of_error(unsigned long error, const char *path) {
@@ -20,7 +49,7 @@ write_fault write_fault_of_error(unsigned long error, const char *path) {
   case ERROR_ACCESS_DENIED: {
     // A folder, and a file marked read-only, are refused as themselves
     // whatever was asked; anything else for the folder.
-    DWORD attributes = path ? GetFileAttributesA(path) : INVALID_FILE_ATTRIBUTES;
+    DWORD attributes = path ? attributes_of(path) : INVALID_FILE_ATTRIBUTES;
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
       return write_fault::folder;
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY))
@@ -80,29 +109,27 @@ bool is_regular_file(FILE *stream) {
 }
 
 bool exists_as_other_than_file(const char *path) {
-  struct _stat64 info;
-  return _stat64(path, &info) == 0 && (info.st_mode & _S_IFMT) != _S_IFREG;
+  return what_is_named(path) == Named::other;
 }
 
 bool is_folder(const char *path) {
-  DWORD attributes = GetFileAttributesA(path);
+  DWORD attributes = attributes_of(path);
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
 bool name_exists(const char *path) {
-  return GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES;
+  return attributes_of(path) != INVALID_FILE_ATTRIBUTES;
 }
 
 bool is_read_only(const char *path) {
-  DWORD attributes = GetFileAttributesA(path);
+  DWORD attributes = attributes_of(path);
   return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY) &&
          (attributes & FILE_ATTRIBUTE_READONLY);
 }
 
 bool has_other_names(const char *path) {
-  HANDLE file = CreateFileA(path, FILE_READ_ATTRIBUTES,
-                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE file =
+      open_path(path, FILE_READ_ATTRIBUTES, share_all, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL);
   if (file == INVALID_HANDLE_VALUE) return false;
   BY_HANDLE_FILE_INFORMATION information;
   bool others = GetFileInformationByHandle(file, &information) &&
@@ -117,8 +144,7 @@ namespace {
 // name; false when the file cannot be opened. Opened for no access at all,
 // which no other program's sharing mode refuses.
 bool file_identity(const char *path, BY_HANDLE_FILE_INFORMATION *info) {
-  HANDLE file = CreateFileA(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                            nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  HANDLE file = open_path(path, 0, share_all, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS);
   if (file == INVALID_HANDLE_VALUE) return false;
   bool known = GetFileInformationByHandle(file, info) != 0;
   CloseHandle(file);
@@ -151,8 +177,8 @@ namespace {
 // only: while it is open no other process can delete or move the file, and
 // this one may still write it.
 HANDLE open_locking(const char *path, DWORD disposition) {
-  return CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, disposition,
-                     FILE_ATTRIBUTE_NORMAL, nullptr);
+  return open_path(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, disposition,
+                   FILE_ATTRIBUTE_NORMAL);
 }
 
 } // namespace
@@ -173,8 +199,7 @@ bool create_locked_file(const char *path, FileLock &lock, bool *name_taken, writ
 // A run that still writes the file holds it without sharing deleting, so an
 // open that asks to delete it fails.
 bool lock_file(const char *path, FileLock &lock, write_fault *fault) {
-  HANDLE probe = CreateFileA(path, DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                             nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  HANDLE probe = open_path(path, DELETE, share_all, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT);
   if (probe != INVALID_HANDLE_VALUE) {
     CloseHandle(probe);
   } else if (GetLastError() == ERROR_SHARING_VIOLATION) {
@@ -205,27 +230,29 @@ void unlock_file(FileLock &lock) {
 // The delete fails while the file's writer lives: its lock does not share
 // deleting. Read-only files and links are left alone.
 void remove_if_abandoned(const char *path) {
-  DWORD attributes = GetFileAttributesA(path);
+  DWORD attributes = attributes_of(path);
   if (attributes == INVALID_FILE_ATTRIBUTES ||
       (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT |
                      FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DEVICE)))
     return;
-  DeleteFileA(path);
+  DeleteFileW(system_path(path).c_str());
 }
 
 void remove_abandoned_files(const std::string &folder, bool (*ours)(const char *name)) {
-  WIN32_FIND_DATAA found;
-  HANDLE listing = FindFirstFileA((folder + "*").c_str(), &found);
+  WIN32_FIND_DATAW found;
+  HANDLE listing = FindFirstFileExW(system_path((folder + "*").c_str()).c_str(), FindExInfoBasic,
+                                    &found, FindExSearchNameMatch, nullptr, 0);
   if (listing == INVALID_HANDLE_VALUE) return;
   do {
-    if (ours(found.cFileName)) remove_if_abandoned((folder + found.cFileName).c_str());
-  } while (FindNextFileA(listing, &found));
+    std::string name = narrow(found.cFileName);
+    if (ours(name.c_str())) remove_if_abandoned((folder + name).c_str());
+  } while (FindNextFileW(listing, &found));
   FindClose(listing);
 }
 
 bool flush_to_disk(const char *path, write_fault *fault) {
-  HANDLE file = CreateFileA(path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE file = open_path(path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING,
+                          FILE_ATTRIBUTE_NORMAL);
   bool flushed = file != INVALID_HANDLE_VALUE && FlushFileBuffers(file) != 0;
   if (!flushed) *fault = write_fault_of_error(GetLastError(), path);
   if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
@@ -233,12 +260,12 @@ bool flush_to_disk(const char *path, write_fault *fault) {
 }
 
 void take_on_attributes(const char *from, const char *to) {
-  DWORD old = GetFileAttributesA(to);
-  DWORD fresh = GetFileAttributesA(from);
+  DWORD old = attributes_of(to);
+  DWORD fresh = attributes_of(from);
   if (old == INVALID_FILE_ATTRIBUTES || fresh == INVALID_FILE_ATTRIBUTES) return;
   DWORD kept =
       old & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED);
-  if (kept) SetFileAttributesA(from, fresh | kept | FILE_ATTRIBUTE_ARCHIVE);
+  if (kept) SetFileAttributesW(system_path(from).c_str(), fresh | kept | FILE_ATTRIBUTE_ARCHIVE);
 }
 
 namespace {
@@ -246,8 +273,7 @@ namespace {
 // True when another program holds the file open without letting it be
 // deleted, which keeps it from being replaced too.
 bool held_against_deletion(const char *path) {
-  HANDLE file = CreateFileA(path, DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                            nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  HANDLE file = open_path(path, DELETE, share_all, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS);
   if (file != INVALID_HANDLE_VALUE) {
     CloseHandle(file);
     return false;
@@ -264,29 +290,31 @@ bool held_against_deletion(const char *path) {
 // apart by asking for the file itself.
 bool move_over(const char *from, const char *to, FileLock &lock, write_fault *fault) {
   unlock_file(lock);
-  DWORD old = GetFileAttributesA(to);
+  std::wstring source = system_path(from), target = system_path(to);
+  DWORD old = GetFileAttributesW(target.c_str());
   bool read_only = old != INVALID_FILE_ATTRIBUTES && (old & FILE_ATTRIBUTE_READONLY);
-  if (read_only && !SetFileAttributesA(to, old & ~DWORD(FILE_ATTRIBUTE_READONLY))) {
+  if (read_only && !SetFileAttributesW(target.c_str(), old & ~DWORD(FILE_ATTRIBUTE_READONLY))) {
     *fault = write_fault_of_error(GetLastError(), to);
     return false;
   }
-  if (!MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+  if (!MoveFileExW(source.c_str(), target.c_str(),
+                   MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
     *fault = write_fault_of_error(GetLastError(), to);
     if (*fault == write_fault::folder_denied && held_against_deletion(to))
       *fault = write_fault::in_use;
-    if (read_only) SetFileAttributesA(to, old);
+    if (read_only) SetFileAttributesW(target.c_str(), old);
     return false;
   }
   if (read_only) {
-    DWORD fresh = GetFileAttributesA(to);
-    if (fresh != INVALID_FILE_ATTRIBUTES) SetFileAttributesA(to, fresh | FILE_ATTRIBUTE_READONLY);
+    DWORD fresh = GetFileAttributesW(target.c_str());
+    if (fresh != INVALID_FILE_ATTRIBUTES)
+      SetFileAttributesW(target.c_str(), fresh | FILE_ATTRIBUTE_READONLY);
   }
   return true;
 }
 
 void remove_file(const char *path) {
-  struct _stat64 info;
-  if (_stat64(path, &info) == 0 && (info.st_mode & _S_IFMT) == _S_IFREG) remove(path);
+  if (what_is_named(path) == Named::file) DeleteFileW(system_path(path).c_str());
 }
 
 namespace {

@@ -1,6 +1,7 @@
-// The mapped file on Windows: CreateFileA, GetFileSize, CreateFileMappingA and MapViewOfFile.
+// The mapped file on Windows: CreateFileW, GetFileSize, CreateFileMappingW and MapViewOfFile.
 #include "system/filemap.h"
 #include "system/system_fault.h"
+#include "system/win32/wide_path.h"
 
 #include <windows.h>
 
@@ -17,8 +18,8 @@ bool filemap::open(const char *filename, unsigned mode) {
   size_ = 0;
   fault_ = fault::other;
   if (mode != mode_read) return false;
-  file_ = CreateFileA(filename, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                      FILE_ATTRIBUTE_NORMAL, nullptr);
+  file_ = CreateFileW(system_path(filename).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file_ == INVALID_HANDLE_VALUE) {
     fault_ = fault_of_error(GetLastError(), filename);
     return false;
@@ -46,7 +47,7 @@ bool filemap::open(const char *filename, unsigned mode) {
     fault_ = fault::none;
     return true;
   }
-  HANDLE mapping = CreateFileMappingA(file_, nullptr, PAGE_READONLY, 0, low, nullptr);
+  HANDLE mapping = CreateFileMappingW(file_, nullptr, PAGE_READONLY, 0, low, nullptr);
   if (!mapping) {
     fault_ = fault_of_error(GetLastError(), filename);
     close();
@@ -90,7 +91,8 @@ filemap::fault fault_of_error(unsigned long error, const char *filename) {
   case ERROR_INVALID_NAME:
   case ERROR_BAD_NETPATH: return filemap::fault::missing;
   case ERROR_ACCESS_DENIED: {
-    DWORD attributes = GetFileAttributesA(filename);
+    DWORD attributes =
+        filename ? GetFileAttributesW(system_path(filename).c_str()) : INVALID_FILE_ATTRIBUTES;
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
       return filemap::fault::folder;
     return filemap::fault::denied;

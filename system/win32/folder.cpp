@@ -1,28 +1,11 @@
 // Folders under Windows: FindFirstFileExW, the file attributes, and reparse
 // points taken for links; names converted between UTF-8 and the system's UTF-16.
 #include "system/folder.h"
+#include "system/win32/wide_path.h"
 
 #include <windows.h>
 
 namespace {
-
-std::wstring wide(const char *text) {
-  int n = MultiByteToWideChar(CP_UTF8, 0, text, -1, nullptr, 0);
-  if (n <= 0) return std::wstring();
-  std::wstring out(size_t(n), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, text, -1, &out[0], n);
-  out.resize(size_t(n - 1));
-  return out;
-}
-
-std::string narrow(const wchar_t *text) {
-  int n = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
-  if (n <= 0) return std::string();
-  std::string out(size_t(n), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, text, -1, &out[0], n, nullptr, nullptr);
-  out.resize(size_t(n - 1));
-  return out;
-}
 
 PathInfo info_of(DWORD attributes, DWORD size_high, DWORD size_low) {
   PathInfo info;
@@ -43,17 +26,18 @@ PathInfo info_of(DWORD attributes, DWORD size_high, DWORD size_low) {
 
 PathInfo path_info(const char *path) {
   WIN32_FILE_ATTRIBUTE_DATA data;
-  if (!GetFileAttributesExW(wide(path).c_str(), GetFileExInfoStandard, &data)) return PathInfo();
+  if (!GetFileAttributesExW(system_path(path).c_str(), GetFileExInfoStandard, &data))
+    return PathInfo();
   return info_of(data.dwFileAttributes, data.nFileSizeHigh, data.nFileSizeLow);
 }
 
 bool list_folder(const char *path, std::vector<FolderEntry> &entries) {
-  std::wstring pattern = wide(path);
-  if (!pattern.empty() && pattern.back() != L'/' && pattern.back() != L'\\') pattern += L'\\';
-  pattern += L'*';
+  std::string pattern = path;
+  if (!pattern.empty() && pattern.back() != '/' && pattern.back() != '\\') pattern += '\\';
+  pattern += '*';
   WIN32_FIND_DATAW found;
-  HANDLE listing =
-      FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &found, FindExSearchNameMatch, nullptr, 0);
+  HANDLE listing = FindFirstFileExW(system_path(pattern.c_str()).c_str(), FindExInfoBasic, &found,
+                                    FindExSearchNameMatch, nullptr, 0);
   if (listing == INVALID_HANDLE_VALUE) return GetLastError() == ERROR_FILE_NOT_FOUND;
   do {
     if (!wcscmp(found.cFileName, L".") || !wcscmp(found.cFileName, L"..")) continue;
@@ -74,7 +58,7 @@ bool system_keeps_windows_names() {
 }
 
 bool make_folder(const char *path, write_fault *fault) {
-  std::wstring name = wide(path);
+  std::wstring name = system_path(path);
   if (CreateDirectoryW(name.c_str(), nullptr)) return true;
   DWORD error = GetLastError();
   DWORD attributes = GetFileAttributesW(name.c_str());
@@ -86,14 +70,14 @@ bool make_folder(const char *path, write_fault *fault) {
 }
 
 bool remove_folder(const char *path) {
-  return RemoveDirectoryW(wide(path).c_str()) || GetLastError() == ERROR_FILE_NOT_FOUND;
+  return RemoveDirectoryW(system_path(path).c_str()) || GetLastError() == ERROR_FILE_NOT_FOUND;
 }
 
 void set_executable(const char *, bool) {}
 
 // The read-only attribute is taken off the file replaced, as move_over does.
 bool move_unflushed(const char *from, const char *to, write_fault *fault) {
-  std::wstring source = wide(from), target = wide(to);
+  std::wstring source = system_path(from), target = system_path(to);
   DWORD old = GetFileAttributesW(target.c_str());
   if (old != INVALID_FILE_ATTRIBUTES && (old & FILE_ATTRIBUTE_READONLY))
     SetFileAttributesW(target.c_str(), old & ~DWORD(FILE_ATTRIBUTE_READONLY));

@@ -2,6 +2,7 @@
 // extents into the output (ReFS); every other file system refuses, and the
 // output is then written whole.
 #include "system/shared_extents.h"
+#include "system/win32/wide_path.h"
 
 #include <windows.h>
 #include <winioctl.h>
@@ -75,8 +76,8 @@ Sharing CloneOutput::open(const char *path, NativeFile input, bool) {
   close();
   failed_ = false;
   fault_ = write_fault::none;
-  HANDLE file = CreateFileA(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                            OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE file = CreateFileW(system_path(path).c_str(), GENERIC_READ | GENERIC_WRITE,
+                            FILE_SHARE_READ, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
     failed_ = true;
     fault_ = write_fault_of_error(GetLastError(), path);

@@ -3,6 +3,7 @@
 // network, it applies that patch to the file chosen there.
 #include "cli/page.h"
 #include "engine/patch_info.h"
+#include "engine/patch_set.h"
 #include "flows/carried_page.h"
 #include "flows/exit_status.h"
 #include "flows/flows.h"
@@ -80,6 +81,12 @@ int make_page(const char *patch_path, const char *output, bool force) {
   if (!patch.open(patch_path, filemap::mode_read)) {
     puts("Failed! File cannot be read.");
     puts(open_fault_text(patch.last_fault()));
+    return exit_failure;
+  }
+  if (patch_set::is_set(patch.data(), patch.size())) {
+    printf("Failed! '%s' is a patch set of folders; a page carries a single file's patch. Apply "
+           "the set with kvt or the program.\n",
+           patch_path);
     return exit_failure;
   }
   if (patch.size() > carried_page_limit) {

@@ -3,6 +3,8 @@
 // network, it applies that patch to the file chosen there.
 #include "cli/page.h"
 #include "engine/patch_info.h"
+#include "engine/patch_set.h"
+#include "flows/carried_page.h"
 #include "flows/exit_status.h"
 #include "flows/flows.h"
 #include "flows/staged_output.h"
@@ -22,10 +24,6 @@ extern const unsigned long long page_template_size;
 namespace {
 
 const char usage_line[] = "usage: kvt page [-f] PATCH [-o OUT.html]\n";
-// The largest patch a page carries: the browser holds the page's text, at two
-// bytes a character, beside the patch's bytes (see docs/performance.md). The
-// page's create tab keeps to the same (pageLimit in web/page.js).
-constexpr uint64 page_limit = uint64(256) << 20;
 
 int usage_error(const char *problem, const char *word) {
   fputs("kvt: ", stderr);
@@ -48,86 +46,14 @@ std::string default_output(const char *patch) {
   return name + ".html";
 }
 
-// The patch's name without its folder, as the page shows it, in the
-// percent form of an attribute that holds ASCII alone.
-std::string name_field(const char *patch) {
-  const char *name = patch;
-  for (const char *at = patch; *at; ++at)
-    if (*at == '/' || *at == '\\') name = at + 1;
-  std::string field;
-  for (const char *at = name; *at; ++at) {
-    unsigned char c = static_cast<unsigned char>(*at);
-    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' ||
-        c == '_' || c == '-') {
-      field += char(c);
-    } else {
-      char code[4];
-      snprintf(code, sizeof code, "%%%02X", c);
-      field += code;
-    }
-  }
-  return field;
-}
-
-// The patch sits in the page nearly as it is: the browser reads the page as
-// windows-1252, one character a byte, and only the bytes its HTML parser
-// would change or take for the element's end are written as the escape byte
-// and a letter: the escape byte itself "a", CR "b", "<" before "/" or "!" "c".
-// The escape byte is the rarest of the others, the lowest of a tie. The page
-// reads it back (carriedBytes in web/page.js, which writes the same).
-const uint8 cr = 13, lt = 60, slash = 0x2f, bang = 0x21;
-
-uint8 escape_byte(const uint8 *bytes, size_t n) {
-  uint64 count[256] = {};
-  for (size_t i = 0; i < n; ++i) ++count[bytes[i]];
-  int best = -1;
-  for (int b = 0; b < 256; ++b)
-    if (b != cr && b != lt && b != slash && b != bang && (best < 0 || count[b] < count[best]))
-      best = b;
-  return uint8(best);
-}
-
-class PageWriter {
+// The page's bytes into the staged output file.
+class PageFile final : public PageOutput {
 public:
-  explicit PageWriter(OutputFile &file) : out(file) {}
-  void text(const char *data, size_t n) {
-    for (size_t i = 0; i < n; ++i) put(uint8(data[i]));
-  }
-  void bytes(const uint8 *data, size_t n, uint8 escape) {
-    for (size_t i = 0; i < n; ++i) {
-      uint8 b = data[i];
-      char letter = b == escape                                                             ? 'a'
-                    : b == cr                                                               ? 'b'
-                    : b == lt && i + 1 < n && (data[i + 1] == slash || data[i + 1] == bang) ? 'c'
-                                                                                            : 0;
-      if (letter) {
-        put(escape);
-        put(uint8(letter));
-      } else {
-        put(b);
-      }
-    }
-  }
-  bool close() {
-    flush();
-    return out.close();
-  }
-  uint64 size() const { return total; }
+  explicit PageFile(OutputFile &file) : out(file) {}
+  bool write(const uint8 *bytes, size_t n) override { return out.write(bytes, n); }
 
 private:
-  void put(uint8 b) {
-    ++total;
-    buffer[used++] = b;
-    if (used == sizeof buffer) flush();
-  }
-  void flush() {
-    if (used) out.write(buffer, used);
-    used = 0;
-  }
   OutputFile &out;
-  uint8 buffer[1 << 16];
-  size_t used = 0;
-  uint64 total = 0;
 };
 
 int make_page(const char *patch_path, const char *output, bool force) {
@@ -157,10 +83,16 @@ int make_page(const char *patch_path, const char *output, bool force) {
     puts(open_fault_text(patch.last_fault()));
     return exit_failure;
   }
-  if (patch.size() > page_limit) {
+  if (patch_set::is_set(patch.data(), patch.size())) {
+    printf("Failed! '%s' is a patch set of folders; a page carries a single file's patch. Apply "
+           "the set with kvt or the program.\n",
+           patch_path);
+    return exit_failure;
+  }
+  if (patch.size() > carried_page_limit) {
     printf("Failed! The patch is %s; a page carries a patch of at most %s. Send the patch itself, "
            "to be applied with kvt or on the served page.\n",
-           size_text(patch.size()).data, unit_size_text(page_limit).data);
+           size_text(patch.size()).data, unit_size_text(carried_page_limit).data);
     return exit_failure;
   }
   PatchInfo info = read_patch_info(patch.data(), patch.size());
@@ -173,29 +105,15 @@ int make_page(const char *patch_path, const char *output, bool force) {
     return exit_failure;
   }
 
-  const std::string tmpl(page_template, page_template_size);
-  const size_t fields_at = tmpl.find("@KVT_PATCH_FIELDS@");
-  const size_t bytes_at = tmpl.find("@KVT_PATCH_BYTES@");
-  const uint8 escape = escape_byte(patch.data(), patch.size());
-  char sizes[96];
-  snprintf(sizes, sizeof sizes, "\" data-size-a=\"%llu\" data-size-b=\"%llu\" data-escape=\"%u\"",
-           static_cast<unsigned long long>(info.size_a),
-           static_cast<unsigned long long>(info.size_b), unsigned(escape));
-  const std::string fields = " data-name=\"" + name_field(patch_path) + sizes;
-
   StagedOutput staged;
   OutputFile file;
-  PageWriter page(file);
+  PageFile page(file);
+  uint64 page_size = 0;
   bool written = staged.reserve(output) && file.open(staged.path());
   if (written) {
-    page.text(tmpl.data(), fields_at);
-    page.text(fields.data(), fields.size());
-    const size_t between = fields_at + strlen("@KVT_PATCH_FIELDS@");
-    page.text(tmpl.data() + between, bytes_at - between);
-    page.bytes(patch.data(), patch.size(), escape);
-    const size_t tail = bytes_at + strlen("@KVT_PATCH_BYTES@");
-    page.text(tmpl.data() + tail, tmpl.size() - tail);
-    written = page.close() && staged.commit();
+    page_size = write_carried_page(page_template, page_template_size, patch.data(), patch.size(),
+                                   patch_path, info.size_a, info.size_b, page);
+    written = file.close() && page_size && staged.commit();
   }
   if (!written) {
     write_fault fault = file.last_fault() != write_fault::none ? file.last_fault() : staged.fault();
@@ -205,7 +123,7 @@ int make_page(const char *patch_path, const char *output, bool force) {
   }
   printf("Page '%s' written, %s: opened in a browser, it applies the patch '%s' to the file "
          "chosen there.\n",
-         output, size_text(page.size()).data, patch_path);
+         output, size_text(page_size).data, patch_path);
   return exit_success;
 }
 

@@ -1,8 +1,10 @@
-// The page's entry points into the engine: the create and apply flows and
-// `kvt check`, the same code as the kvt tool's, reporting to the page's worker
+// The page's entry points into the engine: the create and apply flows,
+// `kvt check` and the page that carries a patch, the same code as the kvt
+// tool's, reporting to the page's worker
 // through the functions of `Module.kvtHost` (begin, log, progress, finish).
 // The files are named as the user's files are named; the worker resolves the
 // names (see system/web/file_io.cpp).
+#include "flows/carried_page.h"
 #include "flows/exit_status.h"
 #include "flows/flows.h"
 
@@ -21,6 +23,9 @@ EM_JS(void, kvt_sink_progress, (double done, double total), {
 EM_JS(void, kvt_sink_finish, (), {
   Module.kvtHost.finish();
 });
+EM_JS(int, kvt_page_write, (const uint8 *bytes, size_t n), {
+  return Module.kvtHost.outputWrite(HEAPU8.subarray(bytes, bytes + n)) ? 1 : 0;
+});
 // clang-format on
 
 namespace {
@@ -37,6 +42,12 @@ public:
   void progress(uint64 done, uint64 total) override {
     kvt_sink_progress(double(done), double(total));
   }
+};
+
+// The carried page goes to the worker's output as the flows' outputs do.
+class PageToWorker final : public PageOutput {
+public:
+  bool write(const uint8 *bytes, size_t n) override { return kvt_page_write(bytes, n) != 0; }
 };
 
 } // namespace
@@ -63,5 +74,19 @@ EMSCRIPTEN_KEEPALIVE int kvt_web_apply(const char *patch, const char *source, co
 EMSCRIPTEN_KEEPALIVE int kvt_web_check(const char *patch, const char *file) {
   PageSink sink;
   return check_patch(sink, patch, file) == FlowOutcome::success ? 0 : 1;
+}
+
+// The page that carries a patch, for the create tab's "Save as a page that
+// applies itself": the template and the patch lie in the engine's memory,
+// where the worker put them, and the page goes to the worker's output. 0
+// when the page was written whole.
+EMSCRIPTEN_KEEPALIVE int kvt_web_page(const char *page_template, size_t template_size,
+                                      const uint8 *patch, size_t patch_size, const char *name,
+                                      double size_a, double size_b) {
+  PageToWorker page;
+  return write_carried_page(page_template, template_size, patch, patch_size, name, uint64(size_a),
+                            uint64(size_b), page)
+             ? 0
+             : 1;
 }
 }

@@ -297,9 +297,10 @@ window.addEventListener("drop", (event) => event.preventDefault());
 // windows-1252: each byte is one character. Four bytes could not pass the
 // HTML parser as they are and are written as the escape byte and a letter:
 // the escape byte itself ("a"), CR ("b"), and "<" before "/" or "!" ("c"); a
-// NUL comes through as U+FFFD. `kvt page` writes the same (cli/page.cpp).
+// NUL comes through as U+FFFD. The engine writes the page (flows/carried_page.cpp),
+// for `kvt page` and for the create tab alike; a page carries a patch of at
+// most carried_page_limit bytes there.
 const pageLimit = 256 << 20;
-const escapeLetters = { escape: 0x61, cr: 0x62, lt: 0x63 };
 
 // The patch's bytes from the element's text, read back through the table of
 // the browser's own windows-1252 decoder.
@@ -309,7 +310,7 @@ function carriedBytes(element) {
   for (let i = 0; i < 256; ++i) back[chars.charCodeAt(i)] = i;
   back[0xfffd] = 0;
   const escape = Number(element.dataset.escape);
-  const unescaped = { [escapeLetters.escape]: escape, [escapeLetters.cr]: 13, [escapeLetters.lt]: 60 };
+  const unescaped = { 0x61: escape, 0x62: 13, 0x63: 60 }; // "a", "b", "c"
   let length = 0;
   for (const node of element.childNodes) length += node.data.length;
   const bytes = new Uint8Array(length);
@@ -327,43 +328,6 @@ function carriedBytes(element) {
   }
   element.textContent = ""; // the page's text need not hold the patch twice
   return bytes.subarray(0, n);
-}
-
-// The escape byte: the rarest byte that is none of those escaped or read
-// after "<", the lowest of a tie.
-function escapeByteOf(bytes) {
-  const count = new Float64Array(256);
-  for (let i = 0; i < bytes.length; ++i) count[bytes[i]]++;
-  let best = -1;
-  for (let b = 0; b < 256; ++b)
-    if (b !== 13 && b !== 60 && b !== 0x2f && b !== 0x21 && (best < 0 || count[b] < count[best])) best = b;
-  return best;
-}
-
-// The parts of a page that carries `bytes` (a patch named `name` of files of
-// sizeA and sizeB bytes), made from the template of kvt-page-template.js.
-function carriedPage(template, bytes, name, sizeA, sizeB) {
-  const escape = escapeByteOf(bytes);
-  const encodedName = [...new TextEncoder().encode(name)]
-    .map((b) => (/[A-Za-z0-9._-]/.test(String.fromCharCode(b)) ? String.fromCharCode(b) : "%" + b.toString(16).toUpperCase().padStart(2, "0")))
-    .join("");
-  const fields = ` data-name="${encodedName}" data-size-a="${sizeA}" data-size-b="${sizeB}" data-escape="${escape}"`;
-  // The marks are spelled in two pieces: this script is part of the template.
-  const [head, rest] = template.split("@KVT_PATCH_" + "FIELDS@");
-  const [between, tail] = rest.split("@KVT_PATCH_" + "BYTES@");
-  const latin1 = (text) => Uint8Array.from(text, (c) => c.charCodeAt(0));
-  const body = new Uint8Array(bytes.length * 2);
-  let n = 0;
-  for (let i = 0; i < bytes.length; ++i) {
-    const b = bytes[i];
-    const letter = b === escape ? escapeLetters.escape : b === 13 ? escapeLetters.cr
-      : b === 60 && (bytes[i + 1] === 0x2f || bytes[i + 1] === 0x21) ? escapeLetters.lt : 0;
-    if (letter) {
-      body[n++] = escape;
-      body[n++] = letter;
-    } else body[n++] = b;
-  }
-  return [latin1(head + fields + between), body.subarray(0, n), latin1(tail)];
 }
 
 let carriedFile = null;
@@ -441,8 +405,8 @@ function pageTemplate() {
   return template;
 }
 
-// Saving as a page: the patch is gathered as it is made, then the page that
-// carries it goes to `output` in its place.
+// Saving as a page: the patch is gathered as it is made, then the engine
+// makes the page that carries it, which goes to `output` in its place.
 function asPage(output, patchName, sizeA, sizeB) {
   let parts = [];
   return {
@@ -461,9 +425,13 @@ function asPage(output, patchName, sizeA, sizeB) {
         await output.finish(false);
         return { text: `Failed! A page carries a patch of at most ${pageLimit >> 20} MiB; save this one as a patch, to be applied with kvt or this page.`, failed: true };
       }
-      const pieces = carriedPage(await pageTemplate(), new Uint8Array(await patch.arrayBuffer()), patchName, sizeA, sizeB);
-      for (const piece of pieces) output.write(piece);
-      return output.finish(true);
+      const made = await run(
+        { op: "page", names: [patchName], inputs: [{ name: patchName, file: patch }], template: await pageTemplate(), sizeA, sizeB },
+        { "out-data": (data) => output.write(data.bytes) },
+      );
+      if (made.code === 0) return output.finish(true);
+      await output.finish(false);
+      return unwritten;
     },
   };
 }

@@ -163,6 +163,23 @@ const ready = createKvtEngine({
   printErr() {},
 }).then((engine) => ({ engine, device: outputDevice(engine) }));
 
+// The page that carries the patch `name` (a Blob), from the page's template:
+// both go into the engine's memory, and the page it makes to the output.
+function carriedPage(engine, name, patch, template, sizeA, sizeB) {
+  const text = new TextEncoder().encode(template); // ASCII alone, as the site makes it
+  const bytes = new Uint8Array(new FileReaderSync().readAsArrayBuffer(patch));
+  const at = engine._malloc(text.length + bytes.length);
+  if (!at) return 1;
+  try {
+    engine.HEAPU8.set(text, at);
+    engine.HEAPU8.set(bytes, at + text.length);
+    const types = ["number", "number", "number", "number", "string", "number", "number"];
+    return engine.ccall("kvt_web_page", "number", types, [at, text.length, at + text.length, bytes.length, name, sizeA, sizeB]);
+  } finally {
+    engine._free(at);
+  }
+}
+
 onmessage = async (event) => {
   const { engine, device } = await ready;
   const { op, names, inputs, bypass } = event.data;
@@ -171,6 +188,15 @@ onmessage = async (event) => {
   spare = [];
   lastProgress = 0;
   let code;
+  if (op === "page") {
+    piece = null;
+    pieceBytes = 0;
+    const { template, sizeA, sizeB } = event.data;
+    code = carriedPage(engine, names[0], inputs[0].file, template, sizeA, sizeB);
+    handOver();
+    postMessage({ type: "done", code });
+    return;
+  }
   if (op === "check") {
     checkLines = [];
     code = engine.ccall("kvt_web_check", "number", ["string", "string"], names);

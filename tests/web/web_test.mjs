@@ -98,6 +98,12 @@ runKvt("create", "-f", "patch.kvt", "original.bin", "modified.bin");
 const damaged = fs.readFileSync(file("patch.kvt"));
 damaged[Math.floor(damaged.length / 2)] ^= 1;
 fs.writeFileSync(file("damaged.kvt"), damaged);
+// A patch set of folders, which no page carries.
+for (const side of ["set-a", "set-b"]) {
+  fs.mkdirSync(file(side));
+  fs.writeFileSync(file(`${side}/f.bin`), side);
+}
+runKvt("create", "s.kvts", "set-a", "set-b");
 
 // --- Pages that carry their patch ------------------------------------------------------
 // The bytes of a page's patch as the page writes them: the element's text,
@@ -626,6 +632,9 @@ async function carriedCases() {
     expect(again.status === 2 && again.stderr.startsWith("kvt: the page 'patch.html' exists already; -f replaces it"), again.stderr);
     const refused = spawnSync(kvt, ["page", "damaged.kvt"], { cwd: work, encoding: "utf8" });
     expect(refused.status === 1 && refused.stdout === "Failed! The patch is damaged: a page carries only a whole patch.\n" && !fs.existsSync(file("damaged.html")), refused.stdout);
+    const set = spawnSync(kvt, ["page", "s.kvts", "-o", "s.html"], { cwd: work, encoding: "utf8" });
+    expect(set.status === 1 && !fs.existsSync(file("s.html")), `status ${set.status}`);
+    expect(set.stdout === "Failed! 's.kvts' is a patch set of folders; a page carries a single file's patch. Apply the set with kvt or the program.\n", set.stdout);
     // A patch past what a page carries, as a file of holes.
     fs.truncateSync(fs.openSync(file("huge.kvt"), "w"), (256 << 20) + 1);
     const huge = spawnSync(kvt, ["page", "huge.kvt"], { cwd: work, encoding: "utf8" });

@@ -22,6 +22,7 @@
 #include <atomic>
 #include <cstdint>
 #include <cstring>
+#include <deque>
 #include <initializer_list>
 #include <map>
 #include <memory>
@@ -44,6 +45,14 @@ bool is_journal_name(const char *name) {
   size_t n = strlen(name), prefix = sizeof journal_prefix - 1, suffix = sizeof journal_suffix - 1;
   return n == prefix + 6 + suffix && !strncmp(name, journal_prefix, prefix) &&
          !strcmp(name + n - suffix, journal_suffix);
+}
+
+// How many threads flush `flushes` files or folders at once. Each waits on
+// the disk, not the processor, and the file system writes the flushes that
+// wait together in one go, so that many at once take a fraction of the
+// time of a few.
+unsigned flush_threads(size_t flushes) {
+  return unsigned(std::min<size_t>(flushes, 128));
 }
 
 // The text with each %s replaced by the next of the values.
@@ -148,6 +157,22 @@ private:
 // Reads the whole file into its CRC-32; false when it cannot be read to the
 // size it had when opened.
 bool file_checksum(InputFile &file, uint32 *crc, Progress &progress) {
+  // A file of one chunk or less is read on this thread: for the many small
+  // files of a folder, a reading thread of each one's own costs more than
+  // the reads.
+  if (file.size() <= ChunkReader::default_chunk_size) {
+    uint8 buffer[64 * 1024];
+    uint32 reg = 0xFFFFFFFF;
+    for (uint64 at = 0; at < file.size();) {
+      size_t n = size_t(std::min<uint64>(sizeof buffer, file.size() - at));
+      if (!file.read_at(at, buffer, n)) return false;
+      reg = crc32_fold(reg, buffer, n);
+      at += n;
+      progress.done += n;
+    }
+    *crc = ~reg;
+    return true;
+  }
   ChunkReader reader(file);
   if (!reader.start()) return false;
   uint32 reg = 0xFFFFFFFF;
@@ -696,7 +721,8 @@ private:
   bool in_place_, bypass_, check_;
   InputFile set_;
   uint32 manifest_ = 0;
-  std::vector<Item> items_;
+  // In blocks, never moved: a growing list of many entries is never held twice.
+  std::deque<Item> items_;
   std::string paths_; // every entry's path, one after another
   std::mutex failure_mutex_;
   size_t first_failure_ = SIZE_MAX;
@@ -742,7 +768,6 @@ bool SetApply::read_set() {
     item.patch_offset = entry.patch_offset;
     item.patch_size = entry.patch_size;
   }
-  items_.shrink_to_fit();
   paths_.shrink_to_fit();
   if (reader.fault() != patch_set::SetFault::none) {
     sink_.log_line(set_invalid);
@@ -1102,17 +1127,15 @@ void SetApply::stage(size_t index) {
 }
 
 bool SetApply::flush_staged() {
-  std::vector<size_t> staged;
-  for (size_t i = 0; i < items_.size(); ++i)
-    if (items_[i].stage.staged) staged.push_back(i);
-  // The system waits for each flush on its own; many at once share the
-  // disk's work.
+  size_t count = 0;
+  for (const Item &item : items_) count += item.stage.staged;
+  if (count == 0) return true;
   run_in_order(
-      staged.size(), 4 * worker_threads(), staged.size(),
-      [this, &staged](size_t i) {
+      items_.size(), flush_threads(count), items_.size(),
+      [this](size_t i) {
         write_fault fault = write_fault::none;
-        if (!flush_to_disk(temporary_of(items_[staged[i]]), &fault))
-          stage_failed(staged[i], write_fault_text(fault));
+        if (items_[i].stage.staged && !flush_to_disk(temporary_of(items_[i]), &fault))
+          stage_failed(i, write_fault_text(fault));
       },
       [](size_t) { return true; }, [this] { progress_.tell(sink_); });
   if (first_failure_ == SIZE_MAX) return true;
@@ -1413,11 +1436,11 @@ FlowOutcome SetApply::run() {
         entry.executable(false) != entry.executable(true))
       set_executable(inside(target_, entry.path).c_str(), entry.executable(to_b_));
   }
-  // Each folder flushed once, on several threads.
+  // Each folder flushed once, all at once.
   std::vector<std::string> folders;
   for (const auto &folder : touched_folders_) folders.push_back(folder.first);
   run_in_order(
-      folders.size(), worker_threads(), 64,
+      folders.size(), flush_threads(folders.size()), folders.size(),
       [&folders](size_t i) { flush_folder(folders[i].c_str()); }, [](size_t) { return true; },
       [] {});
   if (!moved) {

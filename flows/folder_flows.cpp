@@ -654,6 +654,7 @@ struct Item {
   Look source, target; // target is source's in place
   Stage stage;
 };
+static_assert(sizeof(Item) <= 64, "an entry held takes at most 64 bytes beside its path");
 
 // "1 entry matches neither", "3 entries match neither".
 std::string neither_count(uint64 count) {

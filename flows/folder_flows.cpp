@@ -22,7 +22,6 @@
 #include <atomic>
 #include <cstdint>
 #include <cstring>
-#include <deque>
 #include <initializer_list>
 #include <map>
 #include <memory>
@@ -722,8 +721,7 @@ private:
   bool in_place_, bypass_, check_;
   InputFile set_;
   uint32 manifest_ = 0;
-  // In blocks, never moved: a growing list of many entries is never held twice.
-  std::deque<Item> items_;
+  std::vector<Item> items_;
   std::string paths_; // every entry's path, one after another
   std::mutex failure_mutex_;
   size_t first_failure_ = SIZE_MAX;
@@ -751,9 +749,21 @@ bool SetApply::read_set() {
     return false;
   }
   FileSource source(set_);
-  patch_set::Reader reader(source, system_keeps_windows_names(),
-                           folder_folds_case(target_.c_str()));
+  const bool windows_rules = system_keeps_windows_names();
+  const bool fold_case = folder_folds_case(target_.c_str());
   Entry entry;
+  // The entries and their paths' bytes are counted first, so that their
+  // lists are made once at their sizes: grown as they are filled, they
+  // would be held twice while they move.
+  {
+    patch_set::Reader counting(source, windows_rules, fold_case);
+    size_t count = 0, path_bytes = 0;
+    if (counting.open())
+      for (; counting.next(entry); ++count) path_bytes += entry.path.size();
+    items_.reserve(count);
+    paths_.reserve(path_bytes);
+  }
+  patch_set::Reader reader(source, windows_rules, fold_case);
   bool opened = reader.open();
   while (opened && reader.next(entry)) {
     items_.emplace_back();
@@ -769,7 +779,6 @@ bool SetApply::read_set() {
     item.patch_offset = entry.patch_offset;
     item.patch_size = entry.patch_size;
   }
-  paths_.shrink_to_fit();
   if (reader.fault() != patch_set::SetFault::none) {
     sink_.log_line(set_invalid);
     std::string why = set_fault_text(reader.fault());

@@ -3,7 +3,7 @@
 #include "flows/flows.h"
 #include "flows/texts.h"
 
-#include "engine/crc32_fold.h"
+#include "engine/file_crc32.h"
 #include "engine/patch_info.h"
 #include "engine/stream_apply.h"
 #include "system/file_io.h"
@@ -39,30 +39,24 @@ void log_cannot_read(FlowSink &sink, const char *cause) {
   sink.log_line(cause);
 }
 
-// Reads the whole file into its checksum; false, having said why, when it
-// cannot. For a patch that applies to no file, where the engine reads no file.
+// Reads the whole file into its checksum, in pieces on several threads;
+// false, having said why, when it cannot. For a patch that applies to no
+// file, where the engine reads no file.
 bool read_checksum(FlowSink &sink, InputFile &file, uint32 *crc) {
-  ChunkReader reader(file);
-  if (!reader.start()) {
+  // Pieces of a few chunks each: a file of one piece is read by this thread alone.
+  const uint64 piece = 4 * uint64(ChunkReader::default_chunk_size);
+  FileCrc32 checksum(file, file.size(), piece);
+  if (!checksum.start(file.size() > piece ? StreamApply().checksum_threads : 0)) {
     log_cannot_read(sink, no_memory_to_read);
     return false;
   }
-  uint32 reg = 0xFFFFFFFF;
-  uint64 done = 0;
-  uint8 *data;
-  size_t size;
-  while (reader.next(data, size)) {
-    reg = crc32_fold(reg, data, size);
-    done += size;
-    sink.progress(done, file.size());
-  }
   // A read fails where the file ends before the size it had when opened:
   // its size and its checksum would not be of one file.
-  if (reader.failed() || done != file.size()) {
+  if (!checksum.finish([&sink](uint64 done, uint64 total) { sink.progress(done, total); })) {
     log_cannot_read(sink, input_changed);
     return false;
   }
-  *crc = ~reg;
+  *crc = checksum.crc();
   return true;
 }
 

@@ -20,10 +20,12 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <cstring>
 #include <initializer_list>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -42,6 +44,14 @@ bool is_journal_name(const char *name) {
   size_t n = strlen(name), prefix = sizeof journal_prefix - 1, suffix = sizeof journal_suffix - 1;
   return n == prefix + 6 + suffix && !strncmp(name, journal_prefix, prefix) &&
          !strcmp(name + n - suffix, journal_suffix);
+}
+
+// How many threads flush `flushes` files or folders at once. Each waits on
+// the disk, not the processor, and the file system writes the flushes that
+// wait together in one go, so that many at once take a fraction of the
+// time of a few.
+unsigned flush_threads(size_t flushes) {
+  return unsigned(std::min<size_t>(flushes, 128));
 }
 
 // The text with each %s replaced by the next of the values.
@@ -146,6 +156,22 @@ private:
 // Reads the whole file into its CRC-32; false when it cannot be read to the
 // size it had when opened.
 bool file_checksum(InputFile &file, uint32 *crc, Progress &progress) {
+  // A file of one chunk or less is read on this thread: for the many small
+  // files of a folder, a reading thread of each one's own costs more than
+  // the reads.
+  if (file.size() <= ChunkReader::default_chunk_size) {
+    uint8 buffer[64 * 1024];
+    uint32 reg = 0xFFFFFFFF;
+    for (uint64 at = 0; at < file.size();) {
+      size_t n = size_t(std::min<uint64>(sizeof buffer, file.size() - at));
+      if (!file.read_at(at, buffer, n)) return false;
+      reg = crc32_fold(reg, buffer, n);
+      at += n;
+      progress.done += n;
+    }
+    *crc = ~reg;
+    return true;
+  }
   ChunkReader reader(file);
   if (!reader.start()) return false;
   uint32 reg = 0xFFFFFFFF;
@@ -569,52 +595,65 @@ bool holds_journal_of(const char *set_path, const char *folder) {
   return false;
 }
 
-// True when what the folder has at the entry's path is the entry on that side.
-bool holds_side(const Entry &entry, bool side_b, const PathInfo &info, uint32 crc) {
-  switch (info.kind) {
-  case PathKind::missing: return !entry.has(side_b);
-  case PathKind::folder: return entry.is_folder(side_b);
-  case PathKind::file:
-    return entry.is_file(side_b) && info.size == (side_b ? entry.size_b : entry.size_a) &&
-           crc == (side_b ? entry.crc_b : entry.crc_a);
-  default: return false;
-  }
-}
-
-// A path's state in one folder.
+// A path's state in one folder, in one byte: what is there, whether it is a
+// file of either side's size, and what its checksum made of it.
 struct Look {
-  PathInfo info;
-  uint32 crc = 0;
-  bool unreadable = false;
-  bool at_a = false, at_b = false;
+  uint8 kind_ : 3;              // a PathKind
+  uint8 size_a : 1, size_b : 1; // a file of the entry's size on that side
+  uint8 unreadable : 1, at_a : 1, at_b : 1;
 
-  // Its checksum tells the side only when its size is one of the files'.
-  bool needs_checksum(const Entry &entry) const {
-    return info.kind == PathKind::file && ((entry.is_file(false) && info.size == entry.size_a) ||
-                                           (entry.is_file(true) && info.size == entry.size_b));
+  Look() : kind_(0), size_a(0), size_b(0), unreadable(0), at_a(0), at_b(0) {}
+  PathKind kind() const { return PathKind(kind_); }
+  void take(const Entry &entry, const PathInfo &info) {
+    kind_ = uint8(info.kind) & 7;
+    size_a = info.kind == PathKind::file && entry.is_file(false) && info.size == entry.size_a;
+    size_b = info.kind == PathKind::file && entry.is_file(true) && info.size == entry.size_b;
   }
-  void judge(const Entry &entry) {
-    at_a = !unreadable && holds_side(entry, false, info, crc);
-    at_b = !unreadable && holds_side(entry, true, info, crc);
+  // Its checksum tells the side only when its size is one of the files'.
+  bool needs_checksum() const { return size_a || size_b; }
+  uint64 size(const Entry &entry) const { return size_a ? entry.size_a : entry.size_b; }
+  // Whether what is there is the entry on each side, a file by its checksum.
+  void judge(const Entry &entry, uint32 crc) {
+    at_a = !unreadable && holds(entry, false, crc);
+    at_b = !unreadable && holds(entry, true, crc);
+  }
+  bool holds(const Entry &entry, bool side_b, uint32 crc) const {
+    switch (kind()) {
+    case PathKind::missing: return !entry.has(side_b);
+    case PathKind::folder: return entry.is_folder(side_b);
+    case PathKind::file:
+      return (side_b ? size_b : size_a) && crc == (side_b ? entry.crc_b : entry.crc_a);
+    default: return false;
+    }
   }
   bool neither() const { return !at_a && !at_b; }
   bool at(bool side_b) const { return side_b ? at_b : at_a; }
 };
 
-struct Item {
-  Entry entry;
-  Look source, target; // target is source's in place
+// What an entry's staged file came to: the six letters of its temporary
+// name, beside its place or (deferred) in the target's root.
+struct Stage {
+  char letters[6];
+  uint8 staged : 1;   // its temporary file exists
+  uint8 deferred : 1; // its folder is made only once a file in its way is removed
+  uint8 failed : 1;
+  uint8 warned : 1; // written though its input matched neither version (bypass)
+  Stage() : letters(), staged(0), deferred(0), failed(0), warned(0) {}
 };
 
-// What a staged file came to.
-struct Stage {
-  orva::string temporary;
-  FileLock lock;
-  bool deferred = false; // its folder is made only once a file in its way is removed
-  bool failed = false;
-  bool warned = false; // written though its input matched neither version (bypass)
-  const char *line = nullptr, *cause = nullptr;
+// An entry as the apply holds it, a few dozen bytes: its path in the run's
+// arena of paths, its fixed fields packed, its state in each folder and its
+// staged file. A set of many entries is held in bounded memory.
+struct Item {
+  uint64 path_at = 0;
+  uint64 size_a = 0, size_b = 0, patch_offset = 0, patch_size = 0;
+  uint32 crc_a = 0, crc_b = 0;
+  uint16_t path_size = 0; // a path has at most patch_set::longest_path bytes
+  uint8 flags = 0;
+  Look source, target; // target is source's in place
+  Stage stage;
 };
+static_assert(sizeof(Item) <= 64, "an entry held takes at most 64 bytes beside its path");
 
 // "1 entry matches neither", "3 entries match neither".
 std::string neither_count(uint64 count) {
@@ -624,12 +663,12 @@ std::string neither_count(uint64 count) {
 
 // Why an entry matches neither version, for its line.
 const char *neither_reason(const Entry &entry, const Look &look) {
-  switch (look.info.kind) {
+  switch (look.kind()) {
   case PathKind::missing: return neither_missing;
   case PathKind::folder: return neither_folder_there;
   default:
     if (!entry.is_file(false) && !entry.is_file(true)) return neither_file_there;
-    return look.needs_checksum(entry) ? neither_checksum : neither_size;
+    return look.needs_checksum() ? neither_checksum : neither_size;
   }
 }
 
@@ -658,7 +697,21 @@ private:
   void remove_journal();
   void stage(size_t index);
   bool stage_done(size_t index);
-  bool make_output(size_t index, Stage &stage);
+  bool make_output(size_t index, const orva::string &temporary, const char **cause);
+  // The entry as the set has it, its path out of the arena.
+  Entry entry_of(const Item &item) const;
+  std::string path_of(const Item &item) const {
+    return paths_.substr(item.path_at, item.path_size);
+  }
+  // The folder an entry's staged file is in, and the file's path.
+  std::string stage_folder(const Item &item) const;
+  orva::string temporary_of(const Item &item) const;
+  // Marks an entry's staged file failed; the cause of the first in the set's
+  // order is the one the run logs, as it stops there.
+  void stage_failed(size_t index, const char *cause);
+  // Flushes every staged file to the disk, on many threads at once; false,
+  // having logged the first that failed, when any did.
+  bool flush_staged();
   bool move_staged(bool deferred);
   void discard_staged();
   void log_failure_with(const char *line, const std::string &path, const char *cause);
@@ -669,7 +722,10 @@ private:
   InputFile set_;
   uint32 manifest_ = 0;
   std::vector<Item> items_;
-  std::vector<Stage> stages_;
+  std::string paths_; // every entry's path, one after another
+  std::mutex failure_mutex_;
+  size_t first_failure_ = SIZE_MAX;
+  const char *failure_cause_ = nullptr;
   Progress progress_;
   bool to_b_ = true;
   bool warned_ = false, failed_ = false;
@@ -693,14 +749,35 @@ bool SetApply::read_set() {
     return false;
   }
   FileSource source(set_);
-  patch_set::Reader reader(source, system_keeps_windows_names(),
-                           folder_folds_case(target_.c_str()));
+  const bool windows_rules = system_keeps_windows_names();
+  const bool fold_case = folder_folds_case(target_.c_str());
   Entry entry;
+  // The entries and their paths' bytes are counted first, so that their
+  // lists are made once at their sizes: grown as they are filled, they
+  // would be held twice while they move.
+  {
+    patch_set::Reader counting(source, windows_rules, fold_case);
+    size_t count = 0, path_bytes = 0;
+    if (counting.open())
+      for (; counting.next(entry); ++count) path_bytes += entry.path.size();
+    items_.reserve(count);
+    paths_.reserve(path_bytes);
+  }
+  patch_set::Reader reader(source, windows_rules, fold_case);
   bool opened = reader.open();
   while (opened && reader.next(entry)) {
     items_.emplace_back();
-    items_.back().entry = std::move(entry);
-    entry = Entry();
+    Item &item = items_.back();
+    item.path_at = paths_.size();
+    item.path_size = uint16_t(entry.path.size());
+    paths_ += entry.path;
+    item.flags = entry.flags;
+    item.size_a = entry.size_a;
+    item.size_b = entry.size_b;
+    item.crc_a = entry.crc_a;
+    item.crc_b = entry.crc_b;
+    item.patch_offset = entry.patch_offset;
+    item.patch_size = entry.patch_size;
   }
   if (reader.fault() != patch_set::SetFault::none) {
     sink_.log_line(set_invalid);
@@ -712,6 +789,7 @@ bool SetApply::read_set() {
     else
       log(sink_, set_fault, {why});
     items_.clear();
+    paths_.clear();
     return false;
   }
   if (!read_manifest_checksum(set_, &manifest_)) {
@@ -766,13 +844,13 @@ bool SetApply::check_patches() {
   run_in_order(
       items_.size(), worker_threads(), 64,
       [&](size_t i) {
-        if (items_[i].entry.patch_size) held[i] = patch_holds(set_path_.c_str(), items_[i].entry);
+        if (items_[i].patch_size) held[i] = patch_holds(set_path_.c_str(), entry_of(items_[i]));
       },
       [](size_t) { return true; }, [] {});
   for (size_t i = 0; i < items_.size(); ++i) {
     if (held[i]) continue;
     sink_.log_line(set_invalid);
-    log(sink_, patch_damaged_at, {items_[i].entry.path});
+    log(sink_, patch_damaged_at, {path_of(items_[i])});
     return false;
   }
   return true;
@@ -783,14 +861,15 @@ bool SetApply::look_at(const std::string &root, bool target) {
   uint64 to_read = 0;
   for (Item &item : items_) {
     Look &look = target ? item.target : item.source;
-    look.info = path_info(inside(root, item.entry.path).c_str());
-    if (look.info.kind == PathKind::link || look.info.kind == PathKind::other) {
+    Entry entry = entry_of(item);
+    look.take(entry, path_info(inside(root, entry.path).c_str()));
+    if (look.kind() == PathKind::link || look.kind() == PathKind::other) {
       if (!linked) log(sink_, folder_unsafe, {root});
-      log(sink_, look.info.kind == PathKind::link ? folder_is_link : folder_is_special,
-          {inside(root, item.entry.path)});
+      log(sink_, look.kind() == PathKind::link ? folder_is_link : folder_is_special,
+          {inside(root, entry.path)});
       linked = true;
     }
-    if (look.needs_checksum(item.entry)) to_read += look.info.size;
+    if (look.needs_checksum()) to_read += look.size(entry);
   }
   if (linked) return false;
   progress_.done = 0;
@@ -800,13 +879,15 @@ bool SetApply::look_at(const std::string &root, bool target) {
       [&](size_t i) {
         Item &item = items_[i];
         Look &look = target ? item.target : item.source;
-        if (look.needs_checksum(item.entry)) {
+        Entry entry = entry_of(item);
+        uint32 crc = 0;
+        if (look.needs_checksum()) {
           InputFile file;
-          look.unreadable = !file.open(inside(root, item.entry.path).c_str()) ||
-                            file.size() != look.info.size ||
-                            !file_checksum(file, &look.crc, progress_);
+          look.unreadable = !file.open(inside(root, entry.path).c_str()) ||
+                            file.size() != look.size(entry) ||
+                            !file_checksum(file, &crc, progress_);
         }
-        look.judge(item.entry);
+        look.judge(entry, crc);
       },
       [&](size_t) { return !interrupt_requested(); }, [&] { progress_.tell(sink_); });
   progress_.tell(sink_);
@@ -890,30 +971,30 @@ void SetApply::log_failure_with(const char *line, const std::string &path, const
 // The output of one entry, written whole into its staged file: the source's
 // own file when it is at the version the run goes to already, otherwise the
 // entry's patch applied to it.
-bool SetApply::make_output(size_t index, Stage &stage) {
+bool SetApply::make_output(size_t index, const orva::string &temporary, const char **cause) {
   Item &item = items_[index];
-  const Entry &entry = item.entry;
+  const Entry entry = entry_of(item);
   std::string source_path = inside(source_, entry.path);
   uint64 weight = entry.is_file(to_b_) ? (to_b_ ? entry.size_b : entry.size_a) : 0;
   InputFile input;
   if (item.source.at(to_b_)) {
     // A copy: a clone where the file system shares extents, otherwise written.
     if (!input.open(source_path.c_str())) {
-      stage.cause = open_fault_text(input.last_fault());
+      *cause = open_fault_text(input.last_fault());
       return false;
     }
     CloneOutput clone;
-    Sharing shared = clone.open(stage.temporary, input.native_handle(), true);
+    Sharing shared = clone.open(temporary, input.native_handle(), true);
     if (shared != Sharing::none) {
       progress_.done += weight;
       if (clone.close()) return true;
-      stage.cause = write_fault_text(clone.last_fault());
+      *cause = write_fault_text(clone.last_fault());
       return false;
     }
     OutputFile out;
     ChunkReader reader(input);
-    if (!out.open(stage.temporary) || !reader.start()) {
-      stage.cause = write_fault_text(out.last_fault());
+    if (!out.open(temporary) || !reader.start()) {
+      *cause = write_fault_text(out.last_fault());
       return false;
     }
     uint8 *data;
@@ -923,29 +1004,28 @@ bool SetApply::make_output(size_t index, Stage &stage) {
       progress_.done += size;
     }
     if (reader.failed()) {
-      stage.cause = input_changed;
+      *cause = input_changed;
       return false;
     }
     if (!out.close() || interrupt_requested()) {
-      stage.cause = write_fault_text(out.last_fault());
+      *cause = write_fault_text(out.last_fault());
       return false;
     }
     return true;
   }
   InputFile patch;
-  bool opened =
-      patch.open_part(set_path_.c_str(), entry.patch_offset, entry.patch_size) &&
-      (item.source.info.kind == PathKind::file ? input.open(source_path.c_str())
-                                               : input.open_part(set_path_.c_str(), 0, 0));
+  bool opened = patch.open_part(set_path_.c_str(), entry.patch_offset, entry.patch_size) &&
+                (item.source.kind() == PathKind::file ? input.open(source_path.c_str())
+                                                      : input.open_part(set_path_.c_str(), 0, 0));
   if (!opened) {
-    stage.cause = open_fault_text(patch.last_fault() != filemap::fault::none ? patch.last_fault()
-                                                                             : input.last_fault());
+    *cause = open_fault_text(patch.last_fault() != filemap::fault::none ? patch.last_fault()
+                                                                        : input.last_fault());
     return false;
   }
   StreamApply stream;
   PatchResult begun = stream.begin(patch, input);
   if (begun != PatchResult::ok) {
-    stage.cause = apply_verdict(begun, false).line;
+    *cause = apply_verdict(begun, false).line;
     return false;
   }
   ProgressFunction progress = share_of(progress_, weight);
@@ -954,7 +1034,7 @@ bool SetApply::make_output(size_t index, Stage &stage) {
   write_fault fault = write_fault::none;
   if (!input.is_part()) {
     CloneOutput clone;
-    if (clone.open(stage.temporary, input.native_handle(), false) == Sharing::cloned) {
+    if (clone.open(temporary, input.native_handle(), false) == Sharing::cloned) {
       applied = stream.run(clone, progress);
       written = clone.close() && applied.trouble.kind != FileTrouble::Kind::output_unwritten;
     }
@@ -962,7 +1042,7 @@ bool SetApply::make_output(size_t index, Stage &stage) {
   if (!written && applied.trouble.kind != FileTrouble::Kind::patch_unreadable &&
       applied.trouble.kind != FileTrouble::Kind::input_unreadable) {
     OutputFile out;
-    written = out.open(stage.temporary);
+    written = out.open(temporary);
     if (written) {
       applied =
           stream.run([&out](const uint8 *data,
@@ -974,11 +1054,11 @@ bool SetApply::make_output(size_t index, Stage &stage) {
   }
   if (applied.trouble.kind == FileTrouble::Kind::patch_unreadable ||
       applied.trouble.kind == FileTrouble::Kind::input_unreadable) {
-    stage.cause = input_changed;
+    *cause = input_changed;
     return false;
   }
   if (!written) {
-    stage.cause = write_fault_text(fault);
+    *cause = write_fault_text(fault);
     return false;
   }
   // The input was checked against its entry before: a checksum that
@@ -988,56 +1068,101 @@ bool SetApply::make_output(size_t index, Stage &stage) {
   if (!applied.patch_checksum_held && applied.result != PatchResult::ok)
     verdict = apply_verdict(PatchResult::patch_crc32_invalid, false);
   if (verdict.outcome == FlowOutcome::failure) {
-    stage.cause = verdict.line;
+    *cause = verdict.line;
     return false;
   }
-  stage.warned = verdict.outcome == FlowOutcome::warning;
+  item.stage.warned = verdict.outcome == FlowOutcome::warning;
   return true;
 }
 
-// A worker's part: the staged file of one entry, written, given its bits and flushed.
+Entry SetApply::entry_of(const Item &item) const {
+  Entry entry;
+  entry.path = path_of(item);
+  entry.flags = item.flags;
+  entry.size_a = item.size_a;
+  entry.size_b = item.size_b;
+  entry.crc_a = item.crc_a;
+  entry.crc_b = item.crc_b;
+  entry.patch_offset = item.patch_offset;
+  entry.patch_size = item.patch_size;
+  return entry;
+}
+
+std::string SetApply::stage_folder(const Item &item) const {
+  return item.stage.deferred ? folder_path(target_)
+                             : folder_of(inside(target_, path_of(item)).c_str());
+}
+
+orva::string SetApply::temporary_of(const Item &item) const {
+  std::string name = stage_folder(item) + ".kvt" + std::string(item.stage.letters, 6);
+  return orva::string(name.c_str());
+}
+
+void SetApply::stage_failed(size_t index, const char *cause) {
+  items_[index].stage.failed = true;
+  std::lock_guard<std::mutex> lock(failure_mutex_);
+  if (index < first_failure_) {
+    first_failure_ = index;
+    failure_cause_ = cause;
+  }
+}
+
+// A worker's part: the staged file of one entry, written whole and given its
+// bits. Its flush comes after every file is written, with the others'.
 void SetApply::stage(size_t index) {
   Item &item = items_[index];
-  Stage &stage = stages_[index];
-  const Entry &entry = item.entry;
-  bool to_file = entry.is_file(to_b_);
-  if (!to_file || item.target.at(to_b_) || interrupt_requested()) return;
+  const Entry entry = entry_of(item);
+  if (!entry.is_file(to_b_) || item.target.at(to_b_) || interrupt_requested()) return;
   std::string destination = inside(target_, entry.path);
-  std::string folder = stage.deferred ? folder_path(target_) : folder_of(destination.c_str());
+  orva::string temporary;
+  FileLock lock;
   write_fault fault = write_fault::none;
-  if (!StagedOutput::make_temporary(folder, stage.temporary, stage.lock, &fault)) {
-    stage.failed = true;
-    stage.cause = write_fault_text(fault);
+  if (!StagedOutput::make_temporary(stage_folder(item), temporary, lock, &fault)) {
+    stage_failed(index, write_fault_text(fault));
     return;
   }
-  if (!make_output(index, stage)) {
-    stage.failed = true;
-    return;
+  size_t name_size = strlen(temporary.data);
+  memcpy(item.stage.letters, temporary.data + name_size - 6, 6);
+  item.stage.staged = true;
+  const char *cause = nullptr;
+  if (make_output(index, temporary, &cause)) {
+    if (item.target.kind() == PathKind::file) take_on_attributes(temporary, destination.c_str());
+    set_executable(temporary, entry.executable(to_b_));
+  } else {
+    stage_failed(index, cause);
   }
-  if (item.target.info.kind == PathKind::file)
-    take_on_attributes(stage.temporary, destination.c_str());
-  set_executable(stage.temporary, entry.executable(to_b_));
-  if (!flush_to_disk(stage.temporary, &fault)) {
-    stage.failed = true;
-    stage.cause = write_fault_text(fault);
-    return;
-  }
-  // Written whole and on the disk: the lock's work is done, and a run holds
-  // many such files until it moves them.
-  unlock_file(stage.lock);
+  // Written whole: the lock's work is done, and a run holds many such files
+  // until it moves them.
+  unlock_file(lock);
+}
+
+bool SetApply::flush_staged() {
+  size_t count = 0;
+  for (const Item &item : items_) count += item.stage.staged;
+  if (count == 0) return true;
+  run_in_order(
+      items_.size(), flush_threads(count), items_.size(),
+      [this](size_t i) {
+        write_fault fault = write_fault::none;
+        if (items_[i].stage.staged && !flush_to_disk(temporary_of(items_[i]), &fault))
+          stage_failed(i, write_fault_text(fault));
+      },
+      [](size_t) { return true; }, [this] { progress_.tell(sink_); });
+  if (first_failure_ == SIZE_MAX) return true;
+  log_failure_with(path_unwritten, path_of(items_[first_failure_]), failure_cause_);
+  return false;
 }
 
 bool SetApply::stage_done(size_t index) {
   Item &item = items_[index];
-  Stage &stage = stages_[index];
-  const Entry &entry = item.entry;
+  const Entry entry = entry_of(item);
   if (interrupt_requested()) return false;
-  if (stage.failed) {
-    log_failure_with(path_unwritten, entry.path, stage.cause);
+  if (item.stage.failed) {
+    log_failure_with(path_unwritten, entry.path, failure_cause_);
     failed_ = true;
     return false;
   }
-  if (stage.warned) {
+  if (item.stage.warned) {
     log(sink_, neither_bypassed, {entry.path});
     warned_ = true;
   }
@@ -1045,7 +1170,7 @@ bool SetApply::stage_done(size_t index) {
     // The line of what the update does to this path in the target.
     const char *line = nullptr;
     bool has_to = entry.has(to_b_), folder_to = entry.is_folder(to_b_);
-    PathKind now = item.target.info.kind;
+    PathKind now = item.target.kind();
     if (has_to && folder_to)
       line = added_folder;
     else if (has_to)
@@ -1058,30 +1183,28 @@ bool SetApply::stage_done(size_t index) {
 }
 
 void SetApply::discard_staged() {
-  for (Stage &stage : stages_) {
-    if (!stage.temporary.data[0]) continue;
-    unlock_file(stage.lock);
-    remove_file(stage.temporary);
-    stage.temporary = "";
+  for (Item &item : items_) {
+    if (!item.stage.staged) continue;
+    remove_file(temporary_of(item));
+    item.stage.staged = false;
   }
 }
 
 // Moves the staged files into place: those whose folder stands now, or
 // (deferred) those whose folder was made once a file in its way was removed.
 bool SetApply::move_staged(bool deferred) {
-  for (size_t i = 0; i < items_.size(); ++i) {
-    Stage &stage = stages_[i];
-    if (!stage.temporary.data[0] || stage.deferred != deferred) continue;
+  for (Item &item : items_) {
+    if (!item.stage.staged || item.stage.deferred != deferred) continue;
     if (interrupt_requested()) return false;
-    std::string destination = inside(target_, items_[i].entry.path);
+    std::string path = path_of(item), destination = inside(target_, path);
     // A folder in the file's way is removed first, with what is in it.
     if (path_info(destination.c_str()).kind == PathKind::folder) continue;
     write_fault fault = write_fault::none;
-    if (!move_unflushed(stage.temporary, destination.c_str(), &fault)) {
-      log_failure_with(path_unwritten, items_[i].entry.path, write_fault_text(fault));
+    if (!move_unflushed(temporary_of(item), destination.c_str(), &fault)) {
+      log_failure_with(path_unwritten, path, write_fault_text(fault));
       return false;
     }
-    stage.temporary = "";
+    item.stage.staged = false;
     touched_folders_[folder_of(destination.c_str())] = true;
   }
   return true;
@@ -1099,7 +1222,7 @@ FlowOutcome SetApply::run() {
   if (interrupt_requested()) return FlowOutcome::failure;
   for (Item &item : items_) {
     if (item.source.unreadable) {
-      log(sink_, reading_file, {inside(source_, item.entry.path)});
+      log(sink_, reading_file, {inside(source_, path_of(item))});
       sink_.log_line(cannot_read);
       sink_.log_line(input_changed);
       return FlowOutcome::failure;
@@ -1135,14 +1258,15 @@ FlowOutcome SetApply::run() {
   to_b_ = journal_found_ ? journal_to_b_ : (only_b == 0 || mix);
   uint64 changing = 0, already = 0;
   for (const Item &item : items_) {
-    if (!item.entry.has_file() || item.entry.unchanged_file()) continue;
+    Entry entry = entry_of(item);
+    if (!entry.has_file() || entry.unchanged_file()) continue;
     ++changing;
     if (item.target.at(to_b_)) ++already;
   }
 
   for (const Item &item : items_)
     if (item.source.neither())
-      log(sink_, matches_neither, {item.entry.path, neither_reason(item.entry, item.source)});
+      log(sink_, matches_neither, {path_of(item), neither_reason(entry_of(item), item.source)});
   if (check_) {
     if (neither) {
       log(sink_, check_neither, {source_, neither_count(neither)});
@@ -1162,10 +1286,9 @@ FlowOutcome SetApply::run() {
     bool writable = bypass_;
     for (const Item &item : items_) {
       if (!item.source.neither()) continue;
-      const Entry &entry = item.entry;
+      const Entry entry = entry_of(item);
       bool patchable = entry.is_file(to_b_) && entry.is_file(!to_b_) &&
-                       item.source.info.kind == PathKind::file &&
-                       item.source.info.size == (to_b_ ? entry.size_a : entry.size_b);
+                       (to_b_ ? item.source.size_a : item.source.size_b);
       if (bypass_ && !patchable) {
         log(sink_, cannot_bypass, {entry.path});
         writable = false;
@@ -1191,7 +1314,7 @@ FlowOutcome SetApply::run() {
   // until the moves at the end.
   uint64 needed = 0, written_total = 0;
   for (const Item &item : items_) {
-    const Entry &entry = item.entry;
+    const Entry entry = entry_of(item);
     if (!entry.is_file(to_b_) || item.target.at(to_b_)) continue;
     uint64 size = to_b_ ? entry.size_b : entry.size_a;
     needed += size;
@@ -1225,24 +1348,23 @@ FlowOutcome SetApply::run() {
   // Temporary files that an earlier run left in the folders are removed.
   remove_abandoned_files(folder_path(target_), StagedOutput::is_temporary_name);
   for (const Item &item : items_)
-    if (item.target.info.kind == PathKind::folder)
-      remove_abandoned_files(folder_path(inside(target_, item.entry.path)),
+    if (item.target.kind() == PathKind::folder)
+      remove_abandoned_files(folder_path(inside(target_, path_of(item))),
                              StagedOutput::is_temporary_name);
   if (any_change && !write_journal()) return FlowOutcome::failure;
 
   // New folders where nothing is in their way now; the others once the
   // files in their way are gone, with the files staged for them deferred.
   std::map<std::string, bool> deferred_folders;
-  stages_.resize(items_.size());
   bool made = true;
   for (size_t i = 0; i < items_.size() && made; ++i) {
-    const Item &item = items_[i];
-    const Entry &entry = item.entry;
+    Item &item = items_[i];
+    const Entry entry = entry_of(item);
     std::string parent = parent_of(entry.path);
     bool blocked = !parent.empty() && deferred_folders.count(parent);
-    if (entry.is_file(to_b_)) stages_[i].deferred = blocked;
-    if (!entry.is_folder(to_b_) || item.target.info.kind == PathKind::folder) continue;
-    if (blocked || item.target.info.kind != PathKind::missing) {
+    if (entry.is_file(to_b_)) item.stage.deferred = blocked;
+    if (!entry.is_folder(to_b_) || item.target.kind() == PathKind::folder) continue;
+    if (blocked || item.target.kind() != PathKind::missing) {
       deferred_folders[entry.path] = true;
       continue;
     }
@@ -1257,18 +1379,21 @@ FlowOutcome SetApply::run() {
   }
 
   // Every output staged beside its place, on several threads, its line
-  // logged in the set's order as it is done.
+  // logged in the set's order as it is done; then all of them flushed at
+  // once, never one after another.
   progress_.done = 0;
   progress_.total = written_total;
-  size_t staged = 0;
+  bool staged = false;
   if (made) {
     unsigned threads = worker_threads();
     staged = run_in_order(
-        items_.size(), threads, 2 * threads, [this](size_t i) { stage(i); },
-        [this](size_t i) { return stage_done(i); }, [this] { progress_.tell(sink_); });
+                 items_.size(), threads, 2 * threads, [this](size_t i) { stage(i); },
+                 [this](size_t i) { return stage_done(i); },
+                 [this] { progress_.tell(sink_); }) == items_.size();
     progress_.tell(sink_);
+    staged = staged && !interrupt_requested() && flush_staged();
   }
-  if (!made || staged < items_.size() || interrupt_requested()) {
+  if (!made || !staged || interrupt_requested()) {
     // Nothing is moved yet: the folder is as it was.
     discard_staged();
     for (auto folder = made_folders_.rbegin(); folder != made_folders_.rend(); ++folder)
@@ -1285,10 +1410,10 @@ FlowOutcome SetApply::run() {
   bool moved = move_staged(false);
   for (size_t i = items_.size(); moved && i-- > 0;) {
     const Item &item = items_[i];
-    const Entry &entry = item.entry;
+    const Entry entry = entry_of(item);
     if (item.target.at(to_b_)) continue;
     std::string path = inside(target_, entry.path);
-    PathKind now = item.target.info.kind;
+    PathKind now = item.target.kind();
     if (now == PathKind::file && !entry.is_file(to_b_)) {
       remove_file(path.c_str());
       touched_folders_[folder_of(path.c_str())] = true;
@@ -1303,7 +1428,7 @@ FlowOutcome SetApply::run() {
     }
   }
   for (size_t i = 0; moved && i < items_.size(); ++i) {
-    const Entry &entry = items_[i].entry;
+    const Entry entry = entry_of(items_[i]);
     if (!deferred_folders.count(entry.path)) continue;
     std::string path = inside(target_, entry.path);
     if (!make_folder(path.c_str(), &fault)) {
@@ -1316,16 +1441,16 @@ FlowOutcome SetApply::run() {
   if (moved) moved = move_staged(false); // those that waited for a folder to go
   // The executable bit of a file whose bytes are the same in both versions.
   for (const Item &item : items_) {
-    const Entry &entry = item.entry;
+    const Entry entry = entry_of(item);
     if (moved && entry.is_file(to_b_) && item.target.at(to_b_) &&
         entry.executable(false) != entry.executable(true))
       set_executable(inside(target_, entry.path).c_str(), entry.executable(to_b_));
   }
-  // Each folder flushed once, on several threads.
+  // Each folder flushed once, all at once.
   std::vector<std::string> folders;
   for (const auto &folder : touched_folders_) folders.push_back(folder.first);
   run_in_order(
-      folders.size(), worker_threads(), 64,
+      folders.size(), flush_threads(folders.size()), folders.size(),
       [&folders](size_t i) { flush_folder(folders[i].c_str()); }, [](size_t) { return true; },
       [] {});
   if (!moved) {

@@ -155,6 +155,8 @@ test_bash_completion() {
   touch "$work/files/a patch.kvt" "$work/files/B.KVT" "$work/files/data.bin"
   # A name that is also a pattern, beside a name it would match.
   touch "$work/files/sub folder/g[1].kvt" "$work/files/sub folder/g1.kvt"
+  # A patch set: after it, and after create's old folder, only folders.
+  printf 'KVTS' >"$work/files/sub folder/set.kvt"
   local commands options
   commands="$(kvt_commands | sort)"
   options="$(kvt_options)"
@@ -178,6 +180,12 @@ test_bash_completion() {
     "kvt info B.KVT ''|"
     "kvt apply-in-place B.KVT d|data.bin"
     "kvt help a|$(printf '%s\n' apply apply-in-place)"
+    "kvt apply 'sub folder/set.kvt' ''|sub folder"
+    "kvt apply 'sub folder/set.kvt' 'sub folder' ''|sub folder"
+    "kvt check -q -- 'sub folder/set.kvt' ''|sub folder"
+    "kvt apply-in-place 'sub folder/set.kvt' 'sub folder' ''|"
+    "kvt create new.kvt 'sub folder' ''|sub folder"
+    "kvt create new.kvt data.bin ''|$(printf '%s\n' 'B.KVT' 'a patch.kvt' data.bin 'sub folder')"
     "kvt frobnicate ''|"
   )
   local entry typed want got

@@ -1,5 +1,6 @@
 // The check flow: what a file is to a patch and whether the patch applies to
 // it, by the engine's own verdict, reading the file once and writing nothing.
+#include "flows/flow_lines.h"
 #include "flows/flows.h"
 #include "flows/texts.h"
 
@@ -14,25 +15,6 @@
 namespace {
 
 using namespace flow_text;
-
-// The text with each %s replaced by the next of the values.
-std::string filled(const char *text, std::initializer_list<const char *> values) {
-  std::string line;
-  const char *const *value = values.begin();
-  for (const char *p = text; *p; ++p) {
-    if (p[0] == '%' && p[1] == 's' && value != values.end()) {
-      line += *value++;
-      ++p;
-    } else {
-      line += *p;
-    }
-  }
-  return line;
-}
-
-void log(FlowSink &sink, const char *text, std::initializer_list<const char *> values) {
-  sink.log_line(filled(text, values).c_str());
-}
 
 void log_cannot_read(FlowSink &sink, const char *cause) {
   sink.log_line(cannot_read);
@@ -68,7 +50,7 @@ const char *size_matched(const PatchInfo &info, uint64 size) {
 }
 
 bool run_check(FlowSink &sink, const char *patch_path, const char *file_path) {
-  log(sink, reading_patch, {patch_path});
+  log_filled(sink, reading_patch, {patch_path});
   filemap patch;
   if (!patch.open(patch_path, filemap::mode_read)) {
     log_cannot_read(sink, open_fault_text(patch.last_fault()));
@@ -77,7 +59,7 @@ bool run_check(FlowSink &sink, const char *patch_path, const char *file_path) {
   PatchInfo info = read_patch_info(patch.data(), patch.size());
   patch.close();
   if (!info.is_patch) {
-    log(sink, not_a_patch, {patch_path, info.fault});
+    log_filled(sink, not_a_patch, {patch_path, info.fault});
     return false;
   }
   // A patch whose own checksum does not hold was damaged after it was
@@ -89,7 +71,7 @@ bool run_check(FlowSink &sink, const char *patch_path, const char *file_path) {
     return false;
   }
   if (!info.has_sizes) {
-    log(sink, cannot_apply, {info.fault});
+    log_filled(sink, cannot_apply, {info.fault});
     return false;
   }
 
@@ -97,7 +79,7 @@ bool run_check(FlowSink &sink, const char *patch_path, const char *file_path) {
   // of the size it had when opened.
   InputFile file, patch_file;
   bool opened = file.open(file_path);
-  log(sink, reading_file, {file_path});
+  log_filled(sink, reading_file, {file_path});
   if (!opened) {
     log_cannot_read(sink, open_fault_text(file.last_fault()));
     return false;
@@ -106,8 +88,8 @@ bool run_check(FlowSink &sink, const char *patch_path, const char *file_path) {
   const bool equal_files = info.size_a == info.size_b && info.crc_a == info.crc_b;
   if (size != info.size_a && size != info.size_b) {
     std::string bytes = std::to_string(size);
-    log(sink, neither_file, {file_path, filled(size_of_neither, {bytes.c_str()}).c_str()});
-    if (info.fault) log(sink, itself_cannot_apply, {info.fault});
+    log_filled(sink, neither_file, {file_path, filled(size_of_neither, {bytes.c_str()}).c_str()});
+    if (info.fault) log_filled(sink, itself_cannot_apply, {info.fault});
     return false;
   }
 
@@ -119,14 +101,14 @@ bool run_check(FlowSink &sink, const char *patch_path, const char *file_path) {
     bool original = size == info.size_a && crc == info.crc_a;
     bool modified = size == info.size_b && crc == info.crc_b;
     if (!original && !modified) {
-      log(sink, neither_file, {file_path, size_matched(info, size)});
-      log(sink, itself_cannot_apply, {info.fault});
+      log_filled(sink, neither_file, {file_path, size_matched(info, size)});
+      log_filled(sink, itself_cannot_apply, {info.fault});
       return false;
     }
     const char *what = original && modified ? both_files
                        : original           ? the_original
                                             : the_modified_file;
-    log(sink, is_but_cannot_apply, {file_path, what, info.fault});
+    log_filled(sink, is_but_cannot_apply, {file_path, what, info.fault});
     return false;
   }
 
@@ -151,21 +133,21 @@ bool run_check(FlowSink &sink, const char *patch_path, const char *file_path) {
                                            : the_modified_file;
   switch (applied.result) {
   case PatchResult::ok:
-    log(sink, is_and_gives,
-        {file_path, what,
-         equal_files           ? changes_nothing
-         : applied.input_was_a ? gives_modified
-                               : gives_original});
+    log_filled(sink, is_and_gives,
+               {file_path, what,
+                equal_files           ? changes_nothing
+                : applied.input_was_a ? gives_modified
+                                      : gives_original});
     return true;
   case PatchResult::input_crc32_invalid:
-    log(sink, neither_file, {file_path, size_matched(info, size)});
+    log_filled(sink, neither_file, {file_path, size_matched(info, size)});
     return false;
   case PatchResult::output_crc32_invalid:
-    log(sink, is_but_cannot_apply,
-        {file_path, what,
-         equal_files           ? contradicts_itself
-         : applied.input_was_a ? does_not_give_modified
-                               : does_not_give_original});
+    log_filled(sink, is_but_cannot_apply,
+               {file_path, what,
+                equal_files           ? contradicts_itself
+                : applied.input_was_a ? does_not_give_modified
+                                      : does_not_give_original});
     return false;
   default: log_cannot_read(sink, no_memory_to_read); return false;
   }

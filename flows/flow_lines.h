@@ -3,6 +3,9 @@
 
 #include "flows/flows.h"
 
+#include <initializer_list>
+#include <string>
+
 // "Patch creation will take approximately ..." for an operation through
 // `size` bytes, the line for a window not answering where there is one, and
 // an empty line.
@@ -15,3 +18,9 @@ struct Verdict {
   FlowOutcome outcome;
 };
 Verdict apply_verdict(PatchResult result, bool bypass);
+
+// The text with each %s replaced by the next of the values; one left over
+// stays as it is.
+std::string filled(const char *text, std::initializer_list<std::string> values);
+// Logs that text as one line.
+void log_filled(FlowSink &sink, const char *text, std::initializer_list<std::string> values = {});

@@ -35,6 +35,24 @@ void log_unknown_error(FlowSink &sink, PatchResult result) {
 
 } // namespace
 
+std::string filled(const char *text, std::initializer_list<std::string> values) {
+  std::string line;
+  auto value = values.begin();
+  for (const char *p = text; *p; ++p) {
+    if (p[0] == '%' && p[1] == 's' && value != values.end()) {
+      line += *value++;
+      ++p;
+    } else {
+      line += *p;
+    }
+  }
+  return line;
+}
+
+void log_filled(FlowSink &sink, const char *text, std::initializer_list<std::string> values) {
+  sink.log_line(filled(text, values).c_str());
+}
+
 void log_estimate(FlowSink &sink, const char *operation, uint64 size) {
   Estimate estimate = estimate_time(size);
   orva::string line;

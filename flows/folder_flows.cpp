@@ -54,25 +54,6 @@ unsigned flush_threads(size_t flushes) {
   return unsigned(std::min<size_t>(flushes, 128));
 }
 
-// The text with each %s replaced by the next of the values.
-std::string filled(const char *text, std::initializer_list<std::string> values) {
-  std::string line;
-  auto value = values.begin();
-  for (const char *p = text; *p; ++p) {
-    if (p[0] == '%' && p[1] == 's' && value != values.end()) {
-      line += *value++;
-      ++p;
-    } else {
-      line += *p;
-    }
-  }
-  return line;
-}
-
-void log(FlowSink &sink, const char *text, std::initializer_list<std::string> values = {}) {
-  sink.log_line(filled(text, values).c_str());
-}
-
 std::string number(uint64 value) {
   return std::to_string(value);
 }
@@ -97,16 +78,6 @@ std::string parent_of(const std::string &path) {
   size_t slash = path.find_last_of('/');
   return slash == std::string::npos ? std::string() : path.substr(0, slash);
 }
-
-// Interrupts held for a whole run: the run asks whether one came, stops and
-// cleans up, and the interrupt then ends the process as it lets them go.
-class InterruptsHeld {
-public:
-  InterruptsHeld() { hold_interrupts(); }
-  ~InterruptsHeld() { let_interrupts_through(); }
-  InterruptsHeld(const InterruptsHeld &) = delete;
-  InterruptsHeld &operator=(const InterruptsHeld &) = delete;
-};
 
 // Progress over many files, added to from any thread and told to the sink on
 // the flow's thread.
@@ -419,7 +390,7 @@ bool SetCreate::take(size_t index) {
   const Entry &entry = made.entry;
   for (int side = 0; side < 2; ++side)
     if (made.skipped[side])
-      log(sink_, skipped_special, {inside(side ? b_root_ : a_root_, entry.path)});
+      log_filled(sink_, skipped_special, {inside(side ? b_root_ : a_root_, entry.path)});
   // Passed over on every side it was on: no entry at all.
   if (entry.flags == 0 && !made.failed) {
     made = Made();
@@ -428,7 +399,7 @@ bool SetCreate::take(size_t index) {
   bool ok = !made.failed && !interrupt_requested();
   if (made.failed) {
     if (made.unreadable) {
-      log(sink_, reading_file, {entry.path});
+      log_filled(sink_, reading_file, {entry.path});
       sink_.log_line(cannot_read);
     } else {
       sink_.log_line("Failed! Patch file could not be opened for writing.");
@@ -458,7 +429,7 @@ bool SetCreate::take(size_t index) {
     failed_ = true;
     return false;
   }
-  if (const char *line = change_line(entry, true)) log(sink_, line, {entry.path});
+  if (const char *line = change_line(entry, true)) log_filled(sink_, line, {entry.path});
   if (entry.has_file()) {
     if (!entry.is_file(false))
       ++added_;
@@ -475,23 +446,23 @@ bool SetCreate::take(size_t index) {
 
 FlowOutcome SetCreate::run() {
   sink_.begin("KVT : Create patch");
-  log(sink_, creating_set, {set_path_, a_root_, b_root_});
+  log_filled(sink_, creating_set, {set_path_, a_root_, b_root_});
   std::vector<Found> a, b;
   std::vector<std::string> skipped;
   std::string unlisted;
   if (!walk(a_root_, false, a, skipped, &unlisted) || !walk(b_root_, true, b, skipped, &unlisted)) {
-    log(sink_, cannot_list, {unlisted});
+    log_filled(sink_, cannot_list, {unlisted});
     return FlowOutcome::failure;
   }
   std::sort(skipped.begin(), skipped.end());
   for (const std::string &name : skipped)
-    log(sink_, name.back() == '\x01' ? skipped_link : skipped_special,
-        {name.substr(0, name.size() - 1)});
+    log_filled(sink_, name.back() == '\x01' ? skipped_link : skipped_special,
+               {name.substr(0, name.size() - 1)});
   found_ = merge(std::move(a), std::move(b));
   for (const Found &found : found_) {
     patch_set::NameFault fault = patch_set::check_path(found.path, false);
     if (fault != patch_set::NameFault::none) {
-      log(sink_, unstorable_name, {shown_path(found.path), name_fault_text(fault)});
+      log_filled(sink_, unstorable_name, {shown_path(found.path), name_fault_text(fault)});
       return FlowOutcome::failure;
     }
   }
@@ -548,8 +519,9 @@ FlowOutcome SetCreate::run() {
     return FlowOutcome::failure;
   }
   sink_.log_line(set_created);
-  log(sink_, set_counts, {number(changed_), number(added_), number(removed_), number(unchanged_)});
-  log(sink_, set_size, {size_text(set_size_bytes).data});
+  log_filled(sink_, set_counts,
+             {number(changed_), number(added_), number(removed_), number(unchanged_)});
+  log_filled(sink_, set_size, {size_text(set_size_bytes).data});
   return FlowOutcome::success;
 }
 
@@ -742,7 +714,7 @@ SetApply::~SetApply() {
 }
 
 bool SetApply::read_set() {
-  log(sink_, reading_set, {set_path_});
+  log_filled(sink_, reading_set, {set_path_});
   if (!set_.open(set_path_.c_str())) {
     sink_.log_line(cannot_read);
     sink_.log_line(open_fault_text(set_.last_fault()));
@@ -785,9 +757,9 @@ bool SetApply::read_set() {
     if (reader.fault() == patch_set::SetFault::bad_name)
       why += std::string(": ") + name_fault_text(reader.name_fault());
     if (!reader.fault_path().empty())
-      log(sink_, set_fault_at, {shown_path(reader.fault_path()), why});
+      log_filled(sink_, set_fault_at, {shown_path(reader.fault_path()), why});
     else
-      log(sink_, set_fault, {why});
+      log_filled(sink_, set_fault, {why});
     items_.clear();
     paths_.clear();
     return false;
@@ -850,7 +822,7 @@ bool SetApply::check_patches() {
   for (size_t i = 0; i < items_.size(); ++i) {
     if (held[i]) continue;
     sink_.log_line(set_invalid);
-    log(sink_, patch_damaged_at, {path_of(items_[i])});
+    log_filled(sink_, patch_damaged_at, {path_of(items_[i])});
     return false;
   }
   return true;
@@ -864,9 +836,9 @@ bool SetApply::look_at(const std::string &root, bool target) {
     Entry entry = entry_of(item);
     look.take(entry, path_info(inside(root, entry.path).c_str()));
     if (look.kind() == PathKind::link || look.kind() == PathKind::other) {
-      if (!linked) log(sink_, folder_unsafe, {root});
-      log(sink_, look.kind() == PathKind::link ? folder_is_link : folder_is_special,
-          {inside(root, entry.path)});
+      if (!linked) log_filled(sink_, folder_unsafe, {root});
+      log_filled(sink_, look.kind() == PathKind::link ? folder_is_link : folder_is_special,
+                 {inside(root, entry.path)});
       linked = true;
     }
     if (look.needs_checksum()) to_read += look.size(entry);
@@ -964,7 +936,7 @@ void SetApply::remove_journal() {
 }
 
 void SetApply::log_failure_with(const char *line, const std::string &path, const char *cause) {
-  log(sink_, line, {path});
+  log_filled(sink_, line, {path});
   if (cause) sink_.log_line(cause);
 }
 
@@ -1163,7 +1135,7 @@ bool SetApply::stage_done(size_t index) {
     return false;
   }
   if (item.stage.warned) {
-    log(sink_, neither_bypassed, {entry.path});
+    log_filled(sink_, neither_bypassed, {entry.path});
     warned_ = true;
   }
   if (!item.target.at(to_b_)) {
@@ -1177,7 +1149,7 @@ bool SetApply::stage_done(size_t index) {
       line = now == PathKind::file ? changed_file : added_file;
     else
       line = now == PathKind::folder ? removed_folder : removed_file;
-    log(sink_, line, {entry.path});
+    log_filled(sink_, line, {entry.path});
   }
   return true;
 }
@@ -1213,16 +1185,16 @@ bool SetApply::move_staged(bool deferred) {
 FlowOutcome SetApply::run() {
   sink_.begin(check_ ? "KVT : Check patch" : "KVT : Apply patch");
   if (!read_set()) return FlowOutcome::failure;
-  log(sink_, checking_folder, {source_});
+  log_filled(sink_, checking_folder, {source_});
   if (!is_folder(source_.c_str())) {
-    log(sink_, cannot_list, {source_});
+    log_filled(sink_, cannot_list, {source_});
     return FlowOutcome::failure;
   }
   if (!look_at(source_, false)) return FlowOutcome::failure;
   if (interrupt_requested()) return FlowOutcome::failure;
   for (Item &item : items_) {
     if (item.source.unreadable) {
-      log(sink_, reading_file, {inside(source_, path_of(item))});
+      log_filled(sink_, reading_file, {inside(source_, path_of(item))});
       sink_.log_line(cannot_read);
       sink_.log_line(input_changed);
       return FlowOutcome::failure;
@@ -1231,7 +1203,7 @@ FlowOutcome SetApply::run() {
   if (in_place_) {
     for (Item &item : items_) item.target = item.source;
   } else {
-    log(sink_, target_folder_is, {target_});
+    log_filled(sink_, target_folder_is, {target_});
     if (!look_at(target_, true)) return FlowOutcome::failure;
     for (Item &item : items_)
       if (item.target.unreadable) item.target.at_a = item.target.at_b = false;
@@ -1241,7 +1213,7 @@ FlowOutcome SetApply::run() {
   bool other_run_live = false;
   if (is_folder(target_.c_str())) find_journal(&other_run_live);
   if (other_run_live && !check_) {
-    log(sink_, another_run, {target_});
+    log_filled(sink_, another_run, {target_});
     return FlowOutcome::failure;
   }
   uint64 only_a = 0, only_b = 0, neither = 0;
@@ -1266,20 +1238,21 @@ FlowOutcome SetApply::run() {
 
   for (const Item &item : items_)
     if (item.source.neither())
-      log(sink_, matches_neither, {path_of(item), neither_reason(entry_of(item), item.source)});
+      log_filled(sink_, matches_neither,
+                 {path_of(item), neither_reason(entry_of(item), item.source)});
   if (check_) {
     if (neither) {
-      log(sink_, check_neither, {source_, neither_count(neither)});
+      log_filled(sink_, check_neither, {source_, neither_count(neither)});
       return FlowOutcome::failure;
     }
     if (mix || journal_found_)
-      log(sink_, check_mix,
-          {source_, number(already), number(changing), to_b_ ? "new" : "old",
-           to_b_ ? "new" : "old"});
+      log_filled(sink_, check_mix,
+                 {source_, number(already), number(changing), to_b_ ? "new" : "old",
+                  to_b_ ? "new" : "old"});
     else if (only_a == 0 && only_b == 0)
-      log(sink_, check_both, {source_});
+      log_filled(sink_, check_both, {source_});
     else
-      log(sink_, to_b_ ? check_old : check_new, {source_});
+      log_filled(sink_, to_b_ ? check_old : check_new, {source_});
     return FlowOutcome::success;
   }
   if (neither) {
@@ -1290,12 +1263,12 @@ FlowOutcome SetApply::run() {
       bool patchable = entry.is_file(to_b_) && entry.is_file(!to_b_) &&
                        (to_b_ ? item.source.size_a : item.source.size_b);
       if (bypass_ && !patchable) {
-        log(sink_, cannot_bypass, {entry.path});
+        log_filled(sink_, cannot_bypass, {entry.path});
         writable = false;
       }
     }
     if (!writable) {
-      log(sink_, neither_version, {source_, neither_count(neither)});
+      log_filled(sink_, neither_version, {source_, neither_count(neither)});
       return FlowOutcome::failure;
     }
   }
@@ -1308,7 +1281,7 @@ FlowOutcome SetApply::run() {
   else
     sink_.log_line(to_b_ ? writes_new : writes_old);
   if (mix || journal_found_)
-    log(sink_, to_b_ ? already_new : already_old, {number(already), number(changing)});
+    log_filled(sink_, to_b_ ? already_new : already_old, {number(already), number(changing)});
 
   // The space the staged files take: each is beside the file it replaces
   // until the moves at the end.
@@ -1325,8 +1298,8 @@ FlowOutcome SetApply::run() {
   uint64 free_bytes = 0;
   if (needed > 0 && free_space_for(probe.c_str(), &free_bytes) && needed > free_bytes &&
       free_space_for(probe.c_str(), &free_bytes, true) && needed > free_bytes) {
-    log(sink_, folder_unwritten, {target_});
-    log(sink_, folder_space, {size_text(needed).data, unit_size_text(free_bytes).data});
+    log_filled(sink_, folder_unwritten, {target_});
+    log_filled(sink_, folder_space, {size_text(needed).data, unit_size_text(free_bytes).data});
     return FlowOutcome::failure;
   }
   log_estimate(sink_, "Patch application", written_total);
@@ -1465,7 +1438,7 @@ FlowOutcome SetApply::run() {
     sink_.log_line(set_warning);
   else
     sink_.log_line(set_applied);
-  if (!warned_) log(sink_, to_b_ ? now_new : now_old, {target_});
+  if (!warned_) log_filled(sink_, to_b_ ? now_new : now_old, {target_});
   remove_journal();
   return warned_ ? FlowOutcome::warning : FlowOutcome::success;
 }

@@ -11,15 +11,6 @@
 
 namespace {
 
-// Interrupts held back for the life of the object.
-class InterruptsHeld {
-public:
-  InterruptsHeld() { hold_interrupts(); }
-  ~InterruptsHeld() { let_interrupts_through(); }
-  InterruptsHeld(const InterruptsHeld &) = delete;
-  InterruptsHeld &operator=(const InterruptsHeld &) = delete;
-};
-
 // A name that is new in its folder each time, from the clock, the process and
 // a counter, spread by a 64-bit mix.
 uint64_t next_name_seed() {

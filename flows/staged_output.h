@@ -8,6 +8,17 @@
 
 #include <string>
 
+// Interrupts held back for the life of the object: a step that must not be
+// cut in two, or a whole folder run, which asks whether one came, stops and
+// cleans up, and lets the interrupt end the process as it lets them go.
+class InterruptsHeld {
+public:
+  InterruptsHeld() { hold_interrupts(); }
+  ~InterruptsHeld() { let_interrupts_through(); }
+  InterruptsHeld(const InterruptsHeld &) = delete;
+  InterruptsHeld &operator=(const InterruptsHeld &) = delete;
+};
+
 class StagedOutput {
 public:
   StagedOutput() = default;

@@ -201,7 +201,7 @@ test_bash_completion() {
   done
   # Every command and option of kvt is offered somewhere.
   local all
-  all="$(bash --norc --noprofile -c 'source "$1"; for c in "" create apply apply-in-place check info; do
+  all="$(bash --norc --noprofile -c 'source "$1"; for c in "" create apply apply-in-place check info page; do
       COMP_WORDS=(kvt $c -); [ -z "$c" ] && COMP_WORDS=(kvt ""); COMP_CWORD=$((${#COMP_WORDS[@]} - 1))
       _kvt; printf "%s\n" "${COMPREPLY[@]}"; done' - "$script")"
   for word in $commands $options; do

@@ -46,6 +46,13 @@ bool is_journal_name(const char *name) {
          !strcmp(name + n - suffix, journal_suffix);
 }
 
+// The folder flows work on many files at once, one on each thread of the
+// pool, which is where their parallelism comes from: each file is read,
+// scanned and written in chunks of this size and with no threads of its own,
+// so that the memory stays a MiB or so for each thread of the pool, whatever
+// the sizes of the files.
+constexpr size_t pool_chunk_size = 128 << 10;
+
 // How many threads flush `flushes` files or folders at once. Each waits on
 // the disk, not the processor, and the file system writes the flushes that
 // wait together in one go, so that many at once take a fraction of the
@@ -143,7 +150,7 @@ bool file_checksum(InputFile &file, uint32 *crc, Progress &progress) {
     *crc = ~reg;
     return true;
   }
-  ChunkReader reader(file);
+  ChunkReader reader(file, pool_chunk_size);
   if (!reader.start()) return false;
   uint32 reg = 0xFFFFFFFF;
   uint64 read = 0;
@@ -162,7 +169,7 @@ bool file_checksum(InputFile &file, uint32 *crc, Progress &progress) {
 // Compares two files of one size byte for byte, taking the checksum of the
 // first; *same says whether they are equal. False when either cannot be read.
 bool compare_files(InputFile &a, InputFile &b, bool *same, uint32 *crc, Progress &progress) {
-  ChunkReader read_a(a), read_b(b);
+  ChunkReader read_a(a, pool_chunk_size), read_b(b, pool_chunk_size);
   if (!read_a.start() || !read_b.start()) return false;
   uint32 reg = 0xFFFFFFFF;
   *same = true;
@@ -367,6 +374,8 @@ void SetCreate::make(size_t index) {
     return;
   }
   PatchEngine engine;
+  engine.stream_chunk_size = pool_chunk_size;
+  engine.stream_threads = 0;
   Outcome created = engine.create(made.patch_path, a, b, share_of(progress_, weight));
   InputFile patch;
   uint8 trailer[patch_format::trailer_size];
@@ -778,7 +787,7 @@ bool patch_holds(const char *set_path, const Entry &entry) {
   if (entry.patch_size < patch_format::minimum_size ||
       !patch.open_part(set_path, entry.patch_offset, entry.patch_size))
     return false;
-  ChunkReader reader(patch);
+  ChunkReader reader(patch, pool_chunk_size);
   if (!reader.start()) return false;
   uint32 reg = 0xFFFFFFFF;
   uint64 read = 0, before_checksum = entry.patch_size - 4;
@@ -964,7 +973,7 @@ bool SetApply::make_output(size_t index, const orva::string &temporary, const ch
       return false;
     }
     OutputFile out;
-    ChunkReader reader(input);
+    ChunkReader reader(input, pool_chunk_size);
     if (!out.open(temporary) || !reader.start()) {
       *cause = write_fault_text(out.last_fault());
       return false;
@@ -995,6 +1004,8 @@ bool SetApply::make_output(size_t index, const orva::string &temporary, const ch
     return false;
   }
   StreamApply stream;
+  stream.chunk_size = pool_chunk_size;
+  stream.checksum_threads = 0;
   PatchResult begun = stream.begin(patch, input);
   if (begun != PatchResult::ok) {
     *cause = apply_verdict(begun, false).line;

@@ -24,7 +24,7 @@ EM_JS(void, kvt_sink_finish, (), {
   Module.kvtHost.finish();
 });
 EM_JS(int, kvt_page_write, (const uint8 *bytes, size_t n), {
-  return Module.kvtHost.outputWrite(HEAPU8.subarray(bytes, bytes + n)) ? 1 : 0;
+  return Module.kvtHost.outputWrite(0, HEAPU8.subarray(bytes, bytes + n)) ? 1 : 0;
 });
 // clang-format on
 

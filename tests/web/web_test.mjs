@@ -105,6 +105,33 @@ for (const side of ["set-a", "set-b"]) {
 }
 runKvt("create", "s.kvts", "set-a", "set-b");
 
+// Folders of a set: a changed, an added and a removed file, a file alike in
+// both, a nested path, a name in other scripts, and an empty folder on each
+// side; "fold-mixed" matches neither version (one file of its own).
+const foldScripts = "Ünïcödé Ελληνικά 日本語 🙂.bin";
+const folds = {
+  "fold-old": { "changed.bin": A.subarray(0, 200_000), "removed.bin": bytes(5_000, 71), "same.txt": Buffer.from("alike\n"), "sub/deeper/nested.bin": dropA, [foldScripts]: bytes(30_000, 73), "empty-old/": null },
+  "fold-new": { "changed.bin": B.subarray(0, 200_000), "added.bin": bytes(7_000, 75), "same.txt": Buffer.from("alike\n"), "sub/deeper/nested.bin": dropB, [foldScripts]: edited(bytes(30_000, 73), 900, 1), "empty-new/": null },
+};
+folds["fold-mixed"] = { ...folds["fold-old"], "changed.bin": bytes(200_000, 77) };
+for (const [name, entries] of Object.entries(folds))
+  for (const [inner, data] of Object.entries(entries)) {
+    const at = file(`${name}/${inner}`);
+    fs.mkdirSync(data ? path.dirname(at) : at, { recursive: true });
+    if (data) fs.writeFileSync(at, data);
+  }
+runKvt("create", "fold.kvts", "fold-old", "fold-new");
+// A folder's tree here: each folder as "path/", each file with its bytes' digest.
+function treeOf(root, at = "") {
+  const out = [];
+  for (const entry of fs.readdirSync(path.join(root, at), { withFileTypes: true })) {
+    const inner = at + entry.name;
+    if (entry.isDirectory()) out.push(inner + "/", ...treeOf(root, inner + "/"));
+    else out.push(`${inner} ${crypto.createHash("sha256").update(fs.readFileSync(path.join(root, inner))).digest("hex")}`);
+  }
+  return out.sort();
+}
+
 // --- Pages that carry their patch ------------------------------------------------------
 // The bytes of a page's patch as the page writes them: the element's text,
 // its escapes undone. Returns the element's text range and its escape byte.
@@ -321,6 +348,97 @@ async function choose(page, tab, fields) {
     // The field's change is seen by the page before the next step.
     await page.waitForFunction((id, name) => document.getElementById(id).files[0]?.name === name, {}, id, name);
   }
+}
+
+// A folder of the page's private storage, made anew as the folder here.
+async function storeFolder(page, name) {
+  const entries = Object.entries(folds[name]).map(([inner, data]) => [inner, data && data.toString("base64")]);
+  await page.evaluate(async (name, entries) => {
+    const root = await navigator.storage.getDirectory();
+    await root.removeEntry(name, { recursive: true }).catch(() => {});
+    const top = await root.getDirectoryHandle(name, { create: true });
+    for (const [inner, data] of entries) {
+      const parts = inner.split("/").filter(Boolean);
+      let dir = top;
+      for (const part of data ? parts.slice(0, -1) : parts) dir = await dir.getDirectoryHandle(part, { create: true });
+      if (!data) continue;
+      const stream = await (await dir.getFileHandle(parts.at(-1), { create: true })).createWritable();
+      await stream.write(Uint8Array.from(atob(data), (c) => c.charCodeAt(0)));
+      await stream.close();
+    }
+  }, name, entries);
+}
+// The folder dropped on a field: the browser's entries of a dropped folder,
+// stood in for by entries over the folder of the page's private storage.
+async function dropFolder(page, id, name) {
+  await storeFolder(page, name);
+  await page.evaluate(async (id, name) => {
+    const entryOf = (handle) =>
+      handle.kind === "file"
+        ? { name: handle.name, isFile: true, isDirectory: false, file: (done, fail) => handle.getFile().then(done, fail) }
+        : { name: handle.name, isFile: false, isDirectory: true, createReader() {
+            let read = false;
+            return { readEntries(done, fail) {
+              if (read) return done([]);
+              read = true;
+              (async () => { const list = []; for await (const [, inner] of handle.entries()) list.push(entryOf(inner)); return list; })().then(done, fail);
+            } };
+          } };
+    const handle = await (await navigator.storage.getDirectory()).getDirectoryHandle(name);
+    const drop = new Event("drop", { bubbles: true, cancelable: true });
+    Object.defineProperty(drop, "dataTransfer", { value: { files: [new File([], name)], items: [{ webkitGetAsEntry: () => entryOf(handle) }] } });
+    document.getElementById(id).closest("[data-drop]").dispatchEvent(drop);
+  }, id, name);
+  await page.waitForFunction((id, name) => document.getElementById(`${id}-folder`).textContent.startsWith(`Folder '${name}'`), {}, id, name);
+}
+// The folder picked for a field where the browser offers a directory handle:
+// the picker, which cannot be answered headless, hands out the folder of the
+// page's private storage.
+async function pickFolder(page, id, name) {
+  await storeFolder(page, name);
+  await page.evaluate(async (name) => {
+    const handle = await (await navigator.storage.getDirectory()).getDirectoryHandle(name);
+    window.showDirectoryPicker = async () => handle;
+  }, name);
+  await page.click(`button.folder[data-for=${id}]`);
+  await page.waitForFunction((id, name) => document.getElementById(`${id}-folder`).textContent.startsWith(`Folder '${name}'`), {}, id, name);
+}
+// A folder of the page's private storage as treeOf gives one here.
+const storedTree = (page, name) =>
+  page.evaluate(async (name) => {
+    const out = [];
+    const walk = async (dir, at) => {
+      for await (const [inner, handle] of dir.entries()) {
+        if (handle.kind === "directory") {
+          out.push(at + inner + "/");
+          await walk(handle, at + inner + "/");
+        } else {
+          const digest = await crypto.subtle.digest("SHA-256", await (await handle.getFile()).arrayBuffer());
+          out.push(`${at + inner} ${[...new Uint8Array(digest)].map((x) => x.toString(16).padStart(2, "0")).join("")}`);
+        }
+      }
+    };
+    await walk(await (await navigator.storage.getDirectory()).getDirectoryHandle(name), "");
+    return out.sort();
+  }, name);
+// The entries of a ZIP archive of stored entries the page offers: path -> bytes (null for a folder).
+async function archiveEntries(page, url) {
+  const data = Buffer.from(await page.evaluate(async (url) => {
+    const bytes = new Uint8Array(await window.kvtBlobs.get(url).arrayBuffer());
+    let text = "";
+    for (let i = 0; i < bytes.length; i += 0x8000) text += String.fromCharCode(...bytes.subarray(i, i + 0x8000));
+    return btoa(text);
+  }, url), "base64");
+  const end = data.lastIndexOf(Buffer.from([0x50, 0x4b, 5, 6])), entries = new Map();
+  for (let at = data.readUInt32LE(end + 16), n = data.readUInt16LE(end + 10); n--; ) {
+    const nameLength = data.readUInt16LE(at + 28), size = data.readUInt32LE(at + 24), local = data.readUInt32LE(at + 42);
+    const name = data.subarray(at + 46, at + 46 + nameLength).toString("utf8");
+    const body = data.subarray(local + 30 + data.readUInt16LE(local + 26) + data.readUInt16LE(local + 28)).subarray(0, size);
+    expect(crc32(body) === data.readUInt32LE(at + 16), `the CRC-32 of '${name}'`);
+    entries.set(name, name.endsWith("/") ? null : body);
+    at += 46 + nameLength + data.readUInt16LE(at + 30) + data.readUInt16LE(at + 32);
+  }
+  return entries;
 }
 
 // Runs an operation; the output offered for download, or null when none is:
@@ -584,6 +702,70 @@ async function servedCases() {
 
 }
 
+// --- Folder sets on the served page ------------------------------------------------
+async function setCases() {
+  const foldLog = (...args) => runKvt(...args).lines;
+  const checkLines = (...args) => foldLog("check", ...args).filter((l) => !/^Reading (patch )?file '/.test(l));
+
+  await test("create a set from two folders: kvt's set and log", async () => {
+    await page.click("#tab-create");
+    await dropFolder(page, "create-original", "fold-old");
+    await dropFolder(page, "create-modified", "fold-new");
+    expect((await valueOf(page, "#create-name")) === "fold-new.kvts", await valueOf(page, "#create-name"));
+    const run = await operate(page, "create-start", "made.kvts");
+    const kvtRun = runKvt("create", "-f", "made.kvts", "fold-old", "fold-new");
+    expect(run.code === 0 && run.data && (await offers(page, run.data, "made.kvts")), "the set differs from kvt's");
+    expectLines(run.log, kvtRun.lines, "create log");
+  });
+
+  await test("check a set: the old folder, the new folder and one that matches neither", async () => {
+    await choose(page, "check", { "check-patch": "fold.kvts" });
+    for (const name of ["fold-old", "fold-new", "fold-mixed"]) {
+      await page.evaluate(() => { document.querySelector("#check-result").className = "check"; });
+      await dropFolder(page, "check-file", name);
+      expectLines(await verdict(page, "check-result"), checkLines("fold.kvts", name), `check of ${name}`);
+    }
+  });
+
+  await test("apply a set in place: kvt's log, the folder becomes the new one; a folder of neither is refused", async () => {
+    const into = browserName === "chromium" ? pickFolder : dropFolder;
+    await choose(page, "apply", { "apply-patch": "fold.kvts" });
+    await into(page, "apply-source", "fold-mixed");
+    await verdict(page, "apply-check");
+    const refused = await operate(page, "apply-start");
+    expectLines(refused.log, foldLog("apply", "fold.kvts", "fold-mixed"), "refusal log");
+    expect(refused.code === 1 && !refused.data && (await textOf(page, "#result")) === "Nothing was written.", "the folder of neither was written");
+
+    await into(page, "apply-source", "fold-old");
+    expectLines(await verdict(page, "apply-check"), checkLines("fold.kvts", "fold-old"), "check lines");
+    expect((await valueOf(page, "#apply-name")) === "fold-old.zip", await valueOf(page, "#apply-name"));
+    const run = await operate(page, "apply-start");
+    fs.cpSync(file("fold-old"), file("fold-run"), { recursive: true });
+    const kvtRun = runKvt("apply", "fold.kvts", "fold-run");
+    expectLines(run.log, kvtRun.lines.map((line) => line.replaceAll("fold-run", "fold-old")), "apply log");
+    expect(run.code === 0, `the apply ended ${run.code}`);
+    const wanted = treeOf(file("fold-new"));
+    if (browserName === "chromium") {
+      expect((await textOf(page, "#result")) === "Written into the folder 'fold-old'.", await textOf(page, "#result"));
+      expectLines(await storedTree(page, "fold-old"), wanted, "the folder after the apply");
+    } else {
+      // The archive over a copy of the old folder, and the files it names
+      // removed, make the new folder.
+      const note = await textOf(page, "#result");
+      expect(note.startsWith("This browser cannot write into a folder: the new and changed files are offered as one archive. Remove these from the folder: "), note);
+      fs.rmSync(file("fold-run"), { recursive: true });
+      fs.cpSync(file("fold-old"), file("fold-run"), { recursive: true });
+      for (const [inner, body] of await archiveEntries(page, run.data.url)) {
+        if (body === null) fs.mkdirSync(file(`fold-run/${inner}`), { recursive: true });
+        else fs.writeFileSync(file(`fold-run/${inner}`), body);
+      }
+      for (const [, inner] of note.split(" Download '")[0].matchAll(/'([^']+)'/g)) fs.rmSync(file(`fold-run/${inner}`), { recursive: true });
+      expectLines(treeOf(file("fold-run")), wanted, "the old folder with the archive");
+    }
+    fs.rmSync(file("fold-run"), { recursive: true });
+  });
+}
+
 // --- The two faults of the status --------------------------------------------------
 async function statusCases() {
   await test("each result is released once saved or replaced", async () => {
@@ -715,6 +897,7 @@ for (browserName of browserNames) {
   browser = await launch(browserName);
   page = await openPage();
   await servedCases();
+  await setCases();
   await statusCases();
   await closePage(page);
   await carriedCases();

@@ -76,6 +76,13 @@ EMSCRIPTEN_KEEPALIVE int kvt_web_check(const char *patch, const char *file) {
   return check_patch(sink, patch, file) == FlowOutcome::success ? 0 : 1;
 }
 
+// What the set that a page carries changes, a line for each entry, for the
+// page to list before it asks for the folder. 0 when the set reads whole.
+EMSCRIPTEN_KEEPALIVE int kvt_web_list(const char *set) {
+  PageSink sink;
+  return log_set_changes(sink, set) ? 0 : 1;
+}
+
 // The page that carries a patch, for the create tab's "Save as a page that
 // applies itself": the template and the patch lie in the engine's memory,
 // where the worker put them, and the page goes to the worker's output. 0

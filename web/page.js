@@ -579,7 +579,7 @@ function carriedBytes(element) {
   return bytes.subarray(0, n);
 }
 
-let carriedFile = null;
+let carriedFile = null, carriedSet = false;
 if (carried) {
   let name = carried.dataset.name || "patch.kvt";
   try {
@@ -587,11 +587,37 @@ if (carried) {
   } catch (error) {
     // a name of bytes that are no UTF-8 is shown as written
   }
-  carriedFile = new File([carriedBytes(carried)], name);
+  const bytes = carriedBytes(carried);
+  carriedSet = String.fromCharCode(...bytes.subarray(0, 4)) === "KVTS";
+  carriedFile = new File([bytes], name);
   const grouped = (n) => Number(n).toLocaleString("en-US");
+  if (carriedSet) showCarriedSet(name, grouped);
+  else
+    $("carried-what").textContent =
+      `The patch '${name}' (${grouped(carriedFile.size)} bytes) turns its original, a file of ${grouped(carried.dataset.sizeA)} bytes, ` +
+      `into its modified file, of ${grouped(carried.dataset.sizeB)} bytes, and the modified file back into the original.`;
+}
+
+// A page that carries a patch set lists what the set changes, as the engine
+// reads it, and asks for a folder alone.
+function showCarriedSet(name, grouped) {
   $("carried-what").textContent =
-    `The patch '${name}' (${grouped(carriedFile.size)} bytes) turns its original, a file of ${grouped(carried.dataset.sizeA)} bytes, ` +
-    `into its modified file, of ${grouped(carried.dataset.sizeB)} bytes, and the modified file back into the original.`;
+    `The patch set '${name}' (${grouped(carriedFile.size)} bytes) updates a folder from its old version to its new one, or back. It changes:`;
+  const list = $("carried-list");
+  list.hidden = false;
+  run({ op: "list", names: [name], inputs: [{ name, file: carriedFile }] }).then((answer) => {
+    list.textContent = answer.lines.join("\n");
+  });
+  document.querySelector("label[for=apply-source]").textContent = "Folder to update (its old or its new version)";
+  $("apply-source").hidden = true;
+  document.querySelector("button.folder[data-for=apply-source]").hidden = false;
+  if (canWriteFolders) $("apply-name-row").hidden = true;
+  else {
+    $("apply-source-note").hidden = false;
+    $("apply-source-note").textContent = archiveLine;
+    document.querySelector("label[for=apply-name]").textContent = "Name of the archive";
+    $("apply-name-note").textContent = "The name offered is the folder's with \u201c.zip\u201d.";
+  }
 }
 
 // The page that is served from its site keeps working without the network
@@ -630,7 +656,7 @@ $("apply-source").addEventListener("change", () => {
 });
 $("apply-start").addEventListener("click", async () => {
   const patch = fileOf("apply-patch"), source = fileOf("apply-source"), folder = folderOf("apply-source");
-  if (!patch || !(source || folder)) return void (result.textContent = carried ? "Choose the file to patch." : "Choose the patch file and the file to patch.");
+  if (!patch || !(source || folder)) return void (result.textContent = carriedSet ? "Choose the folder to update." : carried ? "Choose the file to patch." : "Choose the patch file and the file to patch.");
   await applyChecked;
   const fault = nameFault(applyName.value);
   if (fault) return void (result.textContent = fault);

@@ -353,9 +353,10 @@ onmessage = async (event) => {
     postMessage({ type: "done", code });
     return;
   }
-  if (op === "check") {
+  if (op === "check" || op === "list") {
     checkLines = [];
-    code = engine.ccall("kvt_web_check", "number", ["string", "string"], names);
+    if (op === "list") code = engine.ccall("kvt_web_list", "number", ["string"], names);
+    else code = engine.ccall("kvt_web_check", "number", ["string", "string"], names);
     postMessage({ type: "check", lines: checkLines, code });
     checkLines = null;
     return;

@@ -121,6 +121,9 @@ for (const [name, entries] of Object.entries(folds))
     if (data) fs.writeFileSync(at, data);
   }
 runKvt("create", "fold.kvts", "fold-old", "fold-new");
+runKvt("page", "fold.kvts");
+fs.writeFileSync(file("flipped-set/fold.kvts"), flipCarried("fold", "flipped-set"));
+fs.cpSync(file("fold-old"), file("flipped-set/fold-old"), { recursive: true });
 // A folder's tree here: each folder as "path/", each file with its bytes' digest.
 function treeOf(root, at = "") {
   const out = [];
@@ -168,17 +171,18 @@ runKvt("page", "noise.kvt");
 runKvt("page", "patch.kvt");
 // A copy of the page of patch.kvt with one byte of its patch flipped, beside
 // the damaged patch that copy carries, for kvt's lines on it.
-{
-  const html = fs.readFileSync(file("patch.html")), { start, end, escape } = carriedRange(html);
+function flipCarried(name, folder) {
+  const html = fs.readFileSync(file(`${name}.html`)), { start, end, escape } = carriedRange(html);
   const plain = (b) => ![13, 60, 0x2f, 0x21, escape].includes(b);
   let at = Math.floor((start + end) / 2);
   while (!(plain(html[at]) && plain(html[at] ^ 1) && html[at - 1] !== escape && html[at - 2] !== escape)) ++at;
   html[at] ^= 1;
-  fs.mkdirSync(file("flipped"));
-  fs.writeFileSync(file("flipped/patch.html"), html);
-  fs.writeFileSync(file("flipped/patch.kvt"), carriedBytes(html));
-  fs.copyFileSync(file("original.bin"), file("flipped/original.bin"));
+  fs.mkdirSync(file(folder));
+  fs.writeFileSync(file(`${folder}/${name}.html`), html);
+  return carriedBytes(html);
 }
+fs.writeFileSync(file("flipped/patch.kvt"), flipCarried("patch", "flipped"));
+fs.copyFileSync(file("original.bin"), file("flipped/original.bin"));
 
 // --- Server: the site's files, counted -------------------------------------------
 // Requests while a page loads, and requests at any other time.
@@ -211,6 +215,8 @@ function serve(root) {
 }
 const served = await serve(site);
 const address = served.address;
+// The test's own files served, for a carried page that is not opened from the disk.
+const servedWork = await serve(work);
 
 function browserExecutable(name) {
   const wanted = name === "firefox" ? process.env.KVT_FIREFOX || "firefox-esr" : process.env.KVT_CHROMIUM || "/usr/lib/chromium/chromium";
@@ -236,7 +242,8 @@ let browser, browserName;
 // A page of a context of its own, or with `lasting` of the browser's profile
 // on the disk, whose private storage is on the disk too, not in memory. `url`
 // is the served page's address by default.
-async function openPage({ stream = false, lasting = false, url = address } = {}) {
+// `kept` waits for the served page's service worker.
+async function openPage({ stream = false, lasting = false, url = address, kept = url.startsWith("http") } = {}) {
   const context = lasting ? browser.defaultBrowserContext() : await browser.createBrowserContext({ downloadBehavior });
   const page = await context.newPage();
   page.on("console", (message) => message.type() === "error" && problems.push(`${browserName}: ${message.text()}`));
@@ -288,7 +295,7 @@ async function openPage({ stream = false, lasting = false, url = address } = {})
   await page.goto(url, { waitUntil: "networkidle0", timeout: slow });
   // The served page's service worker keeps the site's files before the page
   // counts as loaded: from then on they come from it.
-  if (url.startsWith("http"))
+  if (kept)
     await page.waitForFunction(() => navigator.serviceWorker.controller, { timeout: 30_000 }).catch(() => problems.push(`${browserName}: no service worker keeps ${url}`));
   loading = false;
   return page;
@@ -369,26 +376,32 @@ async function storeFolder(page, name) {
   }, name, entries);
 }
 // The folder dropped on a field: the browser's entries of a dropped folder,
-// stood in for by entries over the folder of the page's private storage.
+// stood in for by entries over the folder's files, made in the page.
 async function dropFolder(page, id, name) {
-  await storeFolder(page, name);
-  await page.evaluate(async (id, name) => {
-    const entryOf = (handle) =>
-      handle.kind === "file"
-        ? { name: handle.name, isFile: true, isDirectory: false, file: (done, fail) => handle.getFile().then(done, fail) }
-        : { name: handle.name, isFile: false, isDirectory: true, createReader() {
-            let read = false;
-            return { readEntries(done, fail) {
-              if (read) return done([]);
-              read = true;
-              (async () => { const list = []; for await (const [, inner] of handle.entries()) list.push(entryOf(inner)); return list; })().then(done, fail);
-            } };
-          } };
-    const handle = await (await navigator.storage.getDirectory()).getDirectoryHandle(name);
+  const entries = Object.entries(folds[name]).map(([inner, data]) => [inner, data && data.toString("base64")]);
+  await page.evaluate((id, name, entries) => {
+    const top = { name, folders: new Map(), files: [] };
+    for (const [inner, data] of entries) {
+      const parts = inner.split("/").filter(Boolean);
+      let dir = top;
+      for (const part of data ? parts.slice(0, -1) : parts) {
+        if (!dir.folders.has(part)) dir.folders.set(part, { name: part, folders: new Map(), files: [] });
+        dir = dir.folders.get(part);
+      }
+      if (data) dir.files.push(new File([Uint8Array.from(atob(data), (c) => c.charCodeAt(0))], parts.at(-1)));
+    }
+    const fileEntry = (file) => ({ name: file.name, isFile: true, isDirectory: false, file: (done) => done(file) });
+    const folderEntry = (dir) => ({ name: dir.name, isFile: false, isDirectory: true, createReader() {
+      let read = false;
+      return { readEntries(done) {
+        done(read ? [] : [...[...dir.folders.values()].map(folderEntry), ...dir.files.map(fileEntry)]);
+        read = true;
+      } };
+    } });
     const drop = new Event("drop", { bubbles: true, cancelable: true });
-    Object.defineProperty(drop, "dataTransfer", { value: { files: [new File([], name)], items: [{ webkitGetAsEntry: () => entryOf(handle) }] } });
+    Object.defineProperty(drop, "dataTransfer", { value: { files: [new File([], name)], items: [{ webkitGetAsEntry: () => folderEntry(top) }] } });
     document.getElementById(id).closest("[data-drop]").dispatchEvent(drop);
-  }, id, name);
+  }, id, name, entries);
   await page.waitForFunction((id, name) => document.getElementById(`${id}-folder`).textContent.startsWith(`Folder '${name}'`), {}, id, name);
 }
 // The folder picked for a field where the browser offers a directory handle:
@@ -702,34 +715,14 @@ async function servedCases() {
 
 }
 
-// --- Folder sets on the served page ------------------------------------------------
-async function setCases() {
-  const foldLog = (...args) => runKvt(...args).lines;
-  const checkLines = (...args) => foldLog("check", ...args).filter((l) => !/^Reading (patch )?file '/.test(l));
-
-  await test("create a set from two folders: kvt's set and log", async () => {
-    await page.click("#tab-create");
-    await dropFolder(page, "create-original", "fold-old");
-    await dropFolder(page, "create-modified", "fold-new");
-    expect((await valueOf(page, "#create-name")) === "fold-new.kvts", await valueOf(page, "#create-name"));
-    const run = await operate(page, "create-start", "made.kvts");
-    const kvtRun = runKvt("create", "-f", "made.kvts", "fold-old", "fold-new");
-    expect(run.code === 0 && run.data && (await offers(page, run.data, "made.kvts")), "the set differs from kvt's");
-    expectLines(run.log, kvtRun.lines, "create log");
-  });
-
-  await test("check a set: the old folder, the new folder and one that matches neither", async () => {
-    await choose(page, "check", { "check-patch": "fold.kvts" });
-    for (const name of ["fold-old", "fold-new", "fold-mixed"]) {
-      await page.evaluate(() => { document.querySelector("#check-result").className = "check"; });
-      await dropFolder(page, "check-file", name);
-      expectLines(await verdict(page, "check-result"), checkLines("fold.kvts", name), `check of ${name}`);
-    }
-  });
-
-  await test("apply a set in place: kvt's log, the folder becomes the new one; a folder of neither is refused", async () => {
-    const into = browserName === "chromium" ? pickFolder : dropFolder;
-    await choose(page, "apply", { "apply-patch": "fold.kvts" });
+// Applies fold.kvts through the page (on a carried page, its own set) to a
+// folder of neither version, refused, then to the old folder, which becomes
+// the new one: in its directory handle where the browser offers one, in the
+// archive of its changes otherwise. Every line is kvt's.
+async function applySet(page, carried, into) {
+    const foldLog = (...args) => runKvt(...args).lines;
+    const checkLines = (...args) => foldLog("check", ...args).filter((l) => !/^Reading (patch )?file '/.test(l));
+    if (!carried) await choose(page, "apply", { "apply-patch": "fold.kvts" });
     await into(page, "apply-source", "fold-mixed");
     await verdict(page, "apply-check");
     const refused = await operate(page, "apply-start");
@@ -745,7 +738,7 @@ async function setCases() {
     expectLines(run.log, kvtRun.lines.map((line) => line.replaceAll("fold-run", "fold-old")), "apply log");
     expect(run.code === 0, `the apply ended ${run.code}`);
     const wanted = treeOf(file("fold-new"));
-    if (browserName === "chromium") {
+    if (into === pickFolder) {
       expect((await textOf(page, "#result")) === "Written into the folder 'fold-old'.", await textOf(page, "#result"));
       expectLines(await storedTree(page, "fold-old"), wanted, "the folder after the apply");
     } else {
@@ -763,7 +756,42 @@ async function setCases() {
       expectLines(treeOf(file("fold-run")), wanted, "the old folder with the archive");
     }
     fs.rmSync(file("fold-run"), { recursive: true });
+}
+
+// --- Folder sets on the served page ------------------------------------------------
+async function setCases() {
+  const foldLog = (...args) => runKvt(...args).lines;
+  const checkLines = (...args) => foldLog("check", ...args).filter((l) => !/^Reading (patch )?file '/.test(l));
+
+  await test("create a set from two folders: kvt's set and log", async () => {
+    await page.click("#tab-create");
+    await dropFolder(page, "create-original", "fold-old");
+    await dropFolder(page, "create-modified", "fold-new");
+    expect((await valueOf(page, "#create-name")) === "fold-new.kvts", await valueOf(page, "#create-name"));
+    const run = await operate(page, "create-start", "made.kvts");
+    const kvtRun = runKvt("create", "-f", "made.kvts", "fold-old", "fold-new");
+    expect(run.code === 0 && run.data && (await offers(page, run.data, "made.kvts")), "the set differs from kvt's");
+    expectLines(run.log, kvtRun.lines, "create log");
+    // The same folders saved as a page that applies itself: kvt page's own.
+    await tick(page, "#create-page", true);
+    const made = await operate(page, "create-start", "fold-new.html");
+    runKvt("create", "-f", "fold-new.kvts", "fold-old", "fold-new");
+    runKvt("page", "-f", "fold-new.kvts");
+    expect(made.code === 0 && (await offers(page, made.data, "fold-new.html")), "the page differs from kvt page's");
+    await tick(page, "#create-page", false);
   });
+
+  await test("check a set: the old folder, the new folder and one that matches neither", async () => {
+    await choose(page, "check", { "check-patch": "fold.kvts" });
+    for (const name of ["fold-old", "fold-new", "fold-mixed"]) {
+      await page.evaluate(() => { document.querySelector("#check-result").className = "check"; });
+      await dropFolder(page, "check-file", name);
+      expectLines(await verdict(page, "check-result"), checkLines("fold.kvts", name), `check of ${name}`);
+    }
+  });
+
+  // Only Chromium offers the directory handle; in Firefox the changes come as an archive.
+  await test("apply a set in place: kvt's log, the folder becomes the new one; a folder of neither is refused", () => applySet(page, false, browserName === "chromium" ? pickFolder : dropFolder));
 }
 
 // --- The two faults of the status --------------------------------------------------
@@ -814,9 +842,14 @@ async function carriedCases() {
     expect(again.status === 2 && again.stderr.startsWith("kvt: the page 'patch.html' exists already; -f replaces it"), again.stderr);
     const refused = spawnSync(kvt, ["page", "damaged.kvt"], { cwd: work, encoding: "utf8" });
     expect(refused.status === 1 && refused.stdout === "Failed! The patch is damaged: a page carries only a whole patch.\n" && !fs.existsSync(file("damaged.html")), refused.stdout);
-    const set = spawnSync(kvt, ["page", "s.kvts", "-o", "s.html"], { cwd: work, encoding: "utf8" });
-    expect(set.status === 1 && !fs.existsSync(file("s.html")), `status ${set.status}`);
-    expect(set.stdout === "Failed! 's.kvts' is a patch set of folders; a page carries a single file's patch. Apply the set with kvt or the program.\n", set.stdout);
+    const set = spawnSync(kvt, ["page", "-f", "s.kvts"], { cwd: work, encoding: "utf8" });
+    expect(set.status === 0 && carriedBytes(fs.readFileSync(file("s.html"))).equals(fs.readFileSync(file("s.kvts"))), `status ${set.status}`);
+    expect(/^Page 's\.html' written, .*: opened in a browser, it applies the patch set 's\.kvts' to the folder chosen there\.\n$/.test(set.stdout), set.stdout);
+    const setCopy = fs.readFileSync(file("s.kvts"));
+    setCopy[setCopy.length - 2] ^= 1;
+    fs.writeFileSync(file("s-damaged.kvts"), setCopy);
+    const damagedSet = spawnSync(kvt, ["page", "s-damaged.kvts"], { cwd: work, encoding: "utf8" });
+    expect(damagedSet.status === 1 && damagedSet.stdout === "Failed! The patch is damaged: a page carries only a whole patch.\n" && !fs.existsSync(file("s-damaged.html")), damagedSet.stdout);
     // A patch past what a page carries, as a file of holes.
     fs.truncateSync(fs.openSync(file("huge.kvt"), "w"), (256 << 20) + 1);
     const huge = spawnSync(kvt, ["page", "huge.kvt"], { cwd: work, encoding: "utf8" });
@@ -854,6 +887,36 @@ async function carriedCases() {
       const run = await operate(page, "apply-start", "flipped-out.bin");
       expect(run.code === 1 && !run.data, `the damaged page applied (bypass ${bypass})`);
       expectLines(run.log, lines("apply", ...(bypass ? ["--bypass"] : []), "patch.kvt", "original.bin", "flipped-out.bin"), "apply log");
+    }
+    await closePage(page);
+  });
+
+  // Chromium gives a page opened from the disk no private storage, which
+  // stands in for the folder picked: there the page's directory handle is
+  // tried on the page served, beside the archive from the disk.
+  await test("the carried page of a set from the disk: its list is kvt info's, it applies as kvt does", async () => {
+    const ways = [[pageUrl("fold.html"), dropFolder]];
+    if (browserName === "chromium") ways.push([servedWork.address + "fold.html", pickFolder]);
+    for (const [url, into] of ways) {
+      page = await openPage({ url, kept: false });
+      const listed = runKvt("info", "fold.kvts").lines.filter((l) => /^(changed|added|removed) /.test(l));
+      await page.waitForFunction(() => document.querySelector("#carried-list").textContent !== "");
+      expectLines((await textOf(page, "#carried-list")).split("\n"), listed, "the list of changes");
+      await applySet(page, true, into);
+      await closePage(page);
+    }
+  });
+
+  await test("a damaged copy of a set's page (one byte of its set flipped) is never applied", async () => {
+    page = await openPage({ url: pageUrl("flipped-set/fold.html") });
+    const lines = (...args) => spawnSync(kvt, args, { cwd: file("flipped-set"), encoding: "utf8" }).stdout.split("\n").slice(0, -1);
+    await dropFolder(page, "apply-source", "fold-old");
+    expectLines(await verdict(page, "apply-check"), lines("check", "fold.kvts", "fold-old").filter((l) => !/^Reading (patch )?file '/.test(l)), "check lines");
+    for (const bypass of [false, true]) {
+      await tick(page, "#apply-bypass", bypass);
+      const run = await operate(page, "apply-start");
+      expect(run.code === 1 && !run.data, `the damaged page applied (bypass ${bypass})`);
+      expectLines(run.log, lines("apply", ...(bypass ? ["--bypass"] : []), "fold.kvts", "fold-old"), "apply log");
     }
     await closePage(page);
   });
@@ -917,6 +980,7 @@ await test("no request after the page loaded, none elsewhere; the console has no
 
 
 await served.stop();
+await servedWork.stop();
 fs.rmSync(work, { recursive: true, force: true });
 console.log(`web: ${passed} passed, ${failedCount} failed`);
 process.exit(failedCount ? 1 : 0);

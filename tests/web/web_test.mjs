@@ -98,7 +98,7 @@ runKvt("create", "-f", "patch.kvt", "original.bin", "modified.bin");
 const damaged = fs.readFileSync(file("patch.kvt"));
 damaged[Math.floor(damaged.length / 2)] ^= 1;
 fs.writeFileSync(file("damaged.kvt"), damaged);
-// A patch set of folders, which no page carries.
+// A small patch set of folders, for kvt page's rules of a set.
 for (const side of ["set-a", "set-b"]) {
   fs.mkdirSync(file(side));
   fs.writeFileSync(file(`${side}/f.bin`), side);

@@ -291,11 +291,16 @@ for (const zone of document.querySelectorAll("[data-drop]")) {
     event.preventDefault();
     zone.classList.remove("over");
     if (!event.dataTransfer.files.length) return;
-    const entry = event.dataTransfer.items[0]?.webkitGetAsEntry?.();
+    const item = event.dataTransfer.items[0], entry = item?.webkitGetAsEntry?.();
     if (entry && entry.isDirectory) {
       if (!zone.querySelector("button.folder")) return void (result.textContent = "This field takes a file, not a folder.");
-      const folder = { name: entry.name, folders: [], files: [], handle: null };
-      walkEntry(entry, "", folder).then(() => setFolder(input.id, folder), () => (result.textContent = `The folder '${entry.name}' could not be read.`));
+      // The handle is asked for at once: the drop's items last only while it is handled.
+      const asked = item.getAsFileSystemHandle ? item.getAsFileSystemHandle().catch(() => null) : Promise.resolve(null);
+      asked.then(async (handle) => {
+        const folder = { name: entry.name, folders: [], files: [], handle: handle && handle.kind === "directory" ? handle : null };
+        await (folder.handle ? walkHandle(folder.handle, "", folder) : walkEntry(entry, "", folder));
+        setFolder(input.id, folder);
+      }).catch(() => (result.textContent = `The folder '${entry.name}' could not be read.`));
       return;
     }
     const one = new DataTransfer();
@@ -363,6 +368,12 @@ function setFolder(id, folder, tell = true) {
     input.value = "";
   } else folders.delete(id);
   shown.textContent = folder ? `Folder '${folder.name}': ${folder.files.length.toLocaleString("en-US")} files` : "";
+  // An apply into a folder that the page cannot write into says so at once.
+  const note = $(`${id}-note`);
+  if (note) {
+    note.textContent = archiveLineOf();
+    note.hidden = !folder || Boolean(folder.handle);
+  }
   if (tell) input.dispatchEvent(new Event("change", { bubbles: true }));
 }
 const folderOf = (id) => folders.get(id) || null;
@@ -465,7 +476,11 @@ async function zipOf(entries) {
   return new Blob([...parts, ...central, end.buffer], { type: "application/zip" });
 }
 
+// Why the changes come as an archive: the browser has no directory handles,
+// or the folder came without one (a drop the browser gave no handle for).
 const archiveLine = "This browser cannot write into a folder: the new and changed files are offered as one archive.";
+const droppedLine = "The page cannot write into a folder dropped here: the new and changed files are offered as one archive. Choose the folder with \u201cChoose a folder\u201d to update it in place.";
+const archiveLineOf = () => (canWriteFolders ? droppedLine : archiveLine);
 
 // Where an apply into `folder` goes: into its directory handle where it has
 // one, otherwise into one archive offered for download as `archiveName`.
@@ -538,7 +553,7 @@ async function offerArchive(steps, kept, originals, archiveName) {
   ];
   const link = downloadLink(archiveName, await zipOf(entries));
   const note = removed.length ? ` Remove these from the folder: ${removed.map((path) => `'${path}'`).join(", ")}.` : "";
-  return { link, note: archiveLine + note };
+  return { link, note: archiveLineOf() + note };
 }
 
 // --- The page that carries a patch ---------------------------------------------
@@ -613,8 +628,6 @@ function showCarriedSet(name, grouped) {
   document.querySelector("button.folder[data-for=apply-source]").hidden = false;
   if (canWriteFolders) $("apply-name-row").hidden = true;
   else {
-    $("apply-source-note").hidden = false;
-    $("apply-source-note").textContent = archiveLine;
     document.querySelector("label[for=apply-name]").textContent = "Name of the archive";
     $("apply-name-note").textContent = "The name offered is the folder's with \u201c.zip\u201d.";
   }
@@ -661,6 +674,9 @@ $("apply-start").addEventListener("click", async () => {
   const fault = nameFault(applyName.value);
   if (fault) return void (result.textContent = fault);
   if (folder) {
+    // A dropped folder's handle may be read only until the user lets the page write.
+    if (folder.handle && folder.handle.requestPermission && (await folder.handle.requestPermission({ mode: "readwrite" }).catch(() => "denied")) !== "granted")
+      return void (result.textContent = `The page may not write into the folder '${folder.name}'.`);
     const [into] = folderInputs([folder]), [set] = inputsOf([patch]);
     const output = folderOutput(folder, applyName.value);
     await runFlow("apply", [set.name, into.name, into.name], [patch], output, $("apply-bypass").checked, [into], into.name);

@@ -80,13 +80,12 @@ const mirror = {
     const full = path.startsWith("/") ? path : "/work/" + path;
     return full.startsWith(this.root) ? full.slice(this.root.length) : null;
   },
-  step(kind, path, extra = {}) {
+  // A file the page never had (a temporary file made and removed unwritten)
+  // is no step of the page's.
+  step(kind, path) {
     const at = this.inside(path);
-    if (at === null) return false;
-    if ((kind === "remove" || kind === "move") && !this.known.has(at)) return true;
-    if (kind === "remove") this.known.delete(at);
-    postMessage({ type: "folder-step", kind, path: at, ...extra });
-    return true;
+    if (at === null || (kind === "remove" && !this.known.delete(at))) return;
+    postMessage({ type: "folder-step", kind, path: at });
   },
   put(path, blob) {
     const at = this.inside(path);

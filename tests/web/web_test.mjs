@@ -733,6 +733,7 @@ async function applySet(page, carried, into) {
     expectLines(await verdict(page, "apply-check"), checkLines("fold.kvts", "fold-old"), "check lines");
     expect((await valueOf(page, "#apply-name")) === "fold-old.zip", await valueOf(page, "#apply-name"));
     const run = await operate(page, "apply-start");
+    fs.rmSync(file("fold-run"), { recursive: true, force: true });
     fs.cpSync(file("fold-old"), file("fold-run"), { recursive: true });
     const kvtRun = runKvt("apply", "fold.kvts", "fold-run");
     expectLines(run.log, kvtRun.lines.map((line) => line.replaceAll("fold-run", "fold-old")), "apply log");
@@ -745,7 +746,11 @@ async function applySet(page, carried, into) {
       // The archive over a copy of the old folder, and the files it names
       // removed, make the new folder.
       const note = await textOf(page, "#result");
-      expect(note.startsWith("This browser cannot write into a folder: the new and changed files are offered as one archive. Remove these from the folder: "), note);
+      const why = browserName === "chromium"
+        ? "The page cannot write into a folder dropped here: the new and changed files are offered as one archive. Choose the folder with \u201cChoose a folder\u201d to update it in place."
+        : "This browser cannot write into a folder: the new and changed files are offered as one archive.";
+      expect(note.startsWith(`${why} Remove these from the folder: `), note);
+      expect((await textOf(page, "#apply-source-note")) === why, "the field says nothing of the archive");
       fs.rmSync(file("fold-run"), { recursive: true });
       fs.cpSync(file("fold-old"), file("fold-run"), { recursive: true });
       for (const [inner, body] of await archiveEntries(page, run.data.url)) {

@@ -3,6 +3,7 @@
 #include "cli/page.h"
 #include "cli/progress.h"
 #include "engine/patch_info.h"
+#include "flows/carried_page.h"
 #include "flows/exit_status.h"
 #include "flows/flows.h"
 #include "system/file_io.h"
@@ -241,31 +242,8 @@ int show_set_info(const char *set_path) {
   uint64 counts[9] = {};
   bool opened = reader.open();
   while (opened && reader.next(entry)) {
-    SetChange change = set_change(entry);
-    ++counts[int(change)];
-    unsigned long long a = entry.size_a, b = entry.size_b;
-    const char *path = entry.path.c_str();
-    switch (change) {
-    case SetChange::changed: printf("changed    '%s': %llu -> %llu bytes", path, a, b); break;
-    case SetChange::added: printf("added      '%s': %llu bytes", path, b); break;
-    case SetChange::removed: printf("removed    '%s': %llu bytes", path, a); break;
-    case SetChange::unchanged: printf("unchanged  '%s': %llu bytes", path, a); break;
-    case SetChange::folder_added: printf("added      '%s': a folder", path); break;
-    case SetChange::folder_removed: printf("removed    '%s': a folder", path); break;
-    case SetChange::folder: printf("unchanged  '%s': a folder", path); break;
-    case SetChange::file_to_folder:
-      printf("changed    '%s': a file of %llu bytes -> a folder", path, a);
-      break;
-    case SetChange::folder_to_file:
-      printf("changed    '%s': a folder -> a file of %llu bytes", path, b);
-      break;
-    }
-    if (entry.is_file(false) && entry.is_file(true) &&
-        entry.executable(false) != entry.executable(true))
-      printf(entry.executable(true) ? ", made executable" : ", no longer executable");
-    if (entry.patch_size)
-      printf(", patch %llu bytes", static_cast<unsigned long long>(entry.patch_size));
-    putchar('\n');
+    ++counts[int(set_change(entry))];
+    puts(set_entry_line(entry).c_str());
   }
   if (reader.fault() != patch_set::SetFault::none) {
     std::string why = set_fault_text(reader.fault());

@@ -1,6 +1,7 @@
 // kvt page: writes one HTML file that holds the page, its engine and a
 // patch's bytes; opened in a browser, even from the disk and without a
-// network, it applies that patch to the file chosen there.
+// network, it applies that patch to the file chosen there, or a patch set to
+// the folder chosen there.
 #include "cli/page.h"
 #include "engine/patch_info.h"
 #include "engine/patch_set.h"
@@ -39,10 +40,11 @@ bool ends_with(const std::string &text, const char *end) {
   return text.size() >= n && text.compare(text.size() - n, n, end) == 0;
 }
 
-// The page's name by default: the patch's with ".html" for ".kvt".
+// The page's name by default: the patch's with ".html" for ".kvt" or ".kvts".
 std::string default_output(const char *patch) {
   std::string name = patch;
   if (ends_with(name, ".kvt")) name.resize(name.size() - 4);
+  if (ends_with(name, ".kvts")) name.resize(name.size() - 5);
   return name + ".html";
 }
 
@@ -83,24 +85,24 @@ int make_page(const char *patch_path, const char *output, bool force) {
     puts(open_fault_text(patch.last_fault()));
     return exit_failure;
   }
-  if (patch_set::is_set(patch.data(), patch.size())) {
-    printf("Failed! '%s' is a patch set of folders; a page carries a single file's patch. Apply "
-           "the set with kvt or the program.\n",
-           patch_path);
-    return exit_failure;
-  }
+  const bool set = patch_set::is_set(patch.data(), patch.size());
   if (patch.size() > carried_page_limit) {
     printf("Failed! The patch is %s; a page carries a patch of at most %s. Send the patch itself, "
            "to be applied with kvt or on the served page.\n",
            size_text(patch.size()).data, unit_size_text(carried_page_limit).data);
     return exit_failure;
   }
-  PatchInfo info = read_patch_info(patch.data(), patch.size());
-  if (!info.is_patch) {
+  // A set's page shows no sizes of its own: it lists the set's entries.
+  PatchInfo info = set ? PatchInfo() : read_patch_info(patch.data(), patch.size());
+  if (set && !set_is_whole(patch.data(), patch.size())) {
+    puts("Failed! The patch is damaged: a page carries only a whole patch.");
+    return exit_failure;
+  }
+  if (!set && !info.is_patch) {
     printf("'%s' is not a KVT patch (%s).\n", patch_path, info.fault);
     return exit_failure;
   }
-  if (!info.checksum_holds() || info.fault || !info.has_sizes) {
+  if (!set && (!info.checksum_holds() || info.fault || !info.has_sizes)) {
     puts("Failed! The patch is damaged: a page carries only a whole patch.");
     return exit_failure;
   }
@@ -121,9 +123,14 @@ int make_page(const char *patch_path, const char *output, bool force) {
     puts(write_fault_text(fault));
     return exit_failure;
   }
-  printf("Page '%s' written, %s: opened in a browser, it applies the patch '%s' to the file "
-         "chosen there.\n",
-         output, size_text(page_size).data, patch_path);
+  if (set)
+    printf("Page '%s' written, %s: opened in a browser, it applies the patch set '%s' to the "
+           "folder chosen there.\n",
+           output, size_text(page_size).data, patch_path);
+  else
+    printf("Page '%s' written, %s: opened in a browser, it applies the patch '%s' to the file "
+           "chosen there.\n",
+           output, size_text(page_size).data, patch_path);
   return exit_success;
 }
 

@@ -1,5 +1,9 @@
-// The page that carries a patch, made from the page's template.
+// The page that carries a patch, made from the page's template, and the lines
+// of a set's entries.
 #include "flows/carried_page.h"
+
+#include "engine/patch_info.h"
+#include "system/file_io.h"
 
 #include <cstdio>
 #include <cstring>
@@ -123,4 +127,108 @@ uint64 write_carried_page(const char *page_template, size_t template_size, const
   const size_t tail = bytes_at + strlen(bytes_mark);
   page.text(tmpl.data() + tail, tmpl.size() - tail);
   return page.finish() ? page.size() : 0;
+}
+
+std::string set_entry_line(const patch_set::Entry &entry) {
+  char line[160];
+  unsigned long long a = entry.size_a, b = entry.size_b;
+  std::string path = "'" + entry.path + "'";
+  const char *kind = "unchanged ";
+  switch (set_change(entry)) {
+  case SetChange::changed:
+    snprintf(line, sizeof line, ": %llu -> %llu bytes", a, b);
+    kind = "changed   ";
+    break;
+  case SetChange::added:
+    snprintf(line, sizeof line, ": %llu bytes", b);
+    kind = "added     ";
+    break;
+  case SetChange::removed:
+    snprintf(line, sizeof line, ": %llu bytes", a);
+    kind = "removed   ";
+    break;
+  case SetChange::unchanged: snprintf(line, sizeof line, ": %llu bytes", a); break;
+  case SetChange::folder_added:
+    snprintf(line, sizeof line, ": a folder");
+    kind = "added     ";
+    break;
+  case SetChange::folder_removed:
+    snprintf(line, sizeof line, ": a folder");
+    kind = "removed   ";
+    break;
+  case SetChange::folder: snprintf(line, sizeof line, ": a folder"); break;
+  case SetChange::file_to_folder:
+    snprintf(line, sizeof line, ": a file of %llu bytes -> a folder", a);
+    kind = "changed   ";
+    break;
+  case SetChange::folder_to_file:
+    snprintf(line, sizeof line, ": a folder -> a file of %llu bytes", b);
+    kind = "changed   ";
+    break;
+  }
+  std::string text = std::string(kind) + " " + path + line;
+  if (entry.is_file(false) && entry.is_file(true) &&
+      entry.executable(false) != entry.executable(true))
+    text += entry.executable(true) ? ", made executable" : ", no longer executable";
+  if (entry.patch_size) {
+    snprintf(line, sizeof line, ", patch %llu bytes",
+             static_cast<unsigned long long>(entry.patch_size));
+    text += line;
+  }
+  return text;
+}
+
+namespace {
+
+struct MemorySource final : patch_set::ByteSource {
+  const uint8 *bytes;
+  size_t n;
+  MemorySource(const uint8 *b, size_t size) : bytes(b), n(size) {}
+  uint64 size() const override { return n; }
+  bool read_at(uint64 offset, uint8 *data, size_t count) override {
+    if (offset > n || count > n - offset) return false;
+    memcpy(data, bytes + offset, count);
+    return true;
+  }
+};
+
+struct FileSource final : patch_set::ByteSource {
+  InputFile &file;
+  explicit FileSource(InputFile &f) : file(f) {}
+  uint64 size() const override { return file.size(); }
+  bool read_at(uint64 offset, uint8 *data, size_t n) override {
+    return file.read_at(offset, data, n);
+  }
+};
+
+} // namespace
+
+bool set_is_whole(const uint8 *set, size_t n) {
+  MemorySource source(set, n);
+  patch_set::Reader reader(source, false, false);
+  patch_set::Entry entry;
+  if (!reader.open()) return false;
+  while (reader.next(entry)) {
+  }
+  return reader.fault() == patch_set::SetFault::none;
+}
+
+bool log_set_changes(FlowSink &sink, const char *set_path) {
+  InputFile file;
+  if (!file.open(set_path)) {
+    sink.log_line("Failed! File cannot be read.");
+    return false;
+  }
+  FileSource source(file);
+  patch_set::Reader reader(source, false, false);
+  patch_set::Entry entry;
+  bool opened = reader.open();
+  while (opened && reader.next(entry)) {
+    SetChange change = set_change(entry);
+    if (change != SetChange::unchanged && change != SetChange::folder)
+      sink.log_line(set_entry_line(entry).c_str());
+  }
+  if (reader.fault() == patch_set::SetFault::none) return true;
+  sink.log_line("Failed! The patch is damaged: a page carries only a whole patch.");
+  return false;
 }

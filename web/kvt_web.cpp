@@ -24,7 +24,7 @@ EM_JS(void, kvt_sink_finish, (), {
   Module.kvtHost.finish();
 });
 EM_JS(int, kvt_page_write, (const uint8 *bytes, size_t n), {
-  return Module.kvtHost.outputWrite(HEAPU8.subarray(bytes, bytes + n)) ? 1 : 0;
+  return Module.kvtHost.outputWrite(0, HEAPU8.subarray(bytes, bytes + n)) ? 1 : 0;
 });
 // clang-format on
 
@@ -74,6 +74,13 @@ EMSCRIPTEN_KEEPALIVE int kvt_web_apply(const char *patch, const char *source, co
 EMSCRIPTEN_KEEPALIVE int kvt_web_check(const char *patch, const char *file) {
   PageSink sink;
   return check_patch(sink, patch, file) == FlowOutcome::success ? 0 : 1;
+}
+
+// What the set that a page carries changes, a line for each entry, for the
+// page to list before it asks for the folder. 0 when the set reads whole.
+EMSCRIPTEN_KEEPALIVE int kvt_web_list(const char *set) {
+  PageSink sink;
+  return log_set_changes(sink, set) ? 0 : 1;
 }
 
 // The page that carries a patch, for the create tab's "Save as a page that

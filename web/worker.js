@@ -24,6 +24,131 @@ let piece = null; // the output piece being filled, and the bytes in it
 let pieceBytes = 0;
 let lastProgress = 0;
 let checkLines = null; // while kvt check runs: its lines
+let engineFS = null;
+const written = new Map(); // handle -> a file being written: its path, node and bytes
+let lastWritten = 0;
+let streamed = 0; // the bytes of the output streamed to the page
+
+// The regular file or device of the engine's file system at path, or null.
+function fileNode(path) {
+  if (!path) return null;
+  try {
+    const { node } = engineFS.lookupPath(path);
+    return engineFS.isFile(node.mode) || engineFS.isChrdev(node.mode) ? node : null;
+  } catch (error) {
+    return null;
+  }
+}
+
+// The bytes of a file of the engine's file system: a File of a folder, an
+// output gathered here, or bytes the engine wrote there itself (a patch of a
+// set made beside the set).
+function fileOf(path) {
+  const node = fileNode(path);
+  if (!node || !engineFS.isFile(node.mode)) return null;
+  return node.kvtFile || new Blob([engineFS.readFile(path)]);
+}
+
+// The operation's output as the flows see it when they open it again: its
+// bytes are the page's, so only its size is known here (the set's size that
+// create logs); reading it fails.
+function streamedOf(path) {
+  const node = fileNode(path);
+  return node && engineFS.isChrdev(node.mode) ? { size: streamed, slice: () => null } : null;
+}
+
+// Each piece becomes a Blob of its own, which the browser may keep on its
+// disk: a folder's files need not fit the page's memory together.
+function gather(output, bytes) {
+  output.parts.push(new Blob([bytes]));
+  output.size += bytes.length;
+}
+
+// --- Folders ----------------------------------------------------------------
+// A folder the user chose is laid out in the engine's file system under
+// /work/NAME, its folders as folders and each file as an empty file whose
+// size is the user's file's and which keeps the File itself: the flows list
+// and look at it as any folder, and their reads come to the File in slices.
+// The folder an apply writes into is mirrored: each change the flows make in
+// it (a file written whole, a move, a removal, a folder made or removed)
+// goes to the page as a step, which the page carries out in the user's folder.
+const mirror = {
+  root: null, // "/work/NAME/" while an apply writes into NAME
+  known: new Set(), // its files that the page has: the user's and those put
+  inside(path) {
+    if (!this.root) return null;
+    const full = path.startsWith("/") ? path : "/work/" + path;
+    return full.startsWith(this.root) ? full.slice(this.root.length) : null;
+  },
+  // A file the page never had (a temporary file made and removed unwritten)
+  // is no step of the page's.
+  step(kind, path) {
+    const at = this.inside(path);
+    if (at === null || (kind === "remove" && !this.known.delete(at))) return;
+    postMessage({ type: "folder-step", kind, path: at });
+  },
+  put(path, blob) {
+    const at = this.inside(path);
+    if (at === null) return;
+    this.known.add(at);
+    postMessage({ type: "folder-step", kind: "put", path: at, blob });
+  },
+  move(from, to) {
+    const at = this.inside(from), into = this.inside(to);
+    if (at === null || into === null || !this.known.has(at)) return;
+    this.known.delete(at);
+    this.known.add(into);
+    postMessage({ type: "folder-step", kind: "move", path: at, to: into });
+  },
+};
+
+function removeTree(FS, path) {
+  for (const name of FS.readdir(path)) {
+    if (name === "." || name === "..") continue;
+    const inner = `${path}/${name}`;
+    if (FS.isDir(FS.lstat(inner).mode)) {
+      removeTree(FS, inner);
+      FS.rmdir(inner);
+    } else FS.unlink(inner);
+  }
+}
+
+// folder: { name, folders: [relative paths], files: [{ path, file }] }
+function layOut(FS, folder) {
+  const root = `/work/${folder.name}`;
+  FS.mkdir(root);
+  for (const inner of folder.folders) FS.mkdirTree(`${root}/${inner}`);
+  for (const { path, file } of folder.files) {
+    const at = `${root}/${path}`;
+    FS.mkdirTree(at.slice(0, at.lastIndexOf("/")));
+    FS.writeFile(at, new Uint8Array(0));
+    const { node } = FS.lookupPath(at);
+    node.kvtFile = file;
+    node.usedBytes = file.size;
+  }
+}
+
+// The flows' changes in the engine's file system, told to the mirror.
+function watchChanges(FS) {
+  const { rename, unlink, mkdir, rmdir } = FS;
+  FS.rename = (from, to) => {
+    rename(from, to);
+    mirror.move(from, to);
+  };
+  FS.unlink = (path) => {
+    unlink(path);
+    mirror.step("remove", path);
+  };
+  FS.mkdir = (path, mode) => {
+    const made = mkdir(path, mode);
+    mirror.step("make-folder", path);
+    return made;
+  };
+  FS.rmdir = (path) => {
+    rmdir(path);
+    mirror.step("remove-folder", path);
+  };
+}
 
 function handOver() {
   if (pieceBytes === 0) return;
@@ -36,6 +161,7 @@ function handOver() {
 // Appends n bytes of `bytes` (a view of the engine's memory), or n zeros
 // when bytes is null.
 function append(bytes, n) {
+  streamed += n;
   for (let at = 0; at < n; ) {
     if (!piece) {
       const old = spare.pop();
@@ -57,7 +183,7 @@ function release(bytes) {
 
 const host = {
   inputOpen(path) {
-    const file = files.get(path);
+    const file = files.get(path) || fileOf(path) || streamedOf(path);
     if (!file) return -1;
     handles.push({ file, reader: new FileReaderSync(), start: 0, bytes: null });
     return handles.length - 1;
@@ -88,24 +214,40 @@ const host = {
     release(handles[handle].bytes);
     handles[handle].bytes = null;
   },
-  // Opened again by the same operation (an apply that starts over in
-  // memory), the output starts anew: the page drops what it was given.
+  // Handle 0 is the operation's output, streamed to the page: opened again
+  // by the same operation (an apply that starts over in memory), it starts
+  // anew and the page drops what it was given. Any other file (a file of a
+  // folder, a set's patch made beside it) is gathered here and kept on its
+  // node of the engine's file system, where the flows read it back.
   outputOpen(path) {
-    piece = null;
-    pieceBytes = 0;
-    postMessage({ type: "out-open", name: path });
+    const node = fileNode(path);
+    if (!node || engineFS.isChrdev(node.mode)) {
+      piece = null;
+      pieceBytes = 0;
+      streamed = 0;
+      postMessage({ type: "out-open", name: path });
+      return 0;
+    }
+    written.set(++lastWritten, { path, node, parts: [], size: 0 });
+    return lastWritten;
+  },
+  outputWrite(handle, bytes) {
+    if (handle === 0) append(bytes, bytes.length);
+    else gather(written.get(handle), bytes);
     return true;
   },
-  outputWrite(bytes) {
-    append(bytes, bytes.length);
+  outputZeros(handle, n) {
+    if (handle === 0) append(null, n);
+    else gather(written.get(handle), new Uint8Array(n));
     return true;
   },
-  outputZeros(n) {
-    append(null, n);
-    return true;
-  },
-  outputClose() {
-    handOver();
+  outputClose(handle) {
+    if (handle === 0) return handOver(), true;
+    const output = written.get(handle);
+    written.delete(handle);
+    output.node.kvtFile = new Blob(output.parts);
+    output.node.usedBytes = output.size;
+    mirror.put(output.path, output.node.kvtFile);
     return true;
   },
   begin(title) {
@@ -134,14 +276,14 @@ function outputDevice(engine) {
       host.outputOpen("");
     },
     close() {
-      host.outputClose();
+      host.outputClose(0);
     },
     read() {
       return 0;
     },
     write(stream, buffer, offset, length) {
       // buffer is the engine's memory as signed bytes: the same bytes unsigned.
-      host.outputWrite(new Uint8Array(buffer.buffer, buffer.byteOffset + offset, length));
+      host.outputWrite(0, new Uint8Array(buffer.buffer, buffer.byteOffset + offset, length));
       return length;
     },
     llseek(stream, offset) {
@@ -161,7 +303,12 @@ const ready = createKvtEngine({
   kvtHost: host,
   print() {},
   printErr() {},
-}).then((engine) => ({ engine, device: outputDevice(engine) }));
+}).then((engine) => {
+  engineFS = engine.FS;
+  const device = outputDevice(engine);
+  watchChanges(engine.FS);
+  return { engine, device };
+});
 
 // The page that carries the patch `name` (a Blob), from the page's template:
 // both go into the engine's memory, and the page it makes to the output.
@@ -182,8 +329,16 @@ function carriedPage(engine, name, patch, template, sizeA, sizeB) {
 
 onmessage = async (event) => {
   const { engine, device } = await ready;
-  const { op, names, inputs, bypass } = event.data;
+  const { op, names, inputs, bypass, folders = [], into = null } = event.data;
   files = new Map(inputs.map((input) => [input.name, input.file]));
+  mirror.root = null;
+  removeTree(engine.FS, "/work");
+  for (const folder of folders) layOut(engine.FS, folder);
+  if (into) {
+    mirror.root = `/work/${into}/`;
+    const folder = folders.find((f) => f.name === into);
+    mirror.known = new Set(folder.files.map((f) => f.path));
+  }
   handles = [];
   spare = [];
   lastProgress = 0;
@@ -197,23 +352,25 @@ onmessage = async (event) => {
     postMessage({ type: "done", code });
     return;
   }
-  if (op === "check") {
+  if (op === "check" || op === "list") {
     checkLines = [];
-    code = engine.ccall("kvt_web_check", "number", ["string", "string"], names);
+    if (op === "list") code = engine.ccall("kvt_web_list", "number", ["string"], names);
+    else code = engine.ccall("kvt_web_check", "number", ["string", "string"], names);
     postMessage({ type: "check", lines: checkLines, code });
     checkLines = null;
     return;
   }
   // The output's name exists while the flow runs, as a device: it is
   // written directly, never staged beside itself.
-  const output = names[op === "create" ? 0 : 2];
-  engine.FS.mknod(output, 0o20666, device);
+  const output = into ? null : names[op === "create" ? 0 : 2];
+  if (output) engine.FS.mknod(output, 0o20666, device);
   try {
     if (op === "create") code = engine.ccall("kvt_web_create", "number", ["string", "string", "string"], names);
     else code = engine.ccall("kvt_web_apply", "number", ["string", "string", "string", "number"], [...names, bypass ? 1 : 0]);
   } finally {
+    mirror.root = null;
     try {
-      engine.FS.unlink(output);
+      if (output) engine.FS.unlink(output);
     } catch (error) {
       // a create that failed removed it already
     }

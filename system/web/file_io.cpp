@@ -5,12 +5,13 @@
 //   inputSize(handle)          -> size in bytes
 //   inputRead(handle, offset, n) -> Uint8Array of n bytes, or null
 //   inputClose(handle)
-//   outputOpen(path)           -> true when the output can be written
-//   outputWrite(bytes)         -> true when taken (bytes is a view into the heap)
-//   outputZeros(n)             -> true when n zero bytes were appended
-//   outputClose()              -> true when every byte was taken
+//   outputOpen(path)           -> handle, or -1 when the output cannot be written
+//   outputWrite(handle, bytes) -> true when taken (bytes is a view into the heap)
+//   outputZeros(handle, n)     -> true when n zero bytes were appended
+//   outputClose(handle)        -> true when every byte was taken
 // An input is read in slices, so a file larger than the memory of the page is
 // read all the same. A whole-file mapping is a copy in memory, read the same way.
+// Several outputs may be open at once: a set's patches are made beside the set.
 #include "system/file_io.h"
 #include "system/filemap.h"
 
@@ -34,16 +35,16 @@ EM_JS(void, kvt_input_close, (int handle), {
   Module.kvtHost.inputClose(handle);
 });
 EM_JS(int, kvt_output_open, (const char *path), {
-  return Module.kvtHost.outputOpen(UTF8ToString(path)) ? 1 : 0;
+  return Module.kvtHost.outputOpen(UTF8ToString(path));
 });
-EM_JS(int, kvt_output_write, (const uint8 *data, size_t n), {
-  return Module.kvtHost.outputWrite(HEAPU8.subarray(data, data + n)) ? 1 : 0;
+EM_JS(int, kvt_output_write, (int handle, const uint8 *data, size_t n), {
+  return Module.kvtHost.outputWrite(handle, HEAPU8.subarray(data, data + n)) ? 1 : 0;
 });
-EM_JS(int, kvt_output_zeros, (double n), {
-  return Module.kvtHost.outputZeros(n) ? 1 : 0;
+EM_JS(int, kvt_output_zeros, (int handle, double n), {
+  return Module.kvtHost.outputZeros(handle, n) ? 1 : 0;
 });
-EM_JS(int, kvt_output_close, (), {
-  return Module.kvtHost.outputClose() ? 1 : 0;
+EM_JS(int, kvt_output_close, (int handle), {
+  return Module.kvtHost.outputClose(handle) ? 1 : 0;
 });
 // clang-format on
 
@@ -85,7 +86,8 @@ bool OutputFile::open(const char *path) {
   close();
   failed_ = hole_at_end_ = false;
   position_ = 0;
-  fd_ = kvt_output_open(path) ? 0 : closed;
+  fd_ = kvt_output_open(path);
+  if (fd_ < 0) fd_ = closed;
   failed_ = fd_ < 0;
   // The browser does not say why it refuses a download.
   fault_ = failed_ ? write_fault::other : write_fault::none;
@@ -93,14 +95,14 @@ bool OutputFile::open(const char *path) {
 }
 
 bool OutputFile::write_bytes(const uint8 *data, size_t n) {
-  if (fd_ >= 0 && kvt_output_write(data, n)) return true;
+  if (fd_ >= 0 && kvt_output_write(fd_, data, n)) return true;
   fault_ = write_fault::other;
   return false;
 }
 
 // The page's outputs keep no holes: the zeros are written.
 bool OutputFile::pass_over(uint64 n) {
-  if (fd_ >= 0 && kvt_output_zeros(double(n))) return true;
+  if (fd_ >= 0 && kvt_output_zeros(fd_, double(n))) return true;
   fault_ = write_fault::other;
   return false;
 }
@@ -112,7 +114,7 @@ void OutputFile::note_failure() {
 
 bool OutputFile::close() {
   if (fd_ < 0) return false;
-  if (!kvt_output_close() && !failed_) note_failure();
+  if (!kvt_output_close(fd_) && !failed_) note_failure();
   fd_ = closed;
   return !failed_;
 }

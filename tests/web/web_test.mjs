@@ -98,12 +98,42 @@ runKvt("create", "-f", "patch.kvt", "original.bin", "modified.bin");
 const damaged = fs.readFileSync(file("patch.kvt"));
 damaged[Math.floor(damaged.length / 2)] ^= 1;
 fs.writeFileSync(file("damaged.kvt"), damaged);
-// A patch set of folders, which no page carries.
+// A small patch set of folders, for kvt page's rules of a set.
 for (const side of ["set-a", "set-b"]) {
   fs.mkdirSync(file(side));
   fs.writeFileSync(file(`${side}/f.bin`), side);
 }
 runKvt("create", "s.kvts", "set-a", "set-b");
+
+// Folders of a set: a changed, an added and a removed file, a file alike in
+// both, a nested path, a name in other scripts, and an empty folder on each
+// side; "fold-mixed" matches neither version (one file of its own).
+const foldScripts = "Ünïcödé Ελληνικά 日本語 🙂.bin";
+const folds = {
+  "fold-old": { "changed.bin": A.subarray(0, 200_000), "removed.bin": bytes(5_000, 71), "same.txt": Buffer.from("alike\n"), "sub/deeper/nested.bin": dropA, [foldScripts]: bytes(30_000, 73), "empty-old/": null },
+  "fold-new": { "changed.bin": B.subarray(0, 200_000), "added.bin": bytes(7_000, 75), "same.txt": Buffer.from("alike\n"), "sub/deeper/nested.bin": dropB, [foldScripts]: edited(bytes(30_000, 73), 900, 1), "empty-new/": null },
+};
+folds["fold-mixed"] = { ...folds["fold-old"], "changed.bin": bytes(200_000, 77) };
+for (const [name, entries] of Object.entries(folds))
+  for (const [inner, data] of Object.entries(entries)) {
+    const at = file(`${name}/${inner}`);
+    fs.mkdirSync(data ? path.dirname(at) : at, { recursive: true });
+    if (data) fs.writeFileSync(at, data);
+  }
+runKvt("create", "fold.kvts", "fold-old", "fold-new");
+runKvt("page", "fold.kvts");
+fs.writeFileSync(file("flipped-set/fold.kvts"), flipCarried("fold", "flipped-set"));
+fs.cpSync(file("fold-old"), file("flipped-set/fold-old"), { recursive: true });
+// A folder's tree here: each folder as "path/", each file with its bytes' digest.
+function treeOf(root, at = "") {
+  const out = [];
+  for (const entry of fs.readdirSync(path.join(root, at), { withFileTypes: true })) {
+    const inner = at + entry.name;
+    if (entry.isDirectory()) out.push(inner + "/", ...treeOf(root, inner + "/"));
+    else out.push(`${inner} ${crypto.createHash("sha256").update(fs.readFileSync(path.join(root, inner))).digest("hex")}`);
+  }
+  return out.sort();
+}
 
 // --- Pages that carry their patch ------------------------------------------------------
 // The bytes of a page's patch as the page writes them: the element's text,
@@ -141,17 +171,18 @@ runKvt("page", "noise.kvt");
 runKvt("page", "patch.kvt");
 // A copy of the page of patch.kvt with one byte of its patch flipped, beside
 // the damaged patch that copy carries, for kvt's lines on it.
-{
-  const html = fs.readFileSync(file("patch.html")), { start, end, escape } = carriedRange(html);
+function flipCarried(name, folder) {
+  const html = fs.readFileSync(file(`${name}.html`)), { start, end, escape } = carriedRange(html);
   const plain = (b) => ![13, 60, 0x2f, 0x21, escape].includes(b);
   let at = Math.floor((start + end) / 2);
   while (!(plain(html[at]) && plain(html[at] ^ 1) && html[at - 1] !== escape && html[at - 2] !== escape)) ++at;
   html[at] ^= 1;
-  fs.mkdirSync(file("flipped"));
-  fs.writeFileSync(file("flipped/patch.html"), html);
-  fs.writeFileSync(file("flipped/patch.kvt"), carriedBytes(html));
-  fs.copyFileSync(file("original.bin"), file("flipped/original.bin"));
+  fs.mkdirSync(file(folder));
+  fs.writeFileSync(file(`${folder}/${name}.html`), html);
+  return carriedBytes(html);
 }
+fs.writeFileSync(file("flipped/patch.kvt"), flipCarried("patch", "flipped"));
+fs.copyFileSync(file("original.bin"), file("flipped/original.bin"));
 
 // --- Server: the site's files, counted -------------------------------------------
 // Requests while a page loads, and requests at any other time.
@@ -184,6 +215,8 @@ function serve(root) {
 }
 const served = await serve(site);
 const address = served.address;
+// The test's own files served, for a carried page that is not opened from the disk.
+const servedWork = await serve(work);
 
 function browserExecutable(name) {
   const wanted = name === "firefox" ? process.env.KVT_FIREFOX || "firefox-esr" : process.env.KVT_CHROMIUM || "/usr/lib/chromium/chromium";
@@ -209,7 +242,8 @@ let browser, browserName;
 // A page of a context of its own, or with `lasting` of the browser's profile
 // on the disk, whose private storage is on the disk too, not in memory. `url`
 // is the served page's address by default.
-async function openPage({ stream = false, lasting = false, url = address } = {}) {
+// `kept` waits for the served page's service worker.
+async function openPage({ stream = false, lasting = false, url = address, kept = url.startsWith("http") } = {}) {
   const context = lasting ? browser.defaultBrowserContext() : await browser.createBrowserContext({ downloadBehavior });
   const page = await context.newPage();
   page.on("console", (message) => message.type() === "error" && problems.push(`${browserName}: ${message.text()}`));
@@ -261,7 +295,7 @@ async function openPage({ stream = false, lasting = false, url = address } = {})
   await page.goto(url, { waitUntil: "networkidle0", timeout: slow });
   // The served page's service worker keeps the site's files before the page
   // counts as loaded: from then on they come from it.
-  if (url.startsWith("http"))
+  if (kept)
     await page.waitForFunction(() => navigator.serviceWorker.controller, { timeout: 30_000 }).catch(() => problems.push(`${browserName}: no service worker keeps ${url}`));
   loading = false;
   return page;
@@ -321,6 +355,103 @@ async function choose(page, tab, fields) {
     // The field's change is seen by the page before the next step.
     await page.waitForFunction((id, name) => document.getElementById(id).files[0]?.name === name, {}, id, name);
   }
+}
+
+// A folder of the page's private storage, made anew as the folder here.
+async function storeFolder(page, name) {
+  const entries = Object.entries(folds[name]).map(([inner, data]) => [inner, data && data.toString("base64")]);
+  await page.evaluate(async (name, entries) => {
+    const root = await navigator.storage.getDirectory();
+    await root.removeEntry(name, { recursive: true }).catch(() => {});
+    const top = await root.getDirectoryHandle(name, { create: true });
+    for (const [inner, data] of entries) {
+      const parts = inner.split("/").filter(Boolean);
+      let dir = top;
+      for (const part of data ? parts.slice(0, -1) : parts) dir = await dir.getDirectoryHandle(part, { create: true });
+      if (!data) continue;
+      const stream = await (await dir.getFileHandle(parts.at(-1), { create: true })).createWritable();
+      await stream.write(Uint8Array.from(atob(data), (c) => c.charCodeAt(0)));
+      await stream.close();
+    }
+  }, name, entries);
+}
+// The folder dropped on a field: the browser's entries of a dropped folder,
+// stood in for by entries over the folder's files, made in the page.
+async function dropFolder(page, id, name) {
+  const entries = Object.entries(folds[name]).map(([inner, data]) => [inner, data && data.toString("base64")]);
+  await page.evaluate((id, name, entries) => {
+    const top = { name, folders: new Map(), files: [] };
+    for (const [inner, data] of entries) {
+      const parts = inner.split("/").filter(Boolean);
+      let dir = top;
+      for (const part of data ? parts.slice(0, -1) : parts) {
+        if (!dir.folders.has(part)) dir.folders.set(part, { name: part, folders: new Map(), files: [] });
+        dir = dir.folders.get(part);
+      }
+      if (data) dir.files.push(new File([Uint8Array.from(atob(data), (c) => c.charCodeAt(0))], parts.at(-1)));
+    }
+    const fileEntry = (file) => ({ name: file.name, isFile: true, isDirectory: false, file: (done) => done(file) });
+    const folderEntry = (dir) => ({ name: dir.name, isFile: false, isDirectory: true, createReader() {
+      let read = false;
+      return { readEntries(done) {
+        done(read ? [] : [...[...dir.folders.values()].map(folderEntry), ...dir.files.map(fileEntry)]);
+        read = true;
+      } };
+    } });
+    const drop = new Event("drop", { bubbles: true, cancelable: true });
+    Object.defineProperty(drop, "dataTransfer", { value: { files: [new File([], name)], items: [{ webkitGetAsEntry: () => folderEntry(top) }] } });
+    document.getElementById(id).closest("[data-drop]").dispatchEvent(drop);
+  }, id, name, entries);
+  await page.waitForFunction((id, name) => document.getElementById(`${id}-folder`).textContent.startsWith(`Folder '${name}'`), {}, id, name);
+}
+// The folder picked for a field where the browser offers a directory handle:
+// the picker, which cannot be answered headless, hands out the folder of the
+// page's private storage.
+async function pickFolder(page, id, name) {
+  await storeFolder(page, name);
+  await page.evaluate(async (name) => {
+    const handle = await (await navigator.storage.getDirectory()).getDirectoryHandle(name);
+    window.showDirectoryPicker = async () => handle;
+  }, name);
+  await page.click(`button.folder[data-for=${id}]`);
+  await page.waitForFunction((id, name) => document.getElementById(`${id}-folder`).textContent.startsWith(`Folder '${name}'`), {}, id, name);
+}
+// A folder of the page's private storage as treeOf gives one here.
+const storedTree = (page, name) =>
+  page.evaluate(async (name) => {
+    const out = [];
+    const walk = async (dir, at) => {
+      for await (const [inner, handle] of dir.entries()) {
+        if (handle.kind === "directory") {
+          out.push(at + inner + "/");
+          await walk(handle, at + inner + "/");
+        } else {
+          const digest = await crypto.subtle.digest("SHA-256", await (await handle.getFile()).arrayBuffer());
+          out.push(`${at + inner} ${[...new Uint8Array(digest)].map((x) => x.toString(16).padStart(2, "0")).join("")}`);
+        }
+      }
+    };
+    await walk(await (await navigator.storage.getDirectory()).getDirectoryHandle(name), "");
+    return out.sort();
+  }, name);
+// The entries of a ZIP archive of stored entries the page offers: path -> bytes (null for a folder).
+async function archiveEntries(page, url) {
+  const data = Buffer.from(await page.evaluate(async (url) => {
+    const bytes = new Uint8Array(await window.kvtBlobs.get(url).arrayBuffer());
+    let text = "";
+    for (let i = 0; i < bytes.length; i += 0x8000) text += String.fromCharCode(...bytes.subarray(i, i + 0x8000));
+    return btoa(text);
+  }, url), "base64");
+  const end = data.lastIndexOf(Buffer.from([0x50, 0x4b, 5, 6])), entries = new Map();
+  for (let at = data.readUInt32LE(end + 16), n = data.readUInt16LE(end + 10); n--; ) {
+    const nameLength = data.readUInt16LE(at + 28), size = data.readUInt32LE(at + 24), local = data.readUInt32LE(at + 42);
+    const name = data.subarray(at + 46, at + 46 + nameLength).toString("utf8");
+    const body = data.subarray(local + 30 + data.readUInt16LE(local + 26) + data.readUInt16LE(local + 28)).subarray(0, size);
+    expect(crc32(body) === data.readUInt32LE(at + 16), `the CRC-32 of '${name}'`);
+    entries.set(name, name.endsWith("/") ? null : body);
+    at += 46 + nameLength + data.readUInt16LE(at + 30) + data.readUInt16LE(at + 32);
+  }
+  return entries;
 }
 
 // Runs an operation; the output offered for download, or null when none is:
@@ -584,6 +715,90 @@ async function servedCases() {
 
 }
 
+// Applies fold.kvts through the page (on a carried page, its own set) to a
+// folder of neither version, refused, then to the old folder, which becomes
+// the new one: in its directory handle where the browser offers one, in the
+// archive of its changes otherwise. Every line is kvt's.
+async function applySet(page, carried, into) {
+    const foldLog = (...args) => runKvt(...args).lines;
+    const checkLines = (...args) => foldLog("check", ...args).filter((l) => !/^Reading (patch )?file '/.test(l));
+    if (!carried) await choose(page, "apply", { "apply-patch": "fold.kvts" });
+    await into(page, "apply-source", "fold-mixed");
+    await verdict(page, "apply-check");
+    const refused = await operate(page, "apply-start");
+    expectLines(refused.log, foldLog("apply", "fold.kvts", "fold-mixed"), "refusal log");
+    expect(refused.code === 1 && !refused.data && (await textOf(page, "#result")) === "Nothing was written.", "the folder of neither was written");
+
+    await into(page, "apply-source", "fold-old");
+    expectLines(await verdict(page, "apply-check"), checkLines("fold.kvts", "fold-old"), "check lines");
+    expect((await valueOf(page, "#apply-name")) === "fold-old.zip", await valueOf(page, "#apply-name"));
+    const run = await operate(page, "apply-start");
+    fs.rmSync(file("fold-run"), { recursive: true, force: true });
+    fs.cpSync(file("fold-old"), file("fold-run"), { recursive: true });
+    const kvtRun = runKvt("apply", "fold.kvts", "fold-run");
+    expectLines(run.log, kvtRun.lines.map((line) => line.replaceAll("fold-run", "fold-old")), "apply log");
+    expect(run.code === 0, `the apply ended ${run.code}`);
+    const wanted = treeOf(file("fold-new"));
+    if (into === pickFolder) {
+      expect((await textOf(page, "#result")) === "Written into the folder 'fold-old'.", await textOf(page, "#result"));
+      expectLines(await storedTree(page, "fold-old"), wanted, "the folder after the apply");
+    } else {
+      // The archive over a copy of the old folder, and the files it names
+      // removed, make the new folder.
+      const note = await textOf(page, "#result");
+      const why = browserName === "chromium"
+        ? "The page cannot write into a folder dropped here: the new and changed files are offered as one archive. Choose the folder with \u201cChoose a folder\u201d to update it in place."
+        : "This browser cannot write into a folder: the new and changed files are offered as one archive.";
+      expect(note.startsWith(`${why} Remove these from the folder: `), note);
+      expect((await textOf(page, "#apply-source-note")) === why, "the field says nothing of the archive");
+      fs.rmSync(file("fold-run"), { recursive: true });
+      fs.cpSync(file("fold-old"), file("fold-run"), { recursive: true });
+      for (const [inner, body] of await archiveEntries(page, run.data.url)) {
+        if (body === null) fs.mkdirSync(file(`fold-run/${inner}`), { recursive: true });
+        else fs.writeFileSync(file(`fold-run/${inner}`), body);
+      }
+      for (const [, inner] of note.split(" Download '")[0].matchAll(/'([^']+)'/g)) fs.rmSync(file(`fold-run/${inner}`), { recursive: true });
+      expectLines(treeOf(file("fold-run")), wanted, "the old folder with the archive");
+    }
+    fs.rmSync(file("fold-run"), { recursive: true });
+}
+
+// --- Folder sets on the served page ------------------------------------------------
+async function setCases() {
+  const foldLog = (...args) => runKvt(...args).lines;
+  const checkLines = (...args) => foldLog("check", ...args).filter((l) => !/^Reading (patch )?file '/.test(l));
+
+  await test("create a set from two folders: kvt's set and log", async () => {
+    await page.click("#tab-create");
+    await dropFolder(page, "create-original", "fold-old");
+    await dropFolder(page, "create-modified", "fold-new");
+    expect((await valueOf(page, "#create-name")) === "fold-new.kvts", await valueOf(page, "#create-name"));
+    const run = await operate(page, "create-start", "made.kvts");
+    const kvtRun = runKvt("create", "-f", "made.kvts", "fold-old", "fold-new");
+    expect(run.code === 0 && run.data && (await offers(page, run.data, "made.kvts")), "the set differs from kvt's");
+    expectLines(run.log, kvtRun.lines, "create log");
+    // The same folders saved as a page that applies itself: kvt page's own.
+    await tick(page, "#create-page", true);
+    const made = await operate(page, "create-start", "fold-new.html");
+    runKvt("create", "-f", "fold-new.kvts", "fold-old", "fold-new");
+    runKvt("page", "-f", "fold-new.kvts");
+    expect(made.code === 0 && (await offers(page, made.data, "fold-new.html")), "the page differs from kvt page's");
+    await tick(page, "#create-page", false);
+  });
+
+  await test("check a set: the old folder, the new folder and one that matches neither", async () => {
+    await choose(page, "check", { "check-patch": "fold.kvts" });
+    for (const name of ["fold-old", "fold-new", "fold-mixed"]) {
+      await page.evaluate(() => { document.querySelector("#check-result").className = "check"; });
+      await dropFolder(page, "check-file", name);
+      expectLines(await verdict(page, "check-result"), checkLines("fold.kvts", name), `check of ${name}`);
+    }
+  });
+
+  // Only Chromium offers the directory handle; in Firefox the changes come as an archive.
+  await test("apply a set in place: kvt's log, the folder becomes the new one; a folder of neither is refused", () => applySet(page, false, browserName === "chromium" ? pickFolder : dropFolder));
+}
+
 // --- The two faults of the status --------------------------------------------------
 async function statusCases() {
   await test("each result is released once saved or replaced", async () => {
@@ -632,9 +847,14 @@ async function carriedCases() {
     expect(again.status === 2 && again.stderr.startsWith("kvt: the page 'patch.html' exists already; -f replaces it"), again.stderr);
     const refused = spawnSync(kvt, ["page", "damaged.kvt"], { cwd: work, encoding: "utf8" });
     expect(refused.status === 1 && refused.stdout === "Failed! The patch is damaged: a page carries only a whole patch.\n" && !fs.existsSync(file("damaged.html")), refused.stdout);
-    const set = spawnSync(kvt, ["page", "s.kvts", "-o", "s.html"], { cwd: work, encoding: "utf8" });
-    expect(set.status === 1 && !fs.existsSync(file("s.html")), `status ${set.status}`);
-    expect(set.stdout === "Failed! 's.kvts' is a patch set of folders; a page carries a single file's patch. Apply the set with kvt or the program.\n", set.stdout);
+    const set = spawnSync(kvt, ["page", "-f", "s.kvts"], { cwd: work, encoding: "utf8" });
+    expect(set.status === 0 && carriedBytes(fs.readFileSync(file("s.html"))).equals(fs.readFileSync(file("s.kvts"))), `status ${set.status}`);
+    expect(/^Page 's\.html' written, .*: opened in a browser, it applies the patch set 's\.kvts' to the folder chosen there\.\n$/.test(set.stdout), set.stdout);
+    const setCopy = fs.readFileSync(file("s.kvts"));
+    setCopy[setCopy.length - 2] ^= 1;
+    fs.writeFileSync(file("s-damaged.kvts"), setCopy);
+    const damagedSet = spawnSync(kvt, ["page", "s-damaged.kvts"], { cwd: work, encoding: "utf8" });
+    expect(damagedSet.status === 1 && damagedSet.stdout === "Failed! The patch is damaged: a page carries only a whole patch.\n" && !fs.existsSync(file("s-damaged.html")), damagedSet.stdout);
     // A patch past what a page carries, as a file of holes.
     fs.truncateSync(fs.openSync(file("huge.kvt"), "w"), (256 << 20) + 1);
     const huge = spawnSync(kvt, ["page", "huge.kvt"], { cwd: work, encoding: "utf8" });
@@ -672,6 +892,36 @@ async function carriedCases() {
       const run = await operate(page, "apply-start", "flipped-out.bin");
       expect(run.code === 1 && !run.data, `the damaged page applied (bypass ${bypass})`);
       expectLines(run.log, lines("apply", ...(bypass ? ["--bypass"] : []), "patch.kvt", "original.bin", "flipped-out.bin"), "apply log");
+    }
+    await closePage(page);
+  });
+
+  // Chromium gives a page opened from the disk no private storage, which
+  // stands in for the folder picked: there the page's directory handle is
+  // tried on the page served, beside the archive from the disk.
+  await test("the carried page of a set from the disk: its list is kvt info's, it applies as kvt does", async () => {
+    const ways = [[pageUrl("fold.html"), dropFolder]];
+    if (browserName === "chromium") ways.push([servedWork.address + "fold.html", pickFolder]);
+    for (const [url, into] of ways) {
+      page = await openPage({ url, kept: false });
+      const listed = runKvt("info", "fold.kvts").lines.filter((l) => /^(changed|added|removed) /.test(l));
+      await page.waitForFunction(() => document.querySelector("#carried-list").textContent !== "");
+      expectLines((await textOf(page, "#carried-list")).split("\n"), listed, "the list of changes");
+      await applySet(page, true, into);
+      await closePage(page);
+    }
+  });
+
+  await test("a damaged copy of a set's page (one byte of its set flipped) is never applied", async () => {
+    page = await openPage({ url: pageUrl("flipped-set/fold.html") });
+    const lines = (...args) => spawnSync(kvt, args, { cwd: file("flipped-set"), encoding: "utf8" }).stdout.split("\n").slice(0, -1);
+    await dropFolder(page, "apply-source", "fold-old");
+    expectLines(await verdict(page, "apply-check"), lines("check", "fold.kvts", "fold-old").filter((l) => !/^Reading (patch )?file '/.test(l)), "check lines");
+    for (const bypass of [false, true]) {
+      await tick(page, "#apply-bypass", bypass);
+      const run = await operate(page, "apply-start");
+      expect(run.code === 1 && !run.data, `the damaged page applied (bypass ${bypass})`);
+      expectLines(run.log, lines("apply", ...(bypass ? ["--bypass"] : []), "fold.kvts", "fold-old"), "apply log");
     }
     await closePage(page);
   });
@@ -715,6 +965,7 @@ for (browserName of browserNames) {
   browser = await launch(browserName);
   page = await openPage();
   await servedCases();
+  await setCases();
   await statusCases();
   await closePage(page);
   await carriedCases();
@@ -734,6 +985,7 @@ await test("no request after the page loaded, none elsewhere; the console has no
 
 
 await served.stop();
+await servedWork.stop();
 fs.rmSync(work, { recursive: true, force: true });
 console.log(`web: ${passed} passed, ${failedCount} failed`);
 process.exit(failedCount ? 1 : 0);

@@ -47,10 +47,11 @@ bool is_journal_name(const char *name) {
 }
 
 // The folder flows work on many files at once, one on each thread of the
-// pool, which is where their parallelism comes from: each file is read,
-// scanned and written in chunks of this size and with no threads of its own,
-// so that the memory stays a MiB or so for each thread of the pool, whatever
-// the sizes of the files.
+// pool: each file is read, scanned and written in chunks of this size, so
+// that the memory stays a MiB or so for each thread of the pool whatever the
+// sizes of the files. A create keeps its scanning threads, so that a set
+// whose work is one large file is not made on one core; an apply checksums
+// a clone's input on its own thread, as the pool's others apply other files.
 constexpr size_t pool_chunk_size = 128 << 10;
 
 // How many threads flush `flushes` files or folders at once. Each waits on
@@ -375,7 +376,6 @@ void SetCreate::make(size_t index) {
   }
   PatchEngine engine;
   engine.stream_chunk_size = pool_chunk_size;
-  engine.stream_threads = 0;
   Outcome created = engine.create(made.patch_path, a, b, share_of(progress_, weight));
   InputFile patch;
   uint8 trailer[patch_format::trailer_size];

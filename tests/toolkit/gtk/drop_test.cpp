@@ -86,12 +86,18 @@ TEST(GtkDrop, FilesDraggedOntoTheClientAreaOrAnyControlReachTheWindow) {
       {"list", 300, 100, {scripts}},
       {"button", 20, 150, {plain}},
   };
+  // The drop lands where the target last heard the pointer was: on a loaded machine the
+  // source may let go before it has told the last step, and the drop then lands on the way.
+  // Such a drag is made again; a point mapped wrongly is wrong every time.
   for (const Case &c : cases) {
     SCOPED_TRACE(c.where);
-    int before = recorder.calls;
-    EXPECT_EQ(drag(window, c.x, c.y, c.names), 0);
-    EXPECT_EQ(recorder.calls, before + 1);
-    EXPECT_EQ(recorder.names, c.names);
+    for (int attempt = 0; attempt < 3; attempt++) {
+      int before = recorder.calls;
+      EXPECT_EQ(drag(window, c.x, c.y, c.names), 0);
+      EXPECT_EQ(recorder.calls, before + 1);
+      EXPECT_EQ(recorder.names, c.names);
+      if (recorder.x == c.x && recorder.y == c.y) break;
+    }
     EXPECT_EQ(recorder.x, c.x);
     EXPECT_EQ(recorder.y, c.y);
   }

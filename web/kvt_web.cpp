@@ -7,8 +7,11 @@
 #include "flows/carried_page.h"
 #include "flows/exit_status.h"
 #include "flows/flows.h"
+#include "engine/patch_engine.h"
 
 #include <emscripten.h>
+#include <memory>
+#include <new>
 
 // clang-format off
 EM_JS(void, kvt_sink_begin, (const char *title), {
@@ -26,9 +29,36 @@ EM_JS(void, kvt_sink_finish, (), {
 EM_JS(int, kvt_page_write, (const uint8 *bytes, size_t n), {
   return Module.kvtHost.outputWrite(HEAPU8.subarray(bytes, bytes + n)) ? 1 : 0;
 });
+// The next chunk the scan workers made, its bytes put at `into` (room for
+// `room`): their size, or 0 when its files could not be read.
+EM_ASYNC_JS(size_t, kvt_next_scan, (uint8 *into, size_t room), {
+  const bytes = await Module.kvtHost.nextScan();
+  if (!bytes || bytes.length > room) return 0;
+  HEAPU8.set(bytes, into);
+  return bytes.length;
+});
 // clang-format on
 
 namespace {
+
+// The create's chunks as the page's scan workers read, checksum and scan
+// them, each handed over as bytes: the engine joins them in order, here.
+class ScanWorkers final : public ChunkSource {
+public:
+  explicit ScanWorkers(size_t chunk_length)
+      : room_(scanned_chunk_room(chunk_length)), bytes_(new (std::nothrow) uint8[room_]) {}
+  bool ready() const { return bytes_ != nullptr; }
+  const ChunkScan &next() override {
+    size_t size = kvt_next_scan(bytes_.get(), room_);
+    scan_.read = size > 0 && scan_from_bytes(bytes_.get(), size, scan_);
+    return scan_;
+  }
+
+private:
+  size_t room_;
+  std::unique_ptr<uint8[]> bytes_;
+  ChunkScan scan_;
+};
 
 // The page's status window. The engine runs in a worker, so the page keeps
 // answering while it works: the warning that the window will not respond is
@@ -56,10 +86,29 @@ public:
 // written, 3 written although a checksum disagreed.
 extern "C" {
 
+// With a chunk length, the two files are read, checksummed and scanned by the
+// page's scan workers in chunks of that length; with 0 here, on this thread.
 EMSCRIPTEN_KEEPALIVE int kvt_web_create(const char *patch, const char *original,
-                                        const char *modified) {
+                                        const char *modified, double chunk_length) {
   PageSink sink;
-  return exit_status(create_patch(sink, patch, original, modified));
+  ScanWorkers workers(size_t(chunk_length > 0 ? chunk_length : 0));
+  const bool scanned_elsewhere = chunk_length > 0 && workers.ready();
+  if (scanned_elsewhere) use_chunk_source(&workers);
+  const int code = exit_status(create_patch(sink, patch, original, modified));
+  use_chunk_source(nullptr);
+  return code;
+}
+
+// A scan worker's part: the chunk at `start` of both files, whose bytes lie
+// at `a` and `b`, scanned into `out` (scanned_chunk_room of the longer
+// length); the bytes written.
+EMSCRIPTEN_KEEPALIVE size_t kvt_web_scan(double start, const uint8 *a, size_t a_length,
+                                         const uint8 *b, size_t b_length, uint8 *out) {
+  return scan_chunk_to_bytes(uint64(start), a, a_length, b, b_length, out);
+}
+
+EMSCRIPTEN_KEEPALIVE size_t kvt_web_scan_room(size_t length) {
+  return scanned_chunk_room(length);
 }
 
 EMSCRIPTEN_KEEPALIVE int kvt_web_apply(const char *patch, const char *source, const char *target,

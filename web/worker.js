@@ -6,7 +6,7 @@
 "use strict";
 // The page that carries a patch starts this worker from a text that holds the
 // engine already.
-if (typeof createKvtEngine === "undefined") importScripts("kvt-engine.js");
+if (typeof createKvtEngine === "undefined") importScripts("kvt-engine.js", "create_workers.js");
 
 // The engine asks for a mebibyte at a time; each read from a file takes
 // `readBytes` at once and the engine's reads are served from it: every read
@@ -24,6 +24,7 @@ let piece = null; // the output piece being filled, and the bytes in it
 let pieceBytes = 0;
 let lastProgress = 0;
 let checkLines = null; // while kvt check runs: its lines
+let scans = null; // while a create runs on scan workers: its chunks (create_workers.js)
 
 function handOver() {
   if (pieceBytes === 0) return;
@@ -122,6 +123,9 @@ const host = {
     postMessage({ type: "progress", done, total });
   },
   finish() {},
+  nextScan() {
+    return scans.next();
+  },
 };
 
 // The create flow writes its patch through the C library: to a device node in
@@ -183,6 +187,8 @@ function carriedPage(engine, name, patch, template, sizeA, sizeB) {
 onmessage = async (event) => {
   const { engine, device } = await ready;
   const { op, names, inputs, bypass } = event.data;
+  if (op === "scan-hello") return postMessage({ type: "scan-ready" });
+  if (op === "scan") return scanChunk(engine, event.data);
   files = new Map(inputs.map((input) => [input.name, input.file]));
   handles = [];
   spare = [];
@@ -209,7 +215,13 @@ onmessage = async (event) => {
   const output = names[op === "create" ? 0 : 2];
   engine.FS.mknod(output, 0o20666, device);
   try {
-    if (op === "create") code = engine.ccall("kvt_web_create", "number", ["string", "string", "string"], names);
+    if (op === "create") {
+      const [a, b] = [files.get(names[1]), files.get(names[2])];
+      scans = a instanceof Blob && b instanceof Blob ? await scanOnWorkers(a, b) : null;
+      const types = ["string", "string", "string", "number"];
+      code = await engine.ccall("kvt_web_create", "number", types, [...names, scans ? scans.length : 0], { async: true });
+      scans = null;
+    }
     else code = engine.ccall("kvt_web_apply", "number", ["string", "string", "string", "number"], [...names, bypass ? 1 : 0]);
   } finally {
     try {

@@ -332,7 +332,7 @@ struct ChunkScanners final : ChunkSource {
     }
   }
 
-  const ChunkScan &next() override { return take(following++); }
+  const ChunkScan &next() noexcept override { return take(following++); }
 
   // Chunk k scanned, handing the one before back.
   const ChunkScan &take(uint64 chunk) {
@@ -681,7 +681,7 @@ bool scan_from_bytes(uint8 *bytes, size_t size, ChunkScan &scan) {
 // scanners (or the host's); this thread joins their checksums and hunks in
 // order.
 Outcome PatchEngine::create(const char *patch_path, InputFile &a_file, InputFile &b_file,
-                            const ProgressFunction &progress) {
+                            const ProgressFunction &progress) noexcept {
   using Kind = FileTrouble::Kind;
   ChunkScanners scanners(a_file, b_file, stream_chunk_size);
   ChunkSource *source = host_chunk_source;

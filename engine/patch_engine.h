@@ -93,7 +93,9 @@ struct ChunkSource {
   virtual ~ChunkSource() = default;
   // The chunk after the one taken last; valid until the next call. Its
   // `read` is false when its bytes could not be read.
-  virtual const ChunkScan &next() = 0;
+  // (noexcept, as the create that calls it: a host may suspend the create
+  // while it waits for a chunk, which no exception handler may lie across.)
+  virtual const ChunkScan &next() noexcept = 0;
 };
 
 // A chunk's scan as bytes, for scanners that hand their chunks over as
@@ -156,7 +158,7 @@ struct PatchEngine {
   // why: an input that cannot be read to its end, a write the system
   // refused, or no memory for the buffers.
   Outcome create(const char *patch_path, InputFile &a, InputFile &b,
-                 const ProgressFunction &progress);
+                 const ProgressFunction &progress) noexcept;
   // Applies the patch to input. On ok and on the three checksum verdicts,
   // *output is a new[]-allocated buffer of *output_size bytes that the caller
   // releases; on every other result neither out-parameter is written.

@@ -4,13 +4,12 @@
 // through the functions of `Module.kvtHost` (begin, log, progress, finish).
 // The files are named as the user's files are named; the worker resolves the
 // names (see system/web/file_io.cpp).
+#include "engine/patch_engine.h"
 #include "flows/carried_page.h"
 #include "flows/exit_status.h"
 #include "flows/flows.h"
-#include "engine/patch_engine.h"
 
 #include <emscripten.h>
-#include <memory>
 #include <new>
 
 // clang-format off
@@ -43,20 +42,29 @@ namespace {
 
 // The create's chunks as the page's scan workers read, checksum and scan
 // them, each handed over as bytes: the engine joins them in order, here.
+// The create waits for each chunk in a call that unwinds and resumes the
+// calls from kvt_web_create on, which must be the engine's own calls: none
+// may pass through a handler of C++ exceptions, so this source has no
+// destructor to run there (its caller releases its memory) and the
+// engine's create and next() are noexcept.
 class ScanWorkers final : public ChunkSource {
 public:
   explicit ScanWorkers(size_t chunk_length)
       : room_(scanned_chunk_room(chunk_length)), bytes_(new (std::nothrow) uint8[room_]) {}
   bool ready() const { return bytes_ != nullptr; }
-  const ChunkScan &next() override {
-    size_t size = kvt_next_scan(bytes_.get(), room_);
-    scan_.read = size > 0 && scan_from_bytes(bytes_.get(), size, scan_);
+  void release() {
+    delete[] bytes_;
+    bytes_ = nullptr;
+  }
+  const ChunkScan &next() noexcept override {
+    size_t size = kvt_next_scan(bytes_, room_);
+    scan_.read = size > 0 && scan_from_bytes(bytes_, size, scan_);
     return scan_;
   }
 
 private:
   size_t room_;
-  std::unique_ptr<uint8[]> bytes_;
+  uint8 *bytes_;
   ChunkScan scan_;
 };
 
@@ -96,6 +104,7 @@ EMSCRIPTEN_KEEPALIVE int kvt_web_create(const char *patch, const char *original,
   if (scanned_elsewhere) use_chunk_source(&workers);
   const int code = exit_status(create_patch(sink, patch, original, modified));
   use_chunk_source(nullptr);
+  workers.release();
   return code;
 }
 

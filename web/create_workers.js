@@ -54,16 +54,19 @@ function scanChunk(engine, { job, chunk, start, length, a, b }) {
 }
 
 // --- The joining side -----------------------------------------------------------
+// Scan workers: four where the processor has five cores or more (the
+// browser reads fastest on about four), fewer beside fewer cores.
+const scanWorkersWanted = Math.max(1, Math.min(4, (navigator.hardwareConcurrency || 2) - 1));
 // The scan workers, started at the first create and kept for the next ones;
 // an empty list where workers cannot be had.
 let scanWorkers = null;
 let scanJobs = 0;
 
-// Starts the scan workers and waits for each to have its engine; resolves
-// with the list, or with an empty one when any of them fails to start.
-function startScanWorkers() {
-  const count = Math.max(1, Math.min(4, (navigator.hardwareConcurrency || 2) - 1));
-  if (typeof Worker === "undefined") return Promise.resolve([]);
+// Starts `count` scan workers and waits for each to have its engine;
+// resolves with the list, or with an empty one when any of them fails to
+// start.
+function startScanWorkers(count) {
+  if (typeof Worker === "undefined" || count < 1) return Promise.resolve([]);
   const started = [];
   try {
     for (let i = 0; i < count; ++i) started.push(new Worker(self.location.href));
@@ -124,8 +127,16 @@ function scanJob(workers, a, b) {
 }
 
 // The scans of a create of the files a and b, or null where they are made
-// on the flow's own thread: where no scan worker can be had.
-async function scanOnWorkers(a, b) {
-  if (!scanWorkers) scanWorkers = await startScanWorkers();
+// on the flow's own thread: where no scan worker can be had. `count` asks
+// for another number of scan workers than the usual (0: none), to measure.
+async function scanOnWorkers(a, b, count = scanWorkersWanted) {
+  if (scanWorkers && scanWorkers.asked !== count) {
+    scanWorkers.forEach((worker) => worker.terminate());
+    scanWorkers = null;
+  }
+  if (!scanWorkers) {
+    scanWorkers = await startScanWorkers(count);
+    scanWorkers.asked = count;
+  }
   return scanWorkers.length ? scanJob(scanWorkers, a, b) : null;
 }

@@ -64,7 +64,8 @@ let scanJobs = 0;
 
 // Starts `count` scan workers and waits for each to have its engine;
 // resolves with the list, or with an empty one when any of them fails to
-// start.
+// start, or has not started within `startLimit` ms.
+const startLimit = 30_000;
 function startScanWorkers(count) {
   if (typeof Worker === "undefined" || count < 1) return Promise.resolve([]);
   const started = [];
@@ -77,6 +78,7 @@ function startScanWorkers(count) {
   return Promise.all(started.map((worker) => new Promise((resolve) => {
     worker.onmessage = () => resolve(true);
     worker.onerror = () => resolve(false);
+    setTimeout(() => resolve(false), startLimit);
     worker.postMessage({ op: "scan-hello" });
   }))).then((ready) => {
     if (ready.every(Boolean)) return started;

@@ -15,7 +15,8 @@ const engineFile = path.join(site, "kvt-engine.js");
 const read = (file) => fs.readFileSync(file, "latin1");
 const css = read(path.join(source, "page.css"));
 const pageJs = read(path.join(source, "page.js"));
-// The worker starts from a Blob of this text: the engine, then the worker's code.
+// The worker starts from a Blob of this text: the engine, the create's scan
+// workers, then the worker's code.
 const engine = [read(engineFile), read(path.join(source, "create_workers.js")), read(path.join(source, "worker.js"))].join("\n");
 
 // The page is read as windows-1252, one byte a character: every text written

@@ -5,7 +5,8 @@
 // chunks as it is made.
 "use strict";
 // The page that carries a patch starts this worker from a text that holds the
-// engine already.
+// engine and create_workers.js already. The create's scan workers run this
+// script too (create_workers.js).
 if (typeof createKvtEngine === "undefined") importScripts("kvt-engine.js", "create_workers.js");
 
 // The engine asks for a mebibyte at a time; each read from a file takes
@@ -221,8 +222,7 @@ onmessage = async (event) => {
       const types = ["string", "string", "string", "number"];
       code = await engine.ccall("kvt_web_create", "number", types, [...names, scans ? scans.length : 0], { async: true });
       scans = null;
-    }
-    else code = engine.ccall("kvt_web_apply", "number", ["string", "string", "string", "number"], [...names, bypass ? 1 : 0]);
+    } else code = engine.ccall("kvt_web_apply", "number", ["string", "string", "string", "number"], [...names, bypass ? 1 : 0]);
   } finally {
     try {
       engine.FS.unlink(output);

@@ -18,7 +18,9 @@
 // "read" and "read-N": the time the browser takes only to read the inputs
 // (both files; the file to patch) on N workers side by side, each reading
 // its share of each file in the slices of the page's worker, "read" at the
-// best N. KVT_BENCH_BROWSERS chooses the browsers ("chromium firefox").
+// best N, and "create-on-N": the create through the download on N scan
+// workers (0: on the page's worker alone). KVT_BENCH_BROWSERS chooses the
+// browsers ("chromium firefox").
 // Ends with status 1 when an output is not kvt's.
 import { createRequire } from "node:module";
 import { execFileSync } from "node:child_process";
@@ -207,6 +209,17 @@ function keepOutputs() {
     revoke(at);
   };
 }
+// A create asks the page's worker for window.benchScanWorkers scan workers
+// when that is set (0: the create on the worker's own thread).
+function askScanWorkers() {
+  const post = Worker.prototype.postMessage;
+  Worker.prototype.postMessage = function (message, ...rest) {
+    const asked = window.benchScanWorkers;
+    if (message && message.op === "create" && asked !== undefined) message = { ...message, scanWorkers: asked };
+    return post.call(this, message, ...rest);
+  };
+}
+const scanCounts = [0, 1, 2, 4, 8];
 // The SHA-256 of each 64 MiB of a Blob of the page: an offered output, or a
 // file of its private storage.
 const blobDigests = (page, where) =>
@@ -242,6 +255,7 @@ async function measure(name, way) {
   const page = await browser.newPage();
   page.on("pageerror", (error) => note(`page error: ${error}`));
   await page.evaluateOnNewDocument(keepOutputs);
+  await page.evaluateOnNewDocument(askScanWorkers);
   await page.evaluateOnNewDocument((stream) => {
     if (!stream) delete window.showSaveFilePicker;
     else
@@ -288,12 +302,12 @@ async function measure(name, way) {
   const outputDigests = (stored) => blobDigests(page, way === "stream" ? { stored } : {});
   const times = { create: [], apply: [] };
   // Runs the operation once not counted, then `runs` times into times[op].
-  const repeat = async (op) => {
+  const repeat = async (op, into = times[op], what = op) => {
     for (let i = 0; i <= runs; i++) {
       const run = await timed(`${op}-start`);
       if (run.code !== 0) throw new Error(`${op} ended ${run.code}: ${await page.$eval("#log", (log) => log.textContent)}`);
-      if (i > 0) times[op].push(run.ms);
-      note(`${tag} ${way}: ${op} ${run.ms.toFixed(0)} ms${i ? "" : " (not counted)"}`);
+      if (i > 0) into.push(run.ms);
+      note(`${tag} ${way}: ${what} ${run.ms.toFixed(0)} ms${i ? "" : " (not counted)"}`);
     }
   };
   let same = true;
@@ -304,6 +318,18 @@ async function measure(name, way) {
     await repeat("create");
     same = (await outputDigests("p.kvt")) === digests(path.join(data, "p.kvt"));
     if (!same) note(`${tag} ${way}: the page's patch is not kvt's`);
+    // Through the download, the create on each number of scan workers too.
+    for (const count of way === "download" ? scanCounts : []) {
+      await page.evaluate((count) => (window.benchScanWorkers = count), count);
+      const on = [];
+      await repeat("create", on, `create on ${count} scan workers`);
+      if ((await outputDigests("p.kvt")) !== digests(path.join(data, "p.kvt"))) {
+        note(`${tag} ${way}: the page's patch on ${count} scan workers is not kvt's`);
+        same = false;
+      }
+      scanLines.push(`${tag} create-on-${count} ${mean(on).toFixed(4)} -`);
+    }
+    await page.evaluate(() => delete window.benchScanWorkers);
     // kvt's patch, the same bytes as the page's (1 MiB: read from the disk's
     // cache, it weighs nothing), and the page's own original.
     await page.click("#tab-apply");
@@ -327,6 +353,7 @@ async function measure(name, way) {
 }
 
 const readTimes = {};
+const scanLines = []; // "TAG create-on-N CREATE -", printed once every figure is in
 if (kvtArg) execFileSync(path.resolve(kvtArg), ["page", "-f", "p.kvt"], { cwd: data });
 try {
   for (const name of browserNames) {
@@ -341,6 +368,7 @@ try {
     }
     console.log(`${tag} read ${best.create.toFixed(4)} ${best.apply.toFixed(4)}`);
   }
+  for (const line of scanLines) console.log(line);
 } finally {
   server.close();
 }

@@ -222,23 +222,6 @@ struct PatchWriter {
   }
 };
 
-// One chunk of positions of the streaming create: both files' bytes there,
-// read, checksummed and scanned into hunks of its own on one thread, so that
-// the bytes stay in the cache of the core that read them; only the hunks go
-// on to the thread that writes the patch.
-struct ChunkScan {
-  uint64 start = 0; // the chunk's first position
-  uint8 *a = nullptr, *b = nullptr, *hunks = nullptr;
-  size_t a_length = 0, b_length = 0, hunks_size = 0, room = 0;
-  bool read = false;           // both files' bytes were read
-  uint32 crc_a = 0, crc_b = 0; // each file's checksum register over the chunk, from 0
-  // The hunks begin with the skip from `start` to the first difference;
-  // in_run and last_run_end are those of their scan at the chunk's end.
-  bool in_run = false;
-  uint64 last_run_end = 0;
-  DifferingTail differing_tail; // of the chunk's own hunks
-};
-
 namespace {
 // A chunk's hunks take at most three bytes for two positions (a byte, its
 // terminator and a skip of 0), the first skip and a lane stored past their
@@ -252,7 +235,7 @@ size_t hunk_room(size_t chunk_size) {
 // their own, chunk k on thread k % threads, each one chunk ahead of the
 // caller at most; the caller takes the chunks in order. Without threads the
 // caller scans each chunk as it takes it.
-struct ChunkScanners {
+struct ChunkScanners final : ChunkSource {
   static constexpr size_t page = 4096;
 
   InputFile &a_file, &b_file;
@@ -262,6 +245,7 @@ struct ChunkScanners {
   std::vector<ChunkScan> scans; // chunk k in scans[k % scans.size()]
   std::vector<uint64> scanned;  // for each scan, the chunks scanned into it
   uint64 taken = 0;             // the caller is done with the chunks before
+  uint64 following = 0;         // the chunk that next() hands over
   bool stopping = false;
   std::mutex mutex;
   std::condition_variable changed;
@@ -347,6 +331,8 @@ struct ChunkScanners {
       changed.notify_all();
     }
   }
+
+  const ChunkScan &next() noexcept override { return take(following++); }
 
   // Chunk k scanned, handing the one before back.
   const ChunkScan &take(uint64 chunk) {
@@ -622,22 +608,98 @@ PatchResult PatchEngine::create(const char *patch_path, const uint8 *a_data, uin
   return end_patch(patch_path, ~crc_a, ~crc_b);
 }
 
+namespace {
+ChunkSource *host_chunk_source = nullptr;
+
+// The seam state and checksums of a scan as its bytes carry them, before its hunks.
+struct ScannedHeader {
+  uint64 start, a_length, b_length, hunks_size, last_run_end;
+  uint64 tail_covered, tail_start, tail_covered_before;
+  uint32 crc_a, crc_b;
+  uint8 in_run;
+};
+} // namespace
+
+void use_chunk_source(ChunkSource *source) {
+  host_chunk_source = source;
+}
+
+size_t scanned_chunk_room(size_t length) {
+  return sizeof(ScannedHeader) + hunk_room(length);
+}
+
+size_t scan_chunk_to_bytes(uint64 start, const uint8 *a, size_t a_length, const uint8 *b,
+                           size_t b_length, uint8 *out) {
+  ChunkScan scan;
+  scan.start = start;
+  // The scan only reads the files' bytes.
+  scan.a = const_cast<uint8 *>(a);
+  scan.b = const_cast<uint8 *>(b);
+  scan.a_length = a_length;
+  scan.b_length = b_length;
+  scan.hunks = out + sizeof(ScannedHeader);
+  scan.room = hunk_room(std::max(a_length, b_length));
+  PatchEngine::scan_chunk(scan);
+  const ScannedHeader header{start,
+                             a_length,
+                             b_length,
+                             scan.hunks_size,
+                             scan.last_run_end,
+                             scan.differing_tail.covered,
+                             scan.differing_tail.start,
+                             scan.differing_tail.covered_before,
+                             crc32_fold(0, a, a_length),
+                             crc32_fold(0, b, b_length),
+                             uint8(scan.in_run)};
+  std::memcpy(out, &header, sizeof header);
+  return sizeof header + scan.hunks_size;
+}
+
+bool scan_from_bytes(uint8 *bytes, size_t size, ChunkScan &scan) {
+  ScannedHeader header;
+  if (size < sizeof header) return false;
+  std::memcpy(&header, bytes, sizeof header);
+  if (header.hunks_size != size - sizeof header) return false;
+  scan.start = header.start;
+  scan.a = scan.b = nullptr;
+  scan.a_length = size_t(header.a_length);
+  scan.b_length = size_t(header.b_length);
+  scan.hunks = bytes + sizeof header;
+  scan.hunks_size = scan.room = size_t(header.hunks_size);
+  scan.crc_a = header.crc_a;
+  scan.crc_b = header.crc_b;
+  scan.in_run = header.in_run != 0;
+  scan.last_run_end = header.last_run_end;
+  scan.differing_tail.covered = header.tail_covered;
+  scan.differing_tail.start = header.tail_start;
+  scan.differing_tail.covered_before = header.tail_covered_before;
+  scan.read = true;
+  return true;
+}
+
 // The chunks are read, checksummed and scanned a few at a time by the
-// scanners; this thread joins their checksums and hunks in order.
+// scanners (or the host's); this thread joins their checksums and hunks in
+// order.
 Outcome PatchEngine::create(const char *patch_path, InputFile &a_file, InputFile &b_file,
-                            const ProgressFunction &progress) {
+                            const ProgressFunction &progress) noexcept {
   using Kind = FileTrouble::Kind;
   ChunkScanners scanners(a_file, b_file, stream_chunk_size);
-  if (!scanners.start(stream_threads)) return {PatchResult::patch_unwritable, {Kind::no_memory}};
+  ChunkSource *source = host_chunk_source;
+  if (!source) {
+    if (!scanners.start(stream_threads)) return {PatchResult::patch_unwritable, {Kind::no_memory}};
+    source = &scanners;
+  }
   uint8 block[block_size];
   uint64 a_size = a_file.size(), b_size = b_file.size(), n = std::max(a_size, b_size);
   if (!begin_patch(patch_path, a_size, b_size, block, block_size))
     return {PatchResult::patch_unwritable, {Kind::patch_unwritten, patch_fault}};
   bool read_failed = false;
   uint32 crc_a = 0xFFFFFFFFu, crc_b = 0xFFFFFFFFu;
-  for (uint64 chunk = 0; chunk < scanners.chunks && !failed; ++chunk) {
-    const ChunkScan &scan = scanners.take(chunk);
-    if (!scan.read) {
+  for (uint64 done = 0; done < n && !failed;) {
+    const ChunkScan &scan = source->next();
+    const uint64 end = scan.start + std::max(scan.a_length, scan.b_length);
+    // A chunk of no positions, or not the next one, is as good as unread.
+    if (!scan.read || scan.start != done || end == done) {
       read_failed = true;
       failed = true;
       break;
@@ -645,7 +707,8 @@ Outcome PatchEngine::create(const char *patch_path, InputFile &a_file, InputFile
     crc_a = crc32_shift(crc_a, scan.a_length) ^ scan.crc_a;
     crc_b = crc32_shift(crc_b, scan.b_length) ^ scan.crc_b;
     join_chunk(scan);
-    if (progress) progress(scan.start + std::max(scan.a_length, scan.b_length), n);
+    done = end;
+    if (progress) progress(done, n);
   }
   PatchResult result = end_patch(patch_path, ~crc_a, ~crc_b);
   if (read_failed) return {result, {Kind::input_unreadable}};

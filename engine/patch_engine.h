@@ -12,7 +12,6 @@
 
 struct PatchWriter;
 struct Slab;
-struct ChunkScan;
 struct ChunkScanners;
 class InputFile;
 
@@ -70,6 +69,50 @@ private:
   void consider(uint64 position, uint64 covered_at);
 };
 
+// One chunk of positions of the streaming create: both files' bytes there,
+// read, checksummed and scanned into hunks of its own on one thread, so that
+// the bytes stay in the cache of the core that read them; only the hunks go
+// on to the thread that writes the patch.
+struct ChunkScan {
+  uint64 start = 0; // the chunk's first position
+  uint8 *a = nullptr, *b = nullptr, *hunks = nullptr;
+  size_t a_length = 0, b_length = 0, hunks_size = 0, room = 0;
+  bool read = false;           // both files' bytes were read
+  uint32 crc_a = 0, crc_b = 0; // each file's checksum register over the chunk, from 0
+  // The hunks begin with the skip from `start` to the first difference;
+  // in_run and last_run_end are those of their scan at the chunk's end.
+  bool in_run = false;
+  uint64 last_run_end = 0;
+  DifferingTail differing_tail; // of the chunk's own hunks
+};
+
+// Where the streaming create takes its chunks from, in order, each read,
+// checksummed and scanned: its own scanners, or scanners elsewhere that the
+// host runs (the page's scan workers), whose chunks may have any length.
+struct ChunkSource {
+  virtual ~ChunkSource() = default;
+  // The chunk after the one taken last; valid until the next call. Its
+  // `read` is false when its bytes could not be read.
+  // (noexcept, as the create that calls it: a host may suspend the create
+  // while it waits for a chunk, which no exception handler may lie across.)
+  virtual const ChunkScan &next() noexcept = 0;
+};
+
+// A chunk's scan as bytes, for scanners that hand their chunks over as
+// messages: its seam state, checksums and hunks. The room those bytes need
+// for a chunk of `length` positions at most,
+size_t scanned_chunk_room(size_t length);
+// the chunk at `start` of both files scanned into `out`, which has that
+// room; returns the bytes written,
+size_t scan_chunk_to_bytes(uint64 start, const uint8 *a, size_t a_length, const uint8 *b,
+                           size_t b_length, uint8 *out);
+// and the scan back from `size` such bytes, its hunks left in place in
+// them; false when they are not a scan's.
+bool scan_from_bytes(uint8 *bytes, size_t size, ChunkScan &scan);
+// The source the streaming create takes its chunks from instead of its own
+// scanners, for every create until it is set back to null.
+void use_chunk_source(ChunkSource *source);
+
 // Carries one operation's state: the patch being written, the running CRC-32
 // of the patch bytes, and the read position in the patch being applied.
 struct PatchEngine {
@@ -115,12 +158,16 @@ struct PatchEngine {
   // why: an input that cannot be read to its end, a write the system
   // refused, or no memory for the buffers.
   Outcome create(const char *patch_path, InputFile &a, InputFile &b,
-                 const ProgressFunction &progress);
+                 const ProgressFunction &progress) noexcept;
   // Applies the patch to input. On ok and on the three checksum verdicts,
   // *output is a new[]-allocated buffer of *output_size bytes that the caller
   // releases; on every other result neither out-parameter is written.
   PatchResult apply(const uint8 *patch, uint32 patch_size, const uint8 *input, uint32 input_size,
                     uint8 **output, uint32 *output_size);
+
+  // Scans a chunk of the streaming create, read already, into hunks of its
+  // own, as if no run went on into it and the last hunk ended at its start.
+  static void scan_chunk(ChunkScan &chunk);
 
 private:
   friend struct ChunkScanners;
@@ -149,9 +196,6 @@ private:
   PatchResult end_patch(const char *patch_path, uint32 crc_a, uint32 crc_b);
   // Writes the hunks of one slab of both files.
   void scan_slab(const Slab &slab);
-  // Scans a chunk of the streaming create, read already, into hunks of its
-  // own, as if no run went on into it and the last hunk ended at its start.
-  static void scan_chunk(ChunkScan &chunk);
   // Writes a chunk's hunks as the scan of the chunks before it goes on.
   void join_chunk(const ChunkScan &chunk);
   // Within create: marks the patch failed, keeping the cause of the first

@@ -4,11 +4,13 @@
 // through the functions of `Module.kvtHost` (begin, log, progress, finish).
 // The files are named as the user's files are named; the worker resolves the
 // names (see system/web/file_io.cpp).
+#include "engine/patch_engine.h"
 #include "flows/carried_page.h"
 #include "flows/exit_status.h"
 #include "flows/flows.h"
 
 #include <emscripten.h>
+#include <new>
 
 // clang-format off
 EM_JS(void, kvt_sink_begin, (const char *title), {
@@ -26,9 +28,45 @@ EM_JS(void, kvt_sink_finish, (), {
 EM_JS(int, kvt_page_write, (const uint8 *bytes, size_t n), {
   return Module.kvtHost.outputWrite(0, HEAPU8.subarray(bytes, bytes + n)) ? 1 : 0;
 });
+// The next chunk the scan workers made, its bytes put at `into` (room for
+// `room`): their size, or 0 when its files could not be read.
+EM_ASYNC_JS(size_t, kvt_next_scan, (uint8 *into, size_t room), {
+  const bytes = await Module.kvtHost.nextScan();
+  if (!bytes || bytes.length > room) return 0;
+  HEAPU8.set(bytes, into);
+  return bytes.length;
+});
 // clang-format on
 
 namespace {
+
+// The create's chunks as the page's scan workers read, checksum and scan
+// them, each handed over as bytes: the engine joins them in order, here.
+// The create waits for each chunk in a call that unwinds and resumes the
+// calls from kvt_web_create on, which must be the engine's own calls: none
+// may pass through a handler of C++ exceptions, so this source has no
+// destructor to run there (its caller releases its memory) and the
+// engine's create and next() are noexcept.
+class ScanWorkers final : public ChunkSource {
+public:
+  explicit ScanWorkers(size_t chunk_length)
+      : room_(scanned_chunk_room(chunk_length)), bytes_(new (std::nothrow) uint8[room_]) {}
+  bool ready() const { return bytes_ != nullptr; }
+  void release() {
+    delete[] bytes_;
+    bytes_ = nullptr;
+  }
+  const ChunkScan &next() noexcept override {
+    size_t size = kvt_next_scan(bytes_, room_);
+    scan_.read = size > 0 && scan_from_bytes(bytes_, size, scan_);
+    return scan_;
+  }
+
+private:
+  size_t room_;
+  uint8 *bytes_;
+  ChunkScan scan_;
+};
 
 // The page's status window. The engine runs in a worker, so the page keeps
 // answering while it works: the warning that the window will not respond is
@@ -56,10 +94,30 @@ public:
 // written, 3 written although a checksum disagreed.
 extern "C" {
 
+// With a chunk length, the two files are read, checksummed and scanned by the
+// page's scan workers in chunks of that length; with 0 here, on this thread.
 EMSCRIPTEN_KEEPALIVE int kvt_web_create(const char *patch, const char *original,
-                                        const char *modified) {
+                                        const char *modified, double chunk_length) {
   PageSink sink;
-  return exit_status(create_patch(sink, patch, original, modified));
+  ScanWorkers workers(size_t(chunk_length > 0 ? chunk_length : 0));
+  const bool scanned_elsewhere = chunk_length > 0 && workers.ready();
+  if (scanned_elsewhere) use_chunk_source(&workers);
+  const int code = exit_status(create_patch(sink, patch, original, modified));
+  use_chunk_source(nullptr);
+  workers.release();
+  return code;
+}
+
+// A scan worker's part: the chunk at `start` of both files, whose bytes lie
+// at `a` and `b`, scanned into `out` (scanned_chunk_room of the longer
+// length); the bytes written.
+EMSCRIPTEN_KEEPALIVE size_t kvt_web_scan(double start, const uint8 *a, size_t a_length,
+                                         const uint8 *b, size_t b_length, uint8 *out) {
+  return scan_chunk_to_bytes(uint64(start), a, a_length, b, b_length, out);
+}
+
+EMSCRIPTEN_KEEPALIVE size_t kvt_web_scan_room(size_t length) {
+  return scanned_chunk_room(length);
 }
 
 EMSCRIPTEN_KEEPALIVE int kvt_web_apply(const char *patch, const char *source, const char *target,

@@ -15,8 +15,9 @@ const engineFile = path.join(site, "kvt-engine.js");
 const read = (file) => fs.readFileSync(file, "latin1");
 const css = read(path.join(source, "page.css"));
 const pageJs = read(path.join(source, "page.js"));
-// The worker starts from a Blob of this text: the engine, then the worker's code.
-const engine = read(engineFile) + "\n" + read(path.join(source, "worker.js"));
+// The worker starts from a Blob of this text: the engine, the create's scan
+// workers, then the worker's code.
+const engine = [read(engineFile), read(path.join(source, "create_workers.js")), read(path.join(source, "worker.js"))].join("\n");
 
 // The page is read as windows-1252, one byte a character: every text written
 // in must be ASCII, and none may end its element or open an HTML comment.
@@ -44,7 +45,7 @@ fs.writeFileSync(path.join(site, "kvt-page-template.js"), `self.kvtPageTemplate 
 
 // The service worker's cache is named after every file it keeps.
 const digest = crypto.createHash("sha256");
-for (const name of ["index.html", "page.js", "worker.js", "page.css", "kvt-engine.js", "manifest.webmanifest", "icon.png"])
+for (const name of ["index.html", "page.js", "worker.js", "create_workers.js", "page.css", "kvt-engine.js", "manifest.webmanifest", "icon.png"])
   digest.update(fs.readFileSync(path.join(site, name)));
 digest.update(html);
 const serviceWorker = read(path.join(source, "service-worker.js")).replace("@KVT_SITE_VERSION@", digest.digest("hex").slice(0, 16));

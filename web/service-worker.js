@@ -3,7 +3,7 @@
 // has a cache of its own: a new version of any file comes with the next visit
 // that reaches the server, and the old cache is removed then.
 "use strict";
-const files = ["./", "index.html", "page.js", "worker.js", "page.css", "kvt-engine.js", "kvt-page-template.js", "manifest.webmanifest", "icon.png"];
+const files = ["./", "index.html", "page.js", "worker.js", "create_workers.js", "page.css", "kvt-engine.js", "kvt-page-template.js", "manifest.webmanifest", "icon.png"];
 const cacheName = "kvt-@KVT_SITE_VERSION@";
 
 self.addEventListener("install", (event) => {

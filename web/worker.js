@@ -5,8 +5,9 @@
 // chunks as it is made.
 "use strict";
 // The page that carries a patch starts this worker from a text that holds the
-// engine already.
-if (typeof createKvtEngine === "undefined") importScripts("kvt-engine.js");
+// engine and create_workers.js already. The create's scan workers run this
+// script too (create_workers.js).
+if (typeof createKvtEngine === "undefined") importScripts("kvt-engine.js", "create_workers.js");
 
 // The engine asks for a mebibyte at a time; each read from a file takes
 // `readBytes` at once and the engine's reads are served from it: every read
@@ -149,6 +150,7 @@ function watchChanges(FS) {
     mirror.step("remove-folder", path);
   };
 }
+let scans = null; // while a create runs on scan workers: its chunks (create_workers.js)
 
 function handOver() {
   if (pieceBytes === 0) return;
@@ -264,6 +266,9 @@ const host = {
     postMessage({ type: "progress", done, total });
   },
   finish() {},
+  nextScan() {
+    return scans.next();
+  },
 };
 
 // The create flow writes its patch through the C library: to a device node in
@@ -330,6 +335,8 @@ function carriedPage(engine, name, patch, template, sizeA, sizeB) {
 onmessage = async (event) => {
   const { engine, device } = await ready;
   const { op, names, inputs, bypass, folders = [], into = null } = event.data;
+  if (op === "scan-hello") return postMessage({ type: "scan-ready" });
+  if (op === "scan") return scanChunk(engine, event.data);
   files = new Map(inputs.map((input) => [input.name, input.file]));
   mirror.root = null;
   removeTree(engine.FS, "/work");
@@ -365,8 +372,13 @@ onmessage = async (event) => {
   const output = into ? null : names[op === "create" ? 0 : 2];
   if (output) engine.FS.mknod(output, 0o20666, device);
   try {
-    if (op === "create") code = engine.ccall("kvt_web_create", "number", ["string", "string", "string"], names);
-    else code = engine.ccall("kvt_web_apply", "number", ["string", "string", "string", "number"], [...names, bypass ? 1 : 0]);
+    if (op === "create") {
+      const [a, b] = [files.get(names[1]), files.get(names[2])];
+      scans = a instanceof Blob && b instanceof Blob ? await scanOnWorkers(a, b, event.data.scanWorkers) : null;
+      const types = ["string", "string", "string", "number"];
+      code = await engine.ccall("kvt_web_create", "number", types, [...names, scans ? scans.length : 0], { async: true });
+      scans = null;
+    } else code = engine.ccall("kvt_web_apply", "number", ["string", "string", "string", "number"], [...names, bypass ? 1 : 0]);
   } finally {
     mirror.root = null;
     try {

@@ -127,6 +127,33 @@ Tail tail_of(const PatchEngine &engine, const Bytes &a, const Bytes &b) {
   return {tail.found(std::min(a.size(), b.size())), tail.start, tail.in_hunks()};
 }
 
+// Chunks of `chunk` positions scanned as a host's scanners scan them, each
+// handed over as bytes; the chunk `unreadable` (none by default) could not
+// be read.
+class ScannedAsBytes final : public ChunkSource {
+public:
+  ScannedAsBytes(const Bytes &a, const Bytes &b, size_t chunk, size_t unreadable = SIZE_MAX)
+      : a_(a), b_(b), chunk_(chunk), unreadable_(unreadable), bytes_(scanned_chunk_room(chunk)) {}
+  const ChunkScan &next() noexcept override {
+    const size_t at = taken_ * chunk_;
+    auto length = [&](const Bytes &file) {
+      return at < file.size() ? std::min(chunk_, file.size() - at) : 0;
+    };
+    const size_t a_length = length(a_), b_length = length(b_);
+    size_t n = scan_chunk_to_bytes(at, a_length ? &a_[at] : nullptr, a_length,
+                                   b_length ? &b_[at] : nullptr, b_length, bytes_.data());
+    scan_.read = taken_++ != unreadable_ && scan_from_bytes(bytes_.data(), n, scan_);
+    return scan_;
+  }
+
+private:
+  const Bytes &a_, &b_;
+  const size_t chunk_, unreadable_;
+  size_t taken_ = 0;
+  Bytes bytes_;
+  ChunkScan scan_;
+};
+
 TEST(Stream, CreateWritesThePatchOfTheInMemoryCreate) {
   TempDir dir;
   std::mt19937 random(1222);
@@ -182,8 +209,41 @@ TEST(Stream, CreateWritesThePatchOfTheInMemoryCreate) {
         EXPECT_EQ(streaming.patch_size, expected.size());
         EXPECT_TRUE(tail_of(streaming, a, b) == tail);
       }
+      // Scanned elsewhere, the chunks come as bytes.
+      SCOPED_TRACE(std::to_string(a.size()) + " and " + std::to_string(b.size()) +
+                   " bytes, chunk " + std::to_string(chunk) + ", scanned as bytes");
+      InputFile a_file, b_file;
+      ASSERT_TRUE(a_file.open(dir.file("a").c_str()) && b_file.open(dir.file("b").c_str()));
+      ScannedAsBytes scanned(a, b, chunk);
+      use_chunk_source(&scanned);
+      PatchEngine streaming;
+      Outcome created = streaming.create(dir.file("s.kvt").c_str(), a_file, b_file, nullptr);
+      use_chunk_source(nullptr);
+      ASSERT_EQ(created.result, PatchResult::ok);
+      EXPECT_TRUE(read_file(dir.file("s.kvt")) == expected);
+      EXPECT_TRUE(tail_of(streaming, a, b) == tail);
     }
   }
+}
+
+// A chunk that its scanners could not read stops the create: the input is
+// named, and no patch is left.
+TEST(Stream, CreateStopsAtAChunkNotRead) {
+  TempDir dir;
+  std::mt19937 random(3);
+  const Bytes a = random_bytes(random, 10000), b = edited(random, a, 12000);
+  write_file(dir.file("a"), a);
+  write_file(dir.file("b"), b);
+  InputFile a_file, b_file;
+  ASSERT_TRUE(a_file.open(dir.file("a").c_str()) && b_file.open(dir.file("b").c_str()));
+  ScannedAsBytes scanned(a, b, 4096, 1);
+  use_chunk_source(&scanned);
+  PatchEngine engine;
+  Outcome created = engine.create(dir.file("s.kvt").c_str(), a_file, b_file, nullptr);
+  use_chunk_source(nullptr);
+  EXPECT_EQ(created.result, PatchResult::patch_unwritable);
+  EXPECT_EQ(created.trouble.kind, FileTrouble::Kind::input_unreadable);
+  EXPECT_FALSE(std::ifstream(dir.file("s.kvt")).good());
 }
 
 // Patches made by create, then damaged at random: a byte changed, cut short,

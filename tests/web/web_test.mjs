@@ -84,6 +84,23 @@ fs.writeFileSync(file("wrap.kvt"), Buffer.concat([wrapBody, Buffer.from(le32(crc
 const unshifted = bytes(200_000, 41);
 fs.writeFileSync(file("unshifted.bin"), unshifted);
 fs.writeFileSync(file("shifted.bin"), Buffer.concat([unshifted.subarray(0, 100), bytes(16, 43), unshifted.subarray(100)]));
+// Pairs whose differences meet the seams of the mebibyte chunks that the
+// create reads on several workers: a run across a seam, one from just before
+// a seam over a whole chunk on into the next, one to the shorter file's end
+// that goes on in the longer one; B longer than A, A longer than B, and an
+// empty original.
+const mebibyte = 1 << 20;
+const seamA = bytes(4 * mebibyte, 71), seamB = Buffer.concat([seamA, bytes(3 * mebibyte / 2, 73)]);
+for (const [from, to] of [[mebibyte - 5, mebibyte + 5], [2 * mebibyte - 9, 3 * mebibyte + 7], [4 * mebibyte - 3, 4 * mebibyte]])
+  for (let i = from; i < to; ++i) seamB[i] ^= 0x5a;
+fs.writeFileSync(file("seam-a.bin"), seamA);
+fs.writeFileSync(file("seam-b.bin"), seamB);
+const createPairs = [
+  ["original.bin", "modified.bin"],
+  ["seam-a.bin", "seam-b.bin"],
+  ["seam-b.bin", "seam-a.bin"],
+  ["empty.bin", "seam-b.bin"],
+];
 // The pair dropped on the fields.
 const dropA = bytes(64 << 10, 31), dropB = edited(dropA, 5_000, 2);
 fs.writeFileSync(file("dropped-a.bin"), dropA);
@@ -527,15 +544,18 @@ async function applyBoth(patch, source, { bypass = false, name = "out.bin", carr
 async function servedCases() {
 
   await test("create: the patch and the log are kvt's", async () => {
-    await choose(page, "create", { "create-original": "original.bin", "create-modified": "modified.bin" });
-    expect((await valueOf(page, "#create-name")) === "modified.bin.kvt", "default patch name");
-    const run = await operate(page, "create-start", "made.kvt");
-    const kvtRun = runKvt("create", "-f", "made.kvt", "original.bin", "modified.bin");
-    expect(run.code === 0 && run.data, "no patch offered");
-    expect(run.data.name === "made.kvt", `download named ${run.data.name}`);
-    expect(await offers(page, run.data, "made.kvt"), "patch differs from kvt's");
-    expectLines(run.log, kvtRun.lines, "create log");
-    expect(run.log.at(-1).startsWith("Patch size: "), run.log.at(-1));
+    for (const [original, modified] of createPairs) {
+      const pair = `${original} to ${modified}`;
+      await choose(page, "create", { "create-original": original, "create-modified": modified });
+      expect((await valueOf(page, "#create-name")) === `${modified}.kvt`, `${pair}: default patch name`);
+      const run = await operate(page, "create-start", "made.kvt");
+      const kvtRun = runKvt("create", "-f", "made.kvt", original, modified);
+      expect(run.code === 0 && run.data, `${pair}: no patch offered`);
+      expect(run.data.name === "made.kvt", `${pair}: download named ${run.data.name}`);
+      expect(await offers(page, run.data, "made.kvt"), `${pair}: patch differs from kvt's`);
+      expectLines(run.log, kvtRun.lines, `${pair}: create log`);
+      expect(run.log.some((line) => line.startsWith("Patch size: ")), `${pair}: no patch size`);
+    }
   });
 
   await test("create of a shifted pair: the note and the advice are kvt's", async () => {

@@ -56,8 +56,12 @@ drag_to() {
   local geometry
   geometry="$(xdotool getwindowgeometry --shell "$wid")" || window_gone "the drop on $1, $2"
   eval "$geometry"
-  bash "$support/drag-files.sh" "$drag_source" $((X + $1)) $((Y + $2)) "${@:3}" ||
-    fail "the drop on $1, $2 was not taken"
+  # A drop that a loaded machine lost on the way is made again.
+  local attempt
+  for attempt in 1 2 3; do
+    bash "$support/drag-files.sh" "$drag_source" $((X + $1)) $((Y + $2)) "${@:3}" && return
+  done
+  fail "the drop on $1, $2 was not taken"
 }
 
 # choose_folder X Y ROW FOLDER: presses the "Browse ..." button at (X, Y) of the current task

@@ -20,11 +20,17 @@ from_x=$((X + WIDTH / 2)) from_y=$((Y + HEIGHT / 2))
 # target answers each position before the next, so the steps leave it time. The pointer then
 # goes back over the source, so that it leaves no control under it highlighted.
 moves=()
-for step in 1 2 3 4 5 6 7 8; do
+for step in 1 2 3 4 5 6 7; do
   moves+=(mousemove $((from_x + (x - from_x) * step / 8)) $((from_y + (y - from_y) * step / 8)) sleep 0.05)
 done
+# The source tells the target a new position only once the target has answered the one
+# before; a move that comes while it waits is not told, and the drop lands where the target
+# last heard the pointer was. So the last step waits for the answers to the steps before it,
+# and the button is let go once the last step is answered (on a loaded machine a drop can
+# still land on the way: the tests make such a drag again).
+moves+=(sleep 0.5 mousemove "$x" "$y" sleep 0.5)
 xdotool mousemove "$from_x" "$from_y" sleep 0.1 mousedown 1 sleep 0.1 \
-  mousemove $((from_x - 10)) $((from_y - 10)) sleep 0.1 "${moves[@]}" sleep 0.3 mouseup 1 \
+  mousemove $((from_x - 10)) $((from_y - 10)) sleep 0.1 "${moves[@]}" mouseup 1 \
   sleep 0.2 mousemove "$from_x" "$from_y"
 # A drag that never ends (no drag began) is stopped.
 for _ in $(seq 1 100); do

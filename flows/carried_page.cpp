@@ -130,43 +130,33 @@ uint64 write_carried_page(const char *page_template, size_t template_size, const
 }
 
 std::string set_entry_line(const patch_set::Entry &entry) {
-  char line[160];
-  unsigned long long a = entry.size_a, b = entry.size_b;
-  std::string path = "'" + entry.path + "'";
-  const char *kind = "unchanged ";
+  // What the entry does, and the detail's format, with the sizes it shows.
+  struct Shown {
+    const char *kind, *detail;
+    unsigned long long first, second;
+  };
+  const unsigned long long a = entry.size_a, b = entry.size_b;
+  Shown shown = {"unchanged", ": a folder", 0, 0};
   switch (set_change(entry)) {
-  case SetChange::changed:
-    snprintf(line, sizeof line, ": %llu -> %llu bytes", a, b);
-    kind = "changed   ";
-    break;
-  case SetChange::added:
-    snprintf(line, sizeof line, ": %llu bytes", b);
-    kind = "added     ";
-    break;
-  case SetChange::removed:
-    snprintf(line, sizeof line, ": %llu bytes", a);
-    kind = "removed   ";
-    break;
-  case SetChange::unchanged: snprintf(line, sizeof line, ": %llu bytes", a); break;
-  case SetChange::folder_added:
-    snprintf(line, sizeof line, ": a folder");
-    kind = "added     ";
-    break;
-  case SetChange::folder_removed:
-    snprintf(line, sizeof line, ": a folder");
-    kind = "removed   ";
-    break;
-  case SetChange::folder: snprintf(line, sizeof line, ": a folder"); break;
+  case SetChange::changed: shown = {"changed", ": %llu -> %llu bytes", a, b}; break;
+  case SetChange::added: shown = {"added", ": %llu bytes", b, 0}; break;
+  case SetChange::removed: shown = {"removed", ": %llu bytes", a, 0}; break;
+  case SetChange::unchanged: shown = {"unchanged", ": %llu bytes", a, 0}; break;
+  case SetChange::folder_added: shown = {"added", ": a folder", 0, 0}; break;
+  case SetChange::folder_removed: shown = {"removed", ": a folder", 0, 0}; break;
+  case SetChange::folder: break;
   case SetChange::file_to_folder:
-    snprintf(line, sizeof line, ": a file of %llu bytes -> a folder", a);
-    kind = "changed   ";
+    shown = {"changed", ": a file of %llu bytes -> a folder", a, 0};
     break;
   case SetChange::folder_to_file:
-    snprintf(line, sizeof line, ": a folder -> a file of %llu bytes", b);
-    kind = "changed   ";
+    shown = {"changed", ": a folder -> a file of %llu bytes", b, 0};
     break;
   }
-  std::string text = std::string(kind) + " " + path + line;
+  char line[160];
+  snprintf(line, sizeof line, "%-10s '", shown.kind);
+  std::string text = line + entry.path + "'";
+  snprintf(line, sizeof line, shown.detail, shown.first, shown.second);
+  text += line;
   if (entry.is_file(false) && entry.is_file(true) &&
       entry.executable(false) != entry.executable(true))
     text += entry.executable(true) ? ", made executable" : ", no longer executable";

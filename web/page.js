@@ -757,8 +757,8 @@ if (!carried) {
   $("create-start").addEventListener("click", async () => {
     const original = fileOf("create-original"), modified = fileOf("create-modified");
     const sides = [folderOf("create-original"), folderOf("create-modified")];
-    if (sides[0] && sides[1]) return createSet(sides);
-    if (!original || !modified) return void (result.textContent = sides[0] || sides[1] ? "Choose two folders, or two files." : "Choose the original and the modified file.");
+    const folders = Boolean(sides[0] && sides[1]);
+    if (!folders && (!original || !modified)) return void (result.textContent = sides[0] || sides[1] ? "Choose two folders, or two files." : "Choose the original and the modified file.");
     const fault = nameFault(createName.value);
     if (fault) return void (result.textContent = fault);
     let output;
@@ -767,27 +767,15 @@ if (!carried) {
     } catch (error) {
       return;
     }
-    // The flow writes a patch; a page carries it under the page's name with
-    // ".kvt" for ".html", as kvt page names a page after its patch.
-    const patchName = asPageBox.checked ? output.name.replace(/\.html?$/i, "") + ".kvt" : output.name;
-    const sink = asPageBox.checked ? asPage(output, patchName, original.size, modified.size) : output;
-    await runFlow("create", flowNames("create", patchName, [original, modified]), [original, modified], sink);
-  });
-  // A patch set of the two folders goes to the output as a patch does.
-  async function createSet(sides) {
-    const fault = nameFault(createName.value);
-    if (fault) return void (result.textContent = fault);
-    let output;
-    try {
-      output = await openOutput(createName.value);
-    } catch (error) {
-      return;
-    }
+    // The flow writes a patch, or a patch set of the two folders; a page
+    // carries it under the page's name with ".kvt" (".kvts") for ".html", as
+    // kvt page names a page after its patch. A set's page shows no sizes.
+    const patchName = asPageBox.checked ? output.name.replace(/\.html?$/i, "") + (folders ? ".kvts" : ".kvt") : output.name;
+    const sink = !asPageBox.checked ? output : folders ? asPage(output, patchName, 0, 0) : asPage(output, patchName, original.size, modified.size);
+    if (!folders) return runFlow("create", flowNames("create", patchName, [original, modified]), [original, modified], sink);
     const [old, now] = folderInputs(sides);
-    const setName = asPageBox.checked ? output.name.replace(/\.html?$/i, "") + ".kvts" : output.name;
-    const sink = asPageBox.checked ? asPage(output, setName, 0, 0) : output;
-    await runFlow("create", [setName, old.name, now.name], [], sink, false, [old, now]);
-  }
+    await runFlow("create", [patchName, old.name, now.name], [], sink, false, [old, now]);
+  });
 
   // --- Which file is this patch for? --------------------------------------------------
   const checkTab = () => {

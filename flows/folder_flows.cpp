@@ -49,9 +49,11 @@ bool is_journal_name(const char *name) {
 // The folder flows work on many files at once, one on each thread of the
 // pool: each file is read, scanned and written in chunks of this size, so
 // that the memory stays a MiB or so for each thread of the pool whatever the
-// sizes of the files. A create keeps its scanning threads, so that a set
-// whose work is one large file is not made on one core; an apply checksums
-// a clone's input on its own thread, as the pool's others apply other files.
+// sizes of the files. A create of a file over a MiB keeps its scanning
+// threads, so that a set whose work is one large file is not made on one
+// core; a smaller one is scanned on its pool thread, as starting threads for
+// each of many small files costs more than their scans. An apply checksums a
+// clone's input on its own thread, as the pool's others apply other files.
 constexpr size_t pool_chunk_size = 128 << 10;
 
 // How many threads flush `flushes` files or folders at once. Each waits on
@@ -376,6 +378,7 @@ void SetCreate::make(size_t index) {
   }
   PatchEngine engine;
   engine.stream_chunk_size = pool_chunk_size;
+  if (std::max(a.size(), b.size()) <= 8 * pool_chunk_size) engine.stream_threads = 0;
   Outcome created = engine.create(made.patch_path, a, b, share_of(progress_, weight));
   InputFile patch;
   uint8 trailer[patch_format::trailer_size];

@@ -121,6 +121,9 @@ struct PatchChunks {
 // written whole at its place.
 struct OutputWindows {
   ChunkReader &input;
+  // Where the input is read ahead elsewhere, its chunks come from there with
+  // their registers, and a sliding window's output checksum is derived.
+  InputChunkSource *source;
   const StreamApply::WriteFunction &write;
   CloneOutput *clone;
   const ProgressFunction &progress;
@@ -133,26 +136,46 @@ struct OutputWindows {
   uint64 start = 0, input_read = 0;
   size_t length = 0;
   uint32 crc_in = 0xFFFFFFFFu, crc_out = 0xFFFFFFFFu;
+  // While derived: the differences placed, and the register of the input's
+  // bytes past the output's end, which the output drops.
+  Crc32Derivation derived;
+  uint32 dropped = 0xFFFFFFFFu;
   bool write_failed = false;
 
-  OutputWindows(ChunkReader &in, const StreamApply::WriteFunction &writer, CloneOutput *into,
-                const ProgressFunction &told, uint64 out_bytes, uint64 in_bytes, uint64 chunk_bytes,
-                uint64 window_bytes, bool moves_on)
-      : input(in), write(writer), clone(into), progress(told), out_size(out_bytes),
-        input_size(in_bytes), chunk(chunk_bytes), capacity(window_bytes), slides(moves_on) {}
+  OutputWindows(ChunkReader &in, InputChunkSource *ahead, const StreamApply::WriteFunction &writer,
+                CloneOutput *into, const ProgressFunction &told, uint64 out_bytes, uint64 in_bytes,
+                uint64 chunk_bytes, uint64 window_bytes, bool moves_on)
+      : input(in), source(ahead), write(writer), clone(into), progress(told), out_size(out_bytes),
+        input_size(in_bytes), chunk(chunk_bytes), capacity(window_bytes), slides(moves_on),
+        derived(in_bytes, out_bytes) {}
 
   bool sliding() const { return slides; }
+  bool deriving() const { return source && slides; }
 
   // The input's next chunk, into crc_in.
-  bool read_chunk(uint8 *&data, size_t &got) {
-    if (!input.next(data, got)) return false;
-    crc_in = crc32_fold(crc_in, data, got);
+  bool read_chunk(uint8 *&data, size_t &got) noexcept {
+    if (source) {
+      uint32 reg;
+      if (!source->next(data, got, reg)) return false;
+      crc_in = crc32_shift(crc_in, got) ^ reg;
+      if (deriving() && input_read + got > out_size) {
+        if (input_read >= out_size) {
+          dropped = crc32_shift(dropped, got) ^ reg;
+        } else {
+          size_t kept = size_t(out_size - input_read);
+          dropped = crc32_fold(dropped, data + kept, got - kept);
+        }
+      }
+    } else {
+      if (!input.next(data, got)) return false;
+      crc_in = crc32_fold(crc_in, data, got);
+    }
     input_read += got;
     return true;
   }
 
   // Makes the window from `from` the current one.
-  bool load(uint64 from) {
+  bool load(uint64 from) noexcept {
     start = from;
     length = size_t(std::min(capacity, out_size - from));
     if (sliding() && from < input_size) {
@@ -177,8 +200,8 @@ struct OutputWindows {
     return true;
   }
 
-  bool finish() {
-    crc_out = crc32_fold(crc_out, bytes, length);
+  bool finish() noexcept {
+    if (!deriving()) crc_out = crc32_fold(crc_out, bytes, length);
     if (clone ? !clone->write_at(start, bytes, length) : !write(bytes, length)) {
       write_failed = true;
       return false;
@@ -188,7 +211,7 @@ struct OutputWindows {
   }
 
   // Data outside the window is passed over; a sliding window first moves on to it.
-  bool place(uint64 position, const uint8 *data, size_t n) {
+  bool place(uint64 position, const uint8 *data, size_t n) noexcept {
     while (n > 0 && position < out_size) {
       if (position < start) {
         size_t before = size_t(std::min<uint64>(n, start - position));
@@ -203,6 +226,7 @@ struct OutputWindows {
         continue;
       }
       size_t at = size_t(position - start), k = std::min(n, length - at);
+      if (deriving()) derived.add_difference(position, data, k);
       xor_bytes(bytes + at, sliding() ? bytes + at : input_bytes + at, data, k);
       position += k;
       data += k;
@@ -211,8 +235,13 @@ struct OutputWindows {
     return true;
   }
 
+  // The output's checksum, once every input byte has been read.
+  uint32 output_crc() const {
+    return deriving() ? derived.output_crc(~crc_in, ~dropped) : ~crc_out;
+  }
+
   // The rest of the input, for its checksum.
-  bool read_rest() {
+  bool read_rest() noexcept {
     uint8 *data;
     size_t got;
     while (input_read < input_size) {
@@ -427,7 +456,7 @@ PatchResult StreamApply::begin(InputFile &patch, InputFile &input) {
   return output_size_for(header_, input.size(), &out_size_);
 }
 
-HunkFault StreamApply::walk(uint32 *patch_reg, const PlaceFunction &place) {
+HunkFault StreamApply::walk(uint32 *patch_reg, const PlaceFunction &place) noexcept {
   PatchChunks chunks(*patch_, chunk_size);
   if (!chunks.reader.start()) {
     walk_trouble_ = FileTrouble::Kind::no_memory;
@@ -443,7 +472,15 @@ HunkFault StreamApply::walk(uint32 *patch_reg, const PlaceFunction &place) {
   return fault;
 }
 
-ApplyOutcome StreamApply::run(OutputFile &out, const ProgressFunction &progress) {
+namespace {
+InputChunkSource *input_source = nullptr;
+} // namespace
+
+void use_input_source(InputChunkSource *source) {
+  input_source = source;
+}
+
+ApplyOutcome StreamApply::run(OutputFile &out, const ProgressFunction &progress) noexcept {
   ApplyOutcome outcome =
       run([&out](const uint8 *data, size_t n) { return out.write(data, n); }, progress);
   if (outcome.trouble.kind == FileTrouble::Kind::output_unwritten)
@@ -451,21 +488,23 @@ ApplyOutcome StreamApply::run(OutputFile &out, const ProgressFunction &progress)
   return outcome;
 }
 
-ApplyOutcome StreamApply::run(CloneOutput &out, const ProgressFunction &progress) {
+ApplyOutcome StreamApply::run(CloneOutput &out, const ProgressFunction &progress) noexcept {
   ApplyOutcome outcome = run(nullptr, &out, progress);
   if (outcome.trouble.kind == FileTrouble::Kind::output_unwritten)
     outcome.trouble.cause = out.last_fault();
   return outcome;
 }
 
-ApplyOutcome StreamApply::run(const WriteFunction &write, const ProgressFunction &progress) {
+ApplyOutcome StreamApply::run(const WriteFunction &write,
+                              const ProgressFunction &progress) noexcept {
   return run(write, nullptr, progress);
 }
 
 ApplyOutcome StreamApply::run(const WriteFunction &write, CloneOutput *clone,
-                              const ProgressFunction &progress) {
+                              const ProgressFunction &progress) noexcept {
   using Kind = FileTrouble::Kind;
-  const uint64 chunk = chunk_size, input_size = input_->size();
+  InputChunkSource *const ahead = clone ? nullptr : input_source;
+  const uint64 chunk = ahead ? ahead->chunk_length() : chunk_size, input_size = input_->size();
   walk_trouble_ = Kind::none;
   auto stop = [](PatchResult result, Kind kind) {
     ApplyOutcome outcome;
@@ -492,13 +531,14 @@ ApplyOutcome StreamApply::run(const WriteFunction &write, CloneOutput *clone,
   bool goes_back = false;
   if (!header_.wide()) {
     uint64 reached = 0;
-    HunkFault fault = walk(&patch_reg, [&](uint64 at, const uint8 *, size_t n) {
+    auto look = [&](uint64 at, const uint8 *, size_t n) {
       if (at < out_size_) {
         goes_back = goes_back || at < reached;
         reached = std::max(reached, std::min(at + n, out_size_));
       }
       return true;
-    });
+    };
+    HunkFault fault = walk(&patch_reg, PlaceFunction(look));
     if (walk_trouble_ != Kind::none) return troubled(walk_trouble_);
     if (fault != HunkFault::none) return stop(PatchResult::patch_invalid, Kind::none);
   }
@@ -511,9 +551,8 @@ ApplyOutcome StreamApply::run(const WriteFunction &write, CloneOutput *clone,
     FileCrc32 input_crc(*input_, out_size_, 4 * chunk);
     ChangedBlocks blocks(*input_, *clone, out_size_, input_size, chunk_size);
     if (!blocks.bytes || !input_crc.start(checksum_threads)) return troubled(Kind::no_memory);
-    HunkFault fault = walk(&patch_reg, [&](uint64 at, const uint8 *data, size_t n) {
-      return blocks.place(at, data, n);
-    });
+    auto place = [&](uint64 at, const uint8 *data, size_t n) { return blocks.place(at, data, n); };
+    HunkFault fault = walk(&patch_reg, PlaceFunction(place));
     if (walk_trouble_ != Kind::none) return troubled(walk_trouble_);
     if (fault == HunkFault::stopped || !blocks.write_span())
       return troubled(blocks.write_failed ? Kind::output_unwritten : Kind::input_unreadable);
@@ -535,15 +574,18 @@ ApplyOutcome StreamApply::run(const WriteFunction &write, CloneOutput *clone,
       if (own || window <= chunk) break;
     }
     ChunkReader input_reader(*input_, chunk_size);
-    if (!own || !input_reader.start()) return troubled(Kind::no_memory);
-    OutputWindows windows(input_reader, write, clone, progress, out_size_, input_size, chunk,
+    if (!own || (!ahead && !input_reader.start())) return troubled(Kind::no_memory);
+    OutputWindows windows(input_reader, ahead, write, clone, progress, out_size_, input_size, chunk,
                           window, !goes_back);
     windows.own = std::move(own);
     // What stopped the windows: the input's reading or the output's writing.
     auto windows_stopped = [&] {
       return troubled(windows.write_failed ? Kind::output_unwritten : Kind::input_unreadable);
     };
-    auto place = [&](uint64 at, const uint8 *data, size_t n) { return windows.place(at, data, n); };
+    auto place_in_windows = [&](uint64 at, const uint8 *data, size_t n) {
+      return windows.place(at, data, n);
+    };
+    const PlaceFunction place(place_in_windows);
     for (uint64 from = 0;; from += window) {
       if (out_size_ > 0 && !windows.load(from)) return windows_stopped();
       HunkFault fault = walk(&patch_reg, place);
@@ -560,7 +602,7 @@ ApplyOutcome StreamApply::run(const WriteFunction &write, CloneOutput *clone,
     }
     if (!windows.read_rest()) return troubled(Kind::input_unreadable);
     crc_in = ~windows.crc_in;
-    crc_out = ~windows.crc_out;
+    crc_out = windows.output_crc();
   }
 
   Trailer stored = read_trailer(stored_bytes);

@@ -144,7 +144,7 @@ public:
   // current hunk's run, in pieces that do not cross 2^32 when positions wrap.
   // False when a wide position passes 2^64, or when place returns false.
   template <class Place>
-  bool place(uint64 offset, const uint8 *data, size_t n, Place &place_bytes) {
+  bool place(uint64 offset, const uint8 *data, size_t n, Place &place_bytes) noexcept {
     if (wide_) {
       uint64 first = start_ + offset;
       if (first < start_ || first + n < first) {
@@ -186,9 +186,11 @@ private:
 // `bool span(const uint8 *&data, size_t &n)`: the bytes from where the walk
 // is on, at least one, or false at the trailer (or when a read failed, which
 // the caller tells apart); and `void take(size_t n)`, which uses up n of them.
-// Counts the hunks read whole in *hunks when given.
+// Counts the hunks read whole in *hunks when given. (noexcept, so that a
+// place that does not throw is called with no exception handler between it
+// and the walk's caller: the page's apply may be suspended inside it.)
 template <class Source, class Place>
-HunkFault walk_hunks(Source &source, bool wide, Place &&place, uint64 *hunks = nullptr) {
+HunkFault walk_hunks(Source &source, bool wide, Place &&place, uint64 *hunks = nullptr) noexcept {
   Positions positions(wide);
   const uint8 *data;
   size_t n;

@@ -266,7 +266,7 @@ bool output_fits(FlowSink &sink, const char *path, uint64 size) {
 // and then says which way the patch went, from *target_was_original.
 FlowOutcome run_apply(FlowSink &sink, const char *patch_path, const char *source_path,
                       const char *target_path, bool bypass, StagedOutput &output,
-                      const char *replaced, bool *target_was_original) {
+                      const char *replaced, bool *target_was_original) noexcept {
   sink.begin("KVT : Apply patch");
   if (strcmp(source_path, target_path) == 0) {
     log_path(sink, "Error! File '", source_path, "' used for both source and target files!");
@@ -529,7 +529,7 @@ FlowOutcome create_patch(FlowSink &sink, const char *patch_path, const char *ori
 }
 
 FlowOutcome apply_patch(FlowSink &sink, const char *patch_path, const char *source_path,
-                        const char *target_path, bool bypass) {
+                        const char *target_path, bool bypass) noexcept {
   if (is_patch_set(patch_path))
     return apply_patch_set(sink, patch_path, source_path, target_path, bypass);
   StagedOutput output;

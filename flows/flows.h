@@ -95,8 +95,10 @@ FlowOutcome create_patch(FlowSink &sink, const char *patch_path, const char *ori
 
 // Applies a patch to source_path and writes the result to target_path. With
 // bypass, an output whose input or output checksum disagrees is written too.
+// (noexcept down to the engine's apply, which a host may suspend while it
+// waits for the input: see use_input_source.)
 FlowOutcome apply_patch(FlowSink &sink, const char *patch_path, const char *source_path,
-                        const char *target_path, bool bypass);
+                        const char *target_path, bool bypass) noexcept;
 
 // Tells what the file at file_path is to the patch (its original, its
 // modified file or neither, by its size and checksum) and whether the patch

@@ -2,6 +2,7 @@
 // bytes, the same output bytes and the same result codes, with chunks small
 // enough that runs, hunks and varints cross their edges; and the stretch at
 // the end where the files differ, as create keeps it.
+#include "engine/crc32_fold.h"
 #include "engine/stream_apply.h"
 #include "engine_test_util.h"
 #include "system/file_io.h"
@@ -36,16 +37,45 @@ Bytes edited(std::mt19937 &random, Bytes bytes, size_t new_size) {
   return bytes;
 }
 
+// The input read ahead elsewhere, as the page's reader workers read it: in
+// chunks of the source's own length, each with its register from 0. With
+// `fails_at`, that chunk cannot be read.
+class InputAhead final : public InputChunkSource {
+public:
+  InputAhead(const Bytes &input, size_t length, size_t fails_at = SIZE_MAX)
+      : input_(input), length_(length), fails_at_(fails_at) {}
+  size_t chunk_length() const override { return length_; }
+  bool next(uint8 *&data, size_t &size, uint32 &reg) noexcept override {
+    size_t at = taken_++ * length_;
+    if (taken_ - 1 == fails_at_ || at >= input_.size()) return false;
+    size = std::min(length_, input_.size() - at);
+    // The apply may change the chunk's bytes: a copy of its own.
+    chunk_.assign(input_.begin() + long(at), input_.begin() + long(at + size));
+    chunk_.resize(length_);
+    data = chunk_.data();
+    reg = crc32_fold(0, data, size);
+    return true;
+  }
+
+private:
+  const Bytes &input_;
+  size_t length_, fails_at_, taken_ = 0;
+  Bytes chunk_;
+};
+
+enum class Way { written, cloned, ahead };
+
 struct StreamResult {
   PatchResult result;
   Bytes output;
   bool ran = true; // false when the output could not start as a clone
 };
 
-// Into an output written in order, or, with `cloned`, into one that starts
-// as a clone of the input, where the folder's file system shares extents.
+// Into an output written in order; into one that starts as a clone of the
+// input, where the folder's file system shares extents; or written in order
+// from the input read ahead in chunks of `chunk`.
 StreamResult stream_apply(const std::string &patch_path, const std::string &input_path,
-                          const std::string &output_path, size_t chunk, bool cloned = false) {
+                          const std::string &output_path, size_t chunk, Way way = Way::written) {
   InputFile patch, input;
   EXPECT_TRUE(patch.open(patch_path.c_str()));
   EXPECT_TRUE(input.open(input_path.c_str()));
@@ -55,7 +85,7 @@ StreamResult stream_apply(const std::string &patch_path, const std::string &inpu
   apply.window_limit = 5000;
   PatchResult result = apply.begin(patch, input);
   if (result != PatchResult::ok) return {result, {}};
-  if (cloned) {
+  if (way == Way::cloned) {
     CloneOutput out;
     if (out.open(output_path.c_str(), input.native_handle(), false) != Sharing::cloned)
       return {result, {}, false};
@@ -66,7 +96,11 @@ StreamResult stream_apply(const std::string &patch_path, const std::string &inpu
   }
   OutputFile out;
   EXPECT_TRUE(out.open(output_path.c_str()));
+  const Bytes input_bytes = read_file(input_path);
+  InputAhead ahead(input_bytes, chunk);
+  if (way == Way::ahead) use_input_source(&ahead);
   ApplyOutcome outcome = apply.run(out, nullptr);
+  use_input_source(nullptr);
   result = outcome.result;
   EXPECT_TRUE(out.close());
   EXPECT_FALSE(outcome.trouble.any());
@@ -295,15 +329,16 @@ TEST(Stream, ApplyMatchesTheInMemoryApply) {
     bool built = expected == PatchResult::ok || expected == PatchResult::input_crc32_invalid ||
                  expected == PatchResult::output_crc32_invalid ||
                  expected == PatchResult::patch_crc32_invalid;
-    // Written in order, and where the file system shares extents into a
-    // clone of the input, whose checksum is derived.
-    for (bool cloned : {false, true}) {
+    // Written in order; where the file system shares extents into a clone of
+    // the input, whose checksum is derived; and from the input read ahead,
+    // where the output's checksum is derived as well.
+    for (Way way : {Way::written, Way::cloned, Way::ahead}) {
       SCOPED_TRACE("round " + std::to_string(round) + ", chunk " + std::to_string(chunk) +
-                   (cloned ? ", cloned" : ""));
+                   (way == Way::cloned ? ", cloned" : way == Way::ahead ? ", read ahead" : ""));
       StreamResult streamed =
-          stream_apply(dir.file("q.kvt"), dir.file("in"), dir.file("out"), chunk, cloned);
+          stream_apply(dir.file("q.kvt"), dir.file("in"), dir.file("out"), chunk, way);
       if (!streamed.ran) continue;
-      compared += !cloned;
+      compared += way == Way::written;
       ASSERT_EQ(streamed.result, expected);
       if (built) {
         ASSERT_TRUE(streamed.output == expected_output);
@@ -312,6 +347,34 @@ TEST(Stream, ApplyMatchesTheInMemoryApply) {
   }
   EXPECT_GT(wrapped, 0);
   EXPECT_GT(compared, 200);
+}
+
+// A chunk of the input read ahead that cannot be read stops the apply as a
+// file that changed under it does, with nothing but the chunks before it.
+TEST(Stream, ApplyStopsAtAChunkReadAheadNotRead) {
+  TempDir dir;
+  std::mt19937 random(77);
+  Bytes a = random_bytes(random, 5000), b = edited(random, a, 5000);
+  write_file(dir.file("p.kvt"), created_patch(a, b));
+  write_file(dir.file("a"), a);
+  InputFile patch, input;
+  ASSERT_TRUE(patch.open(dir.file("p.kvt").c_str()));
+  ASSERT_TRUE(input.open(dir.file("a").c_str()));
+  StreamApply apply;
+  ASSERT_EQ(apply.begin(patch, input), PatchResult::ok);
+  InputAhead ahead(a, 1024, 2);
+  use_input_source(&ahead);
+  size_t written = 0;
+  ApplyOutcome outcome = apply.run(
+      [&](const uint8 *, size_t n) {
+        written += n;
+        return true;
+      },
+      nullptr);
+  use_input_source(nullptr);
+  EXPECT_EQ(outcome.result, PatchResult::patch_unreadable);
+  EXPECT_EQ(outcome.trouble.kind, FileTrouble::Kind::input_unreadable);
+  EXPECT_LE(written, 2048u);
 }
 
 } // namespace

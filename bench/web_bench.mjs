@@ -19,7 +19,8 @@
 // (both files; the file to patch) on N workers side by side, each reading
 // its share of each file in the slices of the page's worker, "read" at the
 // best N, and "create-on-N": the create through the download on N scan
-// workers (0: on the page's worker alone). KVT_BENCH_BROWSERS chooses the
+// workers (0: on the page's worker alone), and "apply-on-N": the apply
+// through the download on N reader workers. KVT_BENCH_BROWSERS chooses the
 // browsers ("chromium firefox").
 // Ends with status 1 when an output is not kvt's.
 import { createRequire } from "node:module";
@@ -210,12 +211,14 @@ function keepOutputs() {
   };
 }
 // A create asks the page's worker for window.benchScanWorkers scan workers
-// when that is set (0: the create on the worker's own thread).
+// when that is set, and an apply for window.benchReadWorkers reader workers
+// (0: on the worker's own thread).
 function askScanWorkers() {
   const post = Worker.prototype.postMessage;
   Worker.prototype.postMessage = function (message, ...rest) {
-    const asked = window.benchScanWorkers;
-    if (message && message.op === "create" && asked !== undefined) message = { ...message, scanWorkers: asked };
+    const scans = window.benchScanWorkers, reads = window.benchReadWorkers;
+    if (message && message.op === "create" && scans !== undefined) message = { ...message, scanWorkers: scans };
+    if (message && message.op === "apply" && reads !== undefined) message = { ...message, readWorkers: reads };
     return post.call(this, message, ...rest);
   };
 }
@@ -344,6 +347,17 @@ async function measure(name, way) {
   if ((await outputDigests("out.bin")) !== digests(path.join(data, "edits.b"))) {
     note(`${tag} ${way}: the page's output is not the modified file`);
     same = false;
+  }
+  // Through the download, the apply on each number of reader workers too.
+  for (const count of way === "download" ? scanCounts : []) {
+    await page.evaluate((count) => (window.benchReadWorkers = count), count);
+    const on = [];
+    await repeat("apply", on, `apply on ${count} reader workers`);
+    if ((await outputDigests("out.bin")) !== digests(path.join(data, "edits.b"))) {
+      note(`${tag} ${way}: the page's output on ${count} reader workers is not the modified file`);
+      same = false;
+    }
+    scanLines.push(`${tag} apply-on-${count} - ${mean(on).toFixed(4)}`);
   }
   await browser.close();
   fs.rmSync(profile, { recursive: true, force: true });

@@ -4,7 +4,9 @@
 // through the functions of `Module.kvtHost` (begin, log, progress, finish).
 // The files are named as the user's files are named; the worker resolves the
 // names (see system/web/file_io.cpp).
+#include "engine/crc32_fold.h"
 #include "engine/patch_engine.h"
+#include "engine/stream_apply.h"
 #include "flows/carried_page.h"
 #include "flows/exit_status.h"
 #include "flows/flows.h"
@@ -36,6 +38,17 @@ EM_ASYNC_JS(size_t, kvt_next_scan, (uint8 *into, size_t room), {
   HEAPU8.set(bytes, into);
   return bytes.length;
 });
+// The next chunk of the file to patch as the reader workers read it, its
+// bytes put at `into` (room for `room`) and its checksum register at `reg`
+// (-1 there when the chunk comes without one: it was read here instead):
+// their size, or 0 when the file could not give them.
+EM_ASYNC_JS(size_t, kvt_next_input, (uint8 *into, size_t room, double *reg), {
+  const chunk = await Module.kvtHost.nextInput();
+  if (!chunk || !chunk.bytes || chunk.bytes.length > room) return 0;
+  HEAPU8.set(chunk.bytes, into);
+  HEAPF64[reg >> 3] = chunk.reg === null ? -1 : chunk.reg;
+  return chunk.bytes.length;
+});
 // clang-format on
 
 namespace {
@@ -66,6 +79,33 @@ private:
   size_t room_;
   uint8 *bytes_;
   ChunkScan scan_;
+};
+
+// The file to patch as the page's reader workers read and checksum it, in
+// chunks of one length, each handed over with its register: the apply
+// waits for each chunk as the create waits for its scans (above), so this
+// source too has no destructor to run there.
+class ReaderWorkers final : public InputChunkSource {
+public:
+  explicit ReaderWorkers(size_t chunk_length)
+      : length_(chunk_length), bytes_(new (std::nothrow) uint8[chunk_length]) {}
+  bool ready() const { return bytes_ != nullptr; }
+  void release() {
+    delete[] bytes_;
+    bytes_ = nullptr;
+  }
+  size_t chunk_length() const override { return length_; }
+  bool next(uint8 *&data, size_t &size, uint32 &reg) noexcept override {
+    double worker_reg = -1;
+    size = kvt_next_input(bytes_, length_, &worker_reg);
+    data = bytes_;
+    reg = worker_reg < 0 ? crc32_fold(0, data, size) : uint32(worker_reg);
+    return size > 0;
+  }
+
+private:
+  size_t length_;
+  uint8 *bytes_;
 };
 
 // The page's status window. The engine runs in a worker, so the page keeps
@@ -120,10 +160,22 @@ EMSCRIPTEN_KEEPALIVE size_t kvt_web_scan_room(size_t length) {
   return scanned_chunk_room(length);
 }
 
+// With a chunk length, the file to patch is read and checksummed by the
+// page's reader workers in chunks of that length; with 0 here, on this thread.
 EMSCRIPTEN_KEEPALIVE int kvt_web_apply(const char *patch, const char *source, const char *target,
-                                       int bypass) {
+                                       int bypass, double chunk_length) {
   PageSink sink;
-  return exit_status(apply_patch(sink, patch, source, target, bypass != 0));
+  ReaderWorkers workers(size_t(chunk_length > 0 ? chunk_length : 0));
+  if (chunk_length > 0 && workers.ready()) use_input_source(&workers);
+  const int code = exit_status(apply_patch(sink, patch, source, target, bypass != 0));
+  use_input_source(nullptr);
+  workers.release();
+  return code;
+}
+
+// A reader worker's part: the checksum register from 0 of `n` bytes at `data`.
+EMSCRIPTEN_KEEPALIVE uint32 kvt_web_crc32_reg(const uint8 *data, size_t n) {
+  return crc32_fold(0, data, n);
 }
 
 // kvt check shows in the status as the other operations do; the worker also

@@ -151,6 +151,7 @@ function watchChanges(FS) {
   };
 }
 let scans = null; // while a create runs on scan workers: its chunks (create_workers.js)
+let reads = null; // while an apply's input is read on reader workers: its chunks
 
 function handOver() {
   if (pieceBytes === 0) return;
@@ -269,6 +270,9 @@ const host = {
   nextScan() {
     return scans.next();
   },
+  nextInput() {
+    return reads.next();
+  },
 };
 
 // The create flow writes its patch through the C library: to a device node in
@@ -337,6 +341,7 @@ onmessage = async (event) => {
   const { op, names, inputs, bypass, folders = [], into = null } = event.data;
   if (op === "scan-hello") return postMessage({ type: "scan-ready" });
   if (op === "scan") return scanChunk(engine, event.data);
+  if (op === "read") return readChunk(engine, event.data);
   files = new Map(inputs.map((input) => [input.name, input.file]));
   mirror.root = null;
   removeTree(engine.FS, "/work");
@@ -378,7 +383,15 @@ onmessage = async (event) => {
       const types = ["string", "string", "string", "number"];
       code = await engine.ccall("kvt_web_create", "number", types, [...names, scans ? scans.length : 0], { async: true });
       scans = null;
-    } else code = engine.ccall("kvt_web_apply", "number", ["string", "string", "string", "number"], [...names, bypass ? 1 : 0]);
+    } else {
+      // A file to patch (not a folder) is read on the reader workers.
+      const source = folders.length ? null : files.get(names[1]);
+      const { readWorkers, lost, limit } = event.data;
+      reads = source instanceof Blob ? await readOnWorkers(source, readWorkers, { lost, limit }) : null;
+      const types = ["string", "string", "string", "number", "number"];
+      code = await engine.ccall("kvt_web_apply", "number", types, [...names, bypass ? 1 : 0, reads ? reads.length : 0], { async: true });
+      reads = null;
+    }
   } finally {
     mirror.root = null;
     try {

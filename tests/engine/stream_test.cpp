@@ -334,7 +334,9 @@ TEST(Stream, ApplyMatchesTheInMemoryApply) {
     // where the output's checksum is derived as well.
     for (Way way : {Way::written, Way::cloned, Way::ahead}) {
       SCOPED_TRACE("round " + std::to_string(round) + ", chunk " + std::to_string(chunk) +
-                   (way == Way::cloned ? ", cloned" : way == Way::ahead ? ", read ahead" : ""));
+                   (way == Way::cloned  ? ", cloned"
+                    : way == Way::ahead ? ", read ahead"
+                                        : ""));
       StreamResult streamed =
           stream_apply(dir.file("q.kvt"), dir.file("in"), dir.file("out"), chunk, way);
       if (!streamed.ran) continue;

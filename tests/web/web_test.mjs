@@ -181,6 +181,13 @@ fs.writeFileSync(file("tricky-a.bin"), trickyA);
 fs.writeFileSync(file("tricky-b.bin"), trickyB);
 runKvt("create", "-f", "tricky.kvt", "tricky-a.bin", "tricky-b.bin");
 runKvt("page", "tricky.kvt");
+// A file to patch larger than the page reads itself, which its reader
+// workers read: B is longer, so that the apply back drops A's tail.
+const readsA = bytes(12 << 20, 81);
+fs.writeFileSync(file("reads-a.bin"), readsA);
+fs.writeFileSync(file("reads-b.bin"), Buffer.concat([edited(readsA, 300_000, 83), bytes(3 << 19, 85)]));
+fs.writeFileSync(file("reads-other.bin"), edited(readsA, 5_000_000, 87)); // A's size, not A
+runKvt("create", "-f", "reads.kvt", "reads-a.bin", "reads-b.bin");
 fs.writeFileSync(file("zeros.bin"), Buffer.alloc(1 << 20));
 fs.writeFileSync(file("noise.bin"), bytes(1 << 20, 61));
 runKvt("create", "-f", "noise.kvt", "zeros.bin", "noise.bin");
@@ -657,6 +664,34 @@ async function servedCases() {
     expect(forward.run.code === 0 && await offers(page, forward.run.data, "wrap-b.bin"), "forward is not the modified file");
     const back = await applyBoth("wrap.kvt", "wrap-b.bin", { name: "wrapped-back.bin" });
     expect(back.run.code === 0 && await offers(page, back.run.data, "wrap-a.bin"), "back is not the original");
+  });
+
+  await test("a file to patch read on reader workers: both ways, another file refused or bypassed, an answer lost", async () => {
+    // Two reader workers in every browser, and the answer for chunk 1 lost:
+    // the page's worker reads that chunk itself after a second.
+    const askReaders = (fields) =>
+      page.evaluate((fields) => {
+        window.kvtPlainPost ??= Worker.prototype.postMessage;
+        const post = window.kvtPlainPost;
+        Worker.prototype.postMessage = function (message, ...rest) {
+          return post.call(this, message && message.op === "apply" ? { ...message, ...fields } : message, ...rest);
+        };
+      }, fields);
+    try {
+      await askReaders({ readWorkers: 2 });
+      const forward = await applyBoth("reads.kvt", "reads-a.bin", { name: "reads-forward.bin" });
+      expect(forward.run.code === 0 && await offers(page, forward.run.data, "reads-b.bin"), "forward is not the modified file");
+      const back = await applyBoth("reads.kvt", "reads-b.bin", { name: "reads-back.bin" });
+      expect(back.run.code === 0 && await offers(page, back.run.data, "reads-a.bin"), "back is not the original");
+      for (const bypass of [false, true]) await applyBoth("reads.kvt", "reads-other.bin", { bypass, name: "reads-other-out.bin" });
+      await askReaders({ readWorkers: 2, lost: [1], limit: 1000 });
+      const lost = await applyBoth("reads.kvt", "reads-a.bin", { name: "reads-lost.bin" });
+      expect(lost.run.code === 0 && await offers(page, lost.run.data, "reads-b.bin"), "with an answer lost: not the modified file");
+    } finally {
+      await page.evaluate(() => {
+        if (window.kvtPlainPost) Worker.prototype.postMessage = window.kvtPlainPost;
+      });
+    }
   });
 
   await test("the stream of the file system: create and apply written through it", async () => {

@@ -152,6 +152,7 @@ function watchChanges(FS) {
 }
 let scans = null; // while a create runs on scan workers: its chunks (create_workers.js)
 let reads = null; // while an apply's input is read on reader workers: its chunks
+let lastRead = null; // the chunk the engine took last, copied into its memory
 
 function handOver() {
   if (pieceBytes === 0) return;
@@ -270,8 +271,11 @@ const host = {
   nextScan() {
     return scans.next();
   },
+  // The engine copied the chunk before into its memory: its buffer, already
+  // the system's, may take the output.
   nextInput() {
-    return reads.next();
+    release(lastRead && lastRead.bytes);
+    return reads.next().then((chunk) => (lastRead = chunk));
   },
 };
 
@@ -390,7 +394,7 @@ onmessage = async (event) => {
       reads = source instanceof Blob ? await readOnWorkers(source, readWorkers, { lost, limit }) : null;
       const types = ["string", "string", "string", "number", "number"];
       code = await engine.ccall("kvt_web_apply", "number", types, [...names, bypass ? 1 : 0, reads ? reads.length : 0], { async: true });
-      reads = null;
+      reads = lastRead = null;
     }
   } finally {
     mirror.root = null;

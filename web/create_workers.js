@@ -18,18 +18,18 @@ const scansAhead = 2;
 // --- A scan worker --------------------------------------------------------------
 let scanMemory = null; // { at, length }: both chunks' bytes and the scan's, in the engine's memory
 
-// Reads the chunk at `start` of both files, scans it and posts the scan's
-// bytes, or null when a file could not give its bytes.
-function scanChunk(engine, { job, chunk, start, length, a, b }) {
+// The scan of the chunk at `start` of both files, as bytes, or null when a
+// file could not give its bytes.
+function scanBytes(engine, { start, length, a, b }) {
   const lengthOf = (file) => Math.max(0, Math.min(length, file.size - start));
   const aLength = lengthOf(a), bLength = lengthOf(b);
   const room = engine.ccall("kvt_web_scan_room", "number", ["number"], [length]);
   if (!scanMemory || scanMemory.length !== length) {
-    if (scanMemory) engine._free(scanMemory.at);
+    releaseScanMemory(engine);
     scanMemory = { at: engine._malloc(2 * length + room), length };
     if (!scanMemory.at) scanMemory = null;
   }
-  let bytes = null;
+  if (!scanMemory) return null;
   const reader = new FileReaderSync();
   const read = (file, n, at) => {
     if (n === 0) return true;
@@ -39,54 +39,75 @@ function scanChunk(engine, { job, chunk, start, length, a, b }) {
     return true;
   };
   try {
-    if (scanMemory) {
-      const at = scanMemory.at, out = at + 2 * length;
-      if (read(a, aLength, at) && read(b, bLength, at + length)) {
-        const types = ["number", "number", "number", "number", "number", "number"];
-        const n = engine.ccall("kvt_web_scan", "number", types, [start, at, aLength, at + length, bLength, out]);
-        bytes = engine.HEAPU8.slice(out, out + n);
-      }
-    }
+    const at = scanMemory.at, out = at + 2 * length;
+    if (!read(a, aLength, at) || !read(b, bLength, at + length)) return null;
+    const types = ["number", "number", "number", "number", "number", "number"];
+    const n = engine.ccall("kvt_web_scan", "number", types, [start, at, aLength, at + length, bLength, out]);
+    return engine.HEAPU8.slice(out, out + n);
   } catch (error) {
-    bytes = null; // the file changed or went away since it was chosen
+    return null; // the file changed or went away since it was chosen
   }
-  postMessage({ type: "scanned", job, chunk, bytes }, bytes ? [bytes.buffer] : []);
+}
+
+function releaseScanMemory(engine) {
+  if (scanMemory) engine._free(scanMemory.at);
+  scanMemory = null;
+}
+
+// A scan worker's answer to the chunk asked.
+function scanChunk(engine, request) {
+  const bytes = scanBytes(engine, request);
+  postMessage({ type: "scanned", job: request.job, chunk: request.chunk, bytes }, bytes ? [bytes.buffer] : []);
 }
 
 // --- The joining side -----------------------------------------------------------
 // Scan workers: four where the processor has five cores or more (the
-// browser reads fastest on about four), fewer beside fewer cores. Firefox
-// gains little from them, and in loaded runs a create on its scan workers
-// now and then never ended: there the page's worker creates alone.
+// browser reads fastest on about four), fewer beside fewer cores. Not in
+// Firefox: there, on a loaded machine, starting a worker from the page's
+// worker now and then blocks that thread for ever (seen within seconds of
+// other workers stopping), and nothing on it can end the create then; the
+// page's worker creates alone.
 const scanWorkersWanted = /\bFirefox\//.test(navigator.userAgent)
   ? 0
   : Math.max(1, Math.min(4, (navigator.hardwareConcurrency || 2) - 1));
-// The scan workers, started at the first create and kept for the next ones;
-// an empty list where workers cannot be had.
-let scanWorkers = null;
+// The scan workers, started as creates first ask for them and kept for the
+// next ones. Once one was stopped, no more are started: Firefox may block
+// for ever in starting a worker right after one was stopped, and the create
+// waits on that thread.
+let scanWorkers = [];
+let scanWorkerStopped = false;
 let scanJobs = 0;
+// A scan worker that has not answered within this long, to its start or to
+// the chunk that the join waits for, is taken for lost: on a loaded machine
+// an answer may take seconds, never this long.
+const answerLimit = 30_000;
+
+function stopScanWorkers(workers) {
+  workers.forEach((worker) => worker.terminate());
+  scanWorkers = scanWorkers.filter((worker) => !workers.includes(worker));
+  scanWorkerStopped ||= workers.length > 0;
+}
 
 // Starts `count` scan workers and waits for each to have its engine;
 // resolves with the list, or with an empty one when any of them fails to
-// start, or has not started within `startLimit` ms.
-const startLimit = 30_000;
+// start, or has not started within `answerLimit` ms.
 function startScanWorkers(count) {
   if (typeof Worker === "undefined" || count < 1) return Promise.resolve([]);
   const started = [];
   try {
     for (let i = 0; i < count; ++i) started.push(new Worker(self.location.href));
   } catch (error) {
-    started.forEach((worker) => worker.terminate());
+    stopScanWorkers(started);
     return Promise.resolve([]);
   }
   return Promise.all(started.map((worker) => new Promise((resolve) => {
     worker.onmessage = () => resolve(true);
     worker.onerror = () => resolve(false);
-    setTimeout(() => resolve(false), startLimit);
+    setTimeout(() => resolve(false), answerLimit);
     worker.postMessage({ op: "scan-hello" });
   }))).then((ready) => {
     if (ready.every(Boolean)) return started;
-    started.forEach((worker) => worker.terminate());
+    stopScanWorkers(started);
     return [];
   });
 }
@@ -94,36 +115,61 @@ function startScanWorkers(count) {
 // The chunks of one create of files a and b on the scan workers, taken in
 // order by next(), which resolves with a chunk's scan (null when it could
 // not be read). The first call asks for the first chunks, so that a flow
-// that stops before its scan reads nothing.
-function scanJob(workers, a, b) {
+// that stops before its scan reads nothing. The chunks of a scan worker that
+// is lost (an error, or no answer in time) are scanned here, with the
+// engine of this thread, into the same bytes.
+function scanJob(engine, workers, a, b) {
   const job = ++scanJobs, count = workers.length;
   const size = Math.max(a.size, b.size);
   const wanted = Math.ceil(size / (2 * count) / scanChunkLeast) * scanChunkLeast;
   const length = Math.min(scanChunkMost, Math.max(scanChunkLeast, wanted));
   const chunks = Math.ceil(size / length);
-  const waiting = new Map(); // chunk -> { promise, resolve }
+  const request = (chunk) => ({ op: "scan", job, chunk, start: chunk * length, length, a, b });
+  const waiting = new Map(); // chunk -> { promise, resolve, answered }
   const slot = (chunk) => {
     if (!waiting.has(chunk)) {
-      let resolve;
-      const promise = new Promise((r) => (resolve = r));
-      waiting.set(chunk, { promise, resolve });
+      const entry = { answered: false };
+      entry.promise = new Promise((resolve) => (entry.resolve = resolve));
+      waiting.set(chunk, entry);
     }
     return waiting.get(chunk);
   };
-  const ask = (chunk) => {
-    if (chunk < chunks) workers[chunk % count].postMessage({ op: "scan", job, chunk, start: chunk * length, length, a, b });
+  const answer = (chunk, bytes) => {
+    const entry = slot(chunk);
+    entry.answered = true;
+    entry.resolve(bytes);
   };
-  for (const worker of workers) {
-    worker.onmessage = ({ data }) => data.job === job && slot(data.chunk).resolve(data.bytes);
-    worker.onerror = () => waiting.forEach((entry) => entry.resolve(null));
-  }
+  const scanHere = (chunk) => {
+    const bytes = scanBytes(engine, request(chunk));
+    releaseScanMemory(engine);
+    answer(chunk, bytes);
+  };
+  const lost = new Set(); // the places in `workers` of the lost ones
   let taken = 0;
+  const lose = (at) => {
+    if (lost.has(at)) return;
+    lost.add(at);
+    stopScanWorkers([workers[at]]);
+    const joining = taken - 1;
+    if (joining % count === at && waiting.has(joining) && !waiting.get(joining).answered) scanHere(joining);
+  };
+  const ask = (chunk) => {
+    if (chunk < chunks && !lost.has(chunk % count)) workers[chunk % count].postMessage(request(chunk));
+  };
+  workers.forEach((worker, at) => {
+    // An answer to a chunk joined already (scanned here meanwhile) is dropped.
+    worker.onmessage = ({ data }) => data.job === job && (data.chunk >= taken || waiting.has(data.chunk)) && answer(data.chunk, data.bytes);
+    worker.onerror = () => lose(at);
+  });
   return {
     length,
     next() {
       if (taken === 0) for (let chunk = 0; chunk < count * scansAhead; ++chunk) ask(chunk);
-      const chunk = taken++;
-      return slot(chunk).promise.then((bytes) => {
+      const chunk = taken++, at = chunk % count, entry = slot(chunk);
+      if (!entry.answered && lost.has(at)) scanHere(chunk);
+      const timer = entry.answered ? null : setTimeout(() => lose(at), answerLimit);
+      return entry.promise.then((bytes) => {
+        clearTimeout(timer);
         waiting.delete(chunk);
         ask(chunk + count * scansAhead);
         return bytes;
@@ -133,16 +179,11 @@ function scanJob(workers, a, b) {
 }
 
 // The scans of a create of the files a and b, or null where they are made
-// on the flow's own thread: where no scan worker can be had. `count` asks
-// for another number of scan workers than the usual (0: none), to measure.
-async function scanOnWorkers(a, b, count = scanWorkersWanted) {
-  if (scanWorkers && scanWorkers.asked !== count) {
-    scanWorkers.forEach((worker) => worker.terminate());
-    scanWorkers = null;
-  }
-  if (!scanWorkers) {
-    scanWorkers = await startScanWorkers(count);
-    scanWorkers.asked = count;
-  }
-  return scanWorkers.length ? scanJob(scanWorkers, a, b) : null;
+// on the flow's own thread (with `engine`): where no scan worker can be
+// had. `count` asks for another number of scan workers than the usual (0:
+// none), to measure.
+async function scanOnWorkers(engine, a, b, count = scanWorkersWanted) {
+  if (scanWorkers.length < count && !scanWorkerStopped) scanWorkers.push(...(await startScanWorkers(count - scanWorkers.length)));
+  const workers = scanWorkers.slice(0, count);
+  return workers.length ? scanJob(engine, workers, a, b) : null;
 }

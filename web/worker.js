@@ -374,7 +374,7 @@ onmessage = async (event) => {
   try {
     if (op === "create") {
       const [a, b] = [files.get(names[1]), files.get(names[2])];
-      scans = a instanceof Blob && b instanceof Blob ? await scanOnWorkers(a, b, event.data.scanWorkers) : null;
+      scans = a instanceof Blob && b instanceof Blob ? await scanOnWorkers(engine, a, b, event.data.scanWorkers) : null;
       const types = ["string", "string", "string", "number"];
       code = await engine.ccall("kvt_web_create", "number", types, [...names, scans ? scans.length : 0], { async: true });
       scans = null;

@@ -206,9 +206,11 @@ fs.copyFileSync(file("original.bin"), file("flipped/original.bin"));
 let loading = false;
 const late = [];
 const types = { ".html": "text/html", ".js": "text/javascript", ".css": "text/css", ".webmanifest": "application/manifest+json", ".png": "image/png" };
-function serve(root) {
+// `own` are the test's own scripts, by their paths, which are not counted.
+function serve(root, own = {}) {
   const sockets = new Set();
   const server = createServer((req, res) => {
+    if (own[req.url]) return res.writeHead(200, { "content-type": "text/javascript" }).end(own[req.url]);
     if (!loading) late.push(req.url);
     const target = path.join(root, decodeURIComponent(new URL(req.url, "http://x").pathname));
     if (!target.startsWith(root) || !fs.existsSync(target) || fs.statSync(target).isDirectory()) {
@@ -230,7 +232,19 @@ function serve(root) {
         stop: () => new Promise((done) => { server.close(done); for (const socket of sockets) socket.destroy(); }),
       })));
 }
-const served = await serve(site);
+// The page's worker with scan workers that each drop their answer to chunk 1
+// (started from this script too), telling the page instead.
+const droppingWorker = `
+const post = self.postMessage.bind(self), Started = self.Worker;
+self.postMessage = (message, transfer) =>
+  message && message.type === "scanned" && message.chunk === 1 ? post({ type: "dropped" }) : post(message, transfer);
+self.Worker = function (url, options) {
+  const worker = new Started(url, options);
+  worker.addEventListener("message", ({ data }) => data && data.type === "dropped" && post(data));
+  return worker;
+};
+importScripts("worker.js");`;
+const served = await serve(site, { "/dropping-worker.js": droppingWorker });
 const address = served.address;
 // The test's own files served, for a carried page that is not opened from the disk.
 const servedWork = await serve(work);
@@ -260,7 +274,8 @@ let browser, browserName;
 // on the disk, whose private storage is on the disk too, not in memory. `url`
 // is the served page's address by default.
 // `kept` waits for the served page's service worker.
-async function openPage({ stream = false, lasting = false, url = address, kept = url.startsWith("http") } = {}) {
+// `setUp` runs in the page before its own scripts.
+async function openPage({ stream = false, lasting = false, url = address, kept = url.startsWith("http"), setUp = null } = {}) {
   const context = lasting ? browser.defaultBrowserContext() : await browser.createBrowserContext({ downloadBehavior });
   const page = await context.newPage();
   page.on("console", (message) => message.type() === "error" && problems.push(`${browserName}: ${message.text()}`));
@@ -308,6 +323,7 @@ async function openPage({ stream = false, lasting = false, url = address, kept =
         };
       };
   }, stream);
+  if (setUp) await page.evaluateOnNewDocument(setUp);
   loading = true;
   await page.goto(url, { waitUntil: "networkidle0", timeout: slow });
   // The served page's service worker keeps the site's files before the page
@@ -555,6 +571,36 @@ async function servedCases() {
       expect(await offers(page, run.data, "made.kvt"), `${pair}: patch differs from kvt's`);
       expectLines(run.log, kvtRun.lines, `${pair}: create log`);
       expect(run.log.some((line) => line.startsWith("Patch size: ")), `${pair}: no patch size`);
+    }
+  });
+
+  await test("create on two scan workers, one of which never answers a chunk: kvt's patch and log", async () => {
+    const dropping = await openPage({
+      setUp: () => {
+        const Page = window.Worker, post = Page.prototype.postMessage;
+        window.kvtDropped = 0;
+        window.Worker = function (url, options) {
+          const worker = new Page(url === "worker.js" ? "dropping-worker.js" : url, options);
+          worker.addEventListener("message", ({ data }) => data && data.type === "dropped" && window.kvtDropped++);
+          return worker;
+        };
+        Page.prototype.postMessage = function (message, ...rest) {
+          return post.call(this, message && message.op === "create" ? { ...message, scanWorkers: 2 } : message, ...rest);
+        };
+      },
+    });
+    try {
+      await choose(dropping, "create", { "create-original": "seam-a.bin", "create-modified": "seam-b.bin" });
+      // The create waits for the chunk a while before it scans it itself.
+      let limit;
+      const never = new Promise((_, fail) => (limit = setTimeout(() => fail(new Error("the create never ended")), 180_000)));
+      const run = await Promise.race([operate(dropping, "create-start", "dropped.kvt"), never]).finally(() => clearTimeout(limit));
+      const kvtRun = runKvt("create", "-f", "dropped.kvt", "seam-a.bin", "seam-b.bin");
+      expect(await dropping.evaluate(() => window.kvtDropped === 1), "no answer was dropped");
+      expect(run.code === 0 && (await offers(dropping, run.data, "dropped.kvt")), "patch differs from kvt's");
+      expectLines(run.log, kvtRun.lines, "create log");
+    } finally {
+      await closePage(dropping);
     }
   });
 

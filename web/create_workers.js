@@ -23,7 +23,9 @@ let scanMemory = null; // { at, length }: both chunks' bytes and the scan's, in 
 function scanBytes(engine, { start, length, a, b }) {
   const lengthOf = (file) => Math.max(0, Math.min(length, file.size - start));
   const aLength = lengthOf(a), bLength = lengthOf(b);
-  const room = engine.ccall("kvt_web_scan_room", "number", ["number"], [length]);
+  // The engine's functions are called directly, not through ccall: on the
+  // page's worker a create waits meanwhile, and ccall would wait for it.
+  const room = engine._kvt_web_scan_room(length);
   if (!scanMemory || scanMemory.length !== length) {
     releaseScanMemory(engine);
     scanMemory = { at: engine._malloc(2 * length + room), length };
@@ -41,8 +43,7 @@ function scanBytes(engine, { start, length, a, b }) {
   try {
     const at = scanMemory.at, out = at + 2 * length;
     if (!read(a, aLength, at) || !read(b, bLength, at + length)) return null;
-    const types = ["number", "number", "number", "number", "number", "number"];
-    const n = engine.ccall("kvt_web_scan", "number", types, [start, at, aLength, at + length, bLength, out]);
+    const n = engine._kvt_web_scan(start, at, aLength, at + length, bLength, out);
     return engine.HEAPU8.slice(out, out + n);
   } catch (error) {
     return null; // the file changed or went away since it was chosen

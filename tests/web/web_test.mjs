@@ -232,12 +232,16 @@ function serve(root, own = {}) {
         stop: () => new Promise((done) => { server.close(done); for (const socket of sockets) socket.destroy(); }),
       })));
 }
-// The page's worker with scan workers that each drop their answer to chunk 1
-// (started from this script too), telling the page instead.
+// The page's worker whose scan workers (started from this script too) fall
+// silent once asked for chunk 1: the one asked drops its answers to chunk 1
+// and to each chunk after it, telling the page instead.
 const droppingWorker = `
 const post = self.postMessage.bind(self), Started = self.Worker;
-self.postMessage = (message, transfer) =>
-  message && message.type === "scanned" && message.chunk === 1 ? post({ type: "dropped" }) : post(message, transfer);
+let silent = false;
+self.postMessage = (message, transfer) => {
+  if (!message || message.type !== "scanned" || !(silent ||= message.chunk === 1)) return post(message, transfer);
+  post({ type: "dropped" });
+};
 self.Worker = function (url, options) {
   const worker = new Started(url, options);
   worker.addEventListener("message", ({ data }) => data && data.type === "dropped" && post(data));
@@ -574,7 +578,9 @@ async function servedCases() {
     }
   });
 
-  await test("create on two scan workers, one of which never answers a chunk: kvt's patch and log", async () => {
+  // On four scan workers the pair has six chunks: the silent worker has
+  // chunks 1 and 5, asked for at the start.
+  await test("create on scan workers, one of which falls silent: kvt's patch and log", async () => {
     const dropping = await openPage({
       setUp: () => {
         const Page = window.Worker, post = Page.prototype.postMessage;
@@ -585,7 +591,7 @@ async function servedCases() {
           return worker;
         };
         Page.prototype.postMessage = function (message, ...rest) {
-          return post.call(this, message && message.op === "create" ? { ...message, scanWorkers: 2 } : message, ...rest);
+          return post.call(this, message && message.op === "create" ? { ...message, scanWorkers: 4 } : message, ...rest);
         };
       },
     });
@@ -596,7 +602,7 @@ async function servedCases() {
       const never = new Promise((_, fail) => (limit = setTimeout(() => fail(new Error("the create never ended")), 180_000)));
       const run = await Promise.race([operate(dropping, "create-start", "dropped.kvt"), never]).finally(() => clearTimeout(limit));
       const kvtRun = runKvt("create", "-f", "dropped.kvt", "seam-a.bin", "seam-b.bin");
-      expect(await dropping.evaluate(() => window.kvtDropped === 1), "no answer was dropped");
+      expect(await dropping.evaluate(() => window.kvtDropped > 0), "no answer was dropped");
       expect(run.code === 0 && (await offers(dropping, run.data, "dropped.kvt")), "patch differs from kvt's");
       expectLines(run.log, kvtRun.lines, "create log");
     } finally {

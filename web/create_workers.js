@@ -14,7 +14,7 @@
 // enough that every worker has a few of a smaller pair.
 const scanChunkMost = 32 << 20;
 const scanChunkLeast = 1 << 20;
-// Chunks each scan worker is asked for ahead of the join: one being scanned
+// Chunks each helper worker is asked for ahead of the join: one being made
 // while the one before waits to be joined.
 const scansAhead = 2;
 // The apply's reads: chunks of up to 16 MiB, so that the chunks asked ahead
@@ -26,18 +26,20 @@ const readAheadLeast = 8 << 20;
 // --- A scan worker --------------------------------------------------------------
 let scanMemory = null; // { at, length }: both chunks' bytes and the scan's, in the engine's memory
 
-// Reads the chunk at `start` of both files, scans it and posts the scan's
-// bytes, or null when a file could not give its bytes.
-function scanChunk(engine, { job, chunk, start, length, a, b }) {
+// The scan of the chunk at `start` of both files, as bytes, or null when a
+// file could not give its bytes.
+function scanBytes(engine, { start, length, a, b }) {
   const lengthOf = (file) => Math.max(0, Math.min(length, file.size - start));
   const aLength = lengthOf(a), bLength = lengthOf(b);
-  const room = engine.ccall("kvt_web_scan_room", "number", ["number"], [length]);
+  // The engine's functions are called directly, not through ccall: on the
+  // page's worker a create waits meanwhile, and ccall would wait for it.
+  const room = engine._kvt_web_scan_room(length);
   if (!scanMemory || scanMemory.length !== length) {
-    if (scanMemory) engine._free(scanMemory.at);
+    releaseScanMemory(engine);
     scanMemory = { at: engine._malloc(2 * length + room), length };
     if (!scanMemory.at) scanMemory = null;
   }
-  let bytes = null;
+  if (!scanMemory) return null;
   const reader = new FileReaderSync();
   const read = (file, n, at) => {
     if (n === 0) return true;
@@ -47,27 +49,34 @@ function scanChunk(engine, { job, chunk, start, length, a, b }) {
     return true;
   };
   try {
-    if (scanMemory) {
-      const at = scanMemory.at, out = at + 2 * length;
-      if (read(a, aLength, at) && read(b, bLength, at + length)) {
-        const types = ["number", "number", "number", "number", "number", "number"];
-        const n = engine.ccall("kvt_web_scan", "number", types, [start, at, aLength, at + length, bLength, out]);
-        bytes = engine.HEAPU8.slice(out, out + n);
-      }
-    }
+    const at = scanMemory.at, out = at + 2 * length;
+    if (!read(a, aLength, at) || !read(b, bLength, at + length)) return null;
+    const n = engine._kvt_web_scan(start, at, aLength, at + length, bLength, out);
+    return engine.HEAPU8.slice(out, out + n);
   } catch (error) {
-    bytes = null; // the file changed or went away since it was chosen
+    return null; // the file changed or went away since it was chosen
   }
-  postMessage({ type: "scanned", job, chunk, bytes }, bytes ? [bytes.buffer] : []);
+}
+
+function releaseScanMemory(engine) {
+  if (scanMemory) engine._free(scanMemory.at);
+  scanMemory = null;
+}
+
+// A scan worker's answer to the chunk asked.
+function scanChunk(engine, request) {
+  const bytes = scanBytes(engine, request);
+  postMessage({ type: "scanned", job: request.job, chunk: request.chunk, answer: bytes }, bytes ? [bytes.buffer] : []);
 }
 
 // --- A reader worker (the apply's) -------------------------------------------------
 let readMemory = null; // { at, length }: a chunk's bytes in the engine's memory, for its checksum
 
 // Reads the chunk at `start` of the file, takes its checksum register with
-// the engine and posts both, or null when the file could not give its bytes.
+// the engine and posts both; null when the file could not give its bytes.
 function readChunk(engine, { job, chunk, start, length, file }) {
-  let bytes = readHere(file, start, length), reg = null;
+  const bytes = readHere(file, start, length);
+  let reg = null;
   if (bytes) {
     if (!readMemory || readMemory.length < bytes.length) {
       if (readMemory) engine._free(readMemory.at);
@@ -76,10 +85,10 @@ function readChunk(engine, { job, chunk, start, length, file }) {
     }
     if (readMemory) {
       engine.HEAPU8.set(bytes, readMemory.at);
-      reg = engine.ccall("kvt_web_crc32_reg", "number", ["number", "number"], [readMemory.at, bytes.length]) >>> 0;
+      reg = engine._kvt_web_crc32_reg(readMemory.at, bytes.length) >>> 0;
     }
   }
-  postMessage({ type: "read", job, chunk, bytes, reg }, bytes ? [bytes.buffer] : []);
+  postMessage({ type: "read", job, chunk, answer: bytes && { bytes, reg } }, bytes ? [bytes.buffer] : []);
 }
 
 // The bytes of the chunk at `start`, read on this thread; null when the file
@@ -95,138 +104,164 @@ function readHere(file, start, length) {
 }
 
 // --- The joining side -----------------------------------------------------------
-// Scan workers: four where the processor has five cores or more (the
-// browser reads fastest on about four), fewer beside fewer cores. Firefox
-// gains little from them, and in loaded runs a create on its scan workers
-// now and then never ended: there the page's worker creates alone.
+// Helper workers: four where the processor has five cores or more (the
+// browser reads fastest on about four), fewer beside fewer cores. Not in
+// Firefox: there, on a loaded machine, starting a worker from the page's
+// worker now and then blocks that thread for ever (seen within seconds of
+// other workers stopping), and nothing on it can end the operation then;
+// the page's worker works alone.
 const scanWorkersWanted = /\bFirefox\//.test(navigator.userAgent)
   ? 0
   : Math.max(1, Math.min(4, (navigator.hardwareConcurrency || 2) - 1));
-// The apply reads on as many, where the browser reads faster side by side.
 const readWorkersWanted = scanWorkersWanted;
-let scanWorkers = null; // the helper workers (below)
+// The helper workers, started as operations first ask for them and kept for
+// the next ones. Once one was stopped, no more are started: Firefox may
+// block for ever in starting a worker right after one was stopped, and the
+// operation waits on that thread.
+let scanWorkers = [];
+let scanWorkerStopped = false;
 let scanJobs = 0;
+// A helper worker that has not answered within this long, to its start or
+// to the chunk that the join waits for, is taken for lost: on a loaded
+// machine an answer may take seconds, never this long.
+const answerLimit = 30_000;
 
-// Starts `count` scan workers and waits for each to have its engine;
+function stopScanWorkers(workers) {
+  workers.forEach((worker) => worker.terminate());
+  scanWorkers = scanWorkers.filter((worker) => !workers.includes(worker));
+  scanWorkerStopped ||= workers.length > 0;
+}
+
+// Starts `count` helper workers and waits for each to have its engine;
 // resolves with the list, or with an empty one when any of them fails to
-// start, or has not started within `startLimit` ms.
-const startLimit = 30_000;
+// start, or has not started within `answerLimit` ms.
 function startScanWorkers(count) {
   if (typeof Worker === "undefined" || count < 1) return Promise.resolve([]);
   const started = [];
   try {
     for (let i = 0; i < count; ++i) started.push(new Worker(self.location.href));
   } catch (error) {
-    started.forEach((worker) => worker.terminate());
+    stopScanWorkers(started);
     return Promise.resolve([]);
   }
   return Promise.all(started.map((worker) => new Promise((resolve) => {
     worker.onmessage = () => resolve(true);
     worker.onerror = () => resolve(false);
-    setTimeout(() => resolve(false), startLimit);
+    setTimeout(() => resolve(false), answerLimit);
     worker.postMessage({ op: "scan-hello" });
   }))).then((ready) => {
     if (ready.every(Boolean)) return started;
-    started.forEach((worker) => worker.terminate());
+    stopScanWorkers(started);
     return [];
   });
 }
 
-// One job's chunks on the workers: chunk k is asked of worker k % N by
-// `message(chunk)`, `scansAhead` chunks a worker ahead of the one taken, and
-// taken in order by next(), which resolves with the worker's answer (null
-// when a worker failed). The first call asks for the first chunks, so that
-// a flow that stops before it reads reads nothing. With `instead`, a chunk
-// whose answer has not come within `answerLimit` ms is made by
-// instead(chunk) on this thread, whatever held it up, and a late answer is
-// dropped: a job always ends. `lost` (chunks never asked) and `limit` are
-// for the page's tests, which lose an answer on purpose.
-const answerLimit = 30_000;
-function orderedJob(workers, chunks, message, instead = null, { lost = [], limit = answerLimit } = {}) {
+// `count` helper workers, or fewer where no more can be had.
+async function helperWorkers(count) {
+  if (scanWorkers.length < count && !scanWorkerStopped) scanWorkers.push(...(await startScanWorkers(count - scanWorkers.length)));
+  return scanWorkers.slice(0, count);
+}
+
+// One job's `chunks` chunks on the workers, taken in order by next(), which
+// resolves with a chunk's answer (null when it could not be made): chunk k
+// is asked of worker k % N as request(chunk), `scansAhead` chunks a worker
+// ahead of the join. The first call asks for the first chunks, so that a
+// flow that stops before it reads reads nothing. The chunks of a worker that
+// is lost (an error, or no answer in time) are made here by here(chunk),
+// into the same answer.
+function orderedJob(workers, chunks, request, here) {
   const job = ++scanJobs, count = workers.length;
-  const waiting = new Map(); // chunk -> { promise, resolve }
+  const waiting = new Map(); // chunk -> { promise, resolve, answered }
   const slot = (chunk) => {
     if (!waiting.has(chunk)) {
-      let resolve;
-      const promise = new Promise((r) => (resolve = r));
-      waiting.set(chunk, { promise, resolve });
+      const entry = { answered: false };
+      entry.promise = new Promise((resolve) => (entry.resolve = resolve));
+      waiting.set(chunk, entry);
     }
     return waiting.get(chunk);
   };
-  const ask = (chunk) => {
-    if (chunk < chunks && !lost.includes(chunk)) workers[chunk % count].postMessage({ ...message(chunk), job, chunk });
+  const answer = (chunk, made) => {
+    const entry = slot(chunk);
+    entry.answered = true;
+    entry.resolve(made);
   };
-  for (const worker of workers) {
-    worker.onmessage = ({ data }) => data.job === job && slot(data.chunk).resolve(data);
-    worker.onerror = () => waiting.forEach((entry) => entry.resolve(null));
-  }
+  const lost = new Set(); // the places in `workers` of the lost ones
   let taken = 0;
+  const lose = (at) => {
+    if (lost.has(at)) return;
+    lost.add(at);
+    stopScanWorkers([workers[at]]);
+    const joining = taken - 1;
+    if (joining % count === at && waiting.has(joining) && !waiting.get(joining).answered) answer(joining, here(joining));
+  };
+  const ask = (chunk) => {
+    if (chunk < chunks && !lost.has(chunk % count)) workers[chunk % count].postMessage({ ...request(chunk), job, chunk });
+  };
+  workers.forEach((worker, at) => {
+    // An answer to a chunk joined already (made here meanwhile) is dropped.
+    worker.onmessage = ({ data }) => data.job === job && (data.chunk >= taken || waiting.has(data.chunk)) && answer(data.chunk, data.answer);
+    worker.onerror = () => lose(at);
+  });
   return {
     next() {
       if (taken === 0) for (let chunk = 0; chunk < count * scansAhead; ++chunk) ask(chunk);
-      const chunk = taken++, entry = slot(chunk);
-      const late = instead && setTimeout(() => entry.resolve(instead(chunk)), limit);
-      return entry.promise.then((answer) => {
-        clearTimeout(late);
+      const chunk = taken++, at = chunk % count, entry = slot(chunk);
+      if (!entry.answered && lost.has(at)) answer(chunk, here(chunk));
+      const timer = entry.answered ? null : setTimeout(() => lose(at), answerLimit);
+      return entry.promise.then((made) => {
+        clearTimeout(timer);
         waiting.delete(chunk);
         ask(chunk + count * scansAhead);
-        return answer;
+        return made;
       });
     },
   };
 }
 
 // The chunks of one create of files a and b on the scan workers: next()
-// resolves with a chunk's scan (null when it could not be read).
-function scanJob(workers, a, b) {
+// resolves with a chunk's scan as bytes. A lost worker's chunks are
+// scanned with the engine of this thread.
+function scanJob(engine, workers, a, b) {
   const count = workers.length, size = Math.max(a.size, b.size);
   const wanted = Math.ceil(size / (2 * count) / scanChunkLeast) * scanChunkLeast;
   const length = Math.min(scanChunkMost, Math.max(scanChunkLeast, wanted));
-  const job = orderedJob(workers, Math.ceil(size / length), (chunk) => ({ op: "scan", start: chunk * length, length, a, b }));
-  return { length, next: () => job.next().then((answer) => answer && answer.bytes) };
+  const request = (chunk) => ({ op: "scan", start: chunk * length, length, a, b });
+  const job = orderedJob(workers, Math.ceil(size / length), request, (chunk) => {
+    const bytes = scanBytes(engine, request(chunk));
+    releaseScanMemory(engine);
+    return bytes;
+  });
+  return { length, next: () => job.next() };
 }
 
-// The chunks of the file to patch on the reader workers: next() resolves
-// with a chunk's bytes and register (reg null: read here instead), or null
-// when it could not be read.
-function readJob(workers, file, seam) {
+// The chunks of the file an apply patches on the reader workers: next()
+// resolves with a chunk's bytes and checksum register. A lost worker's
+// chunks are read on this thread, with no register (the engine takes it).
+function readJob(workers, file) {
   const count = workers.length;
   const wanted = Math.ceil(file.size / (2 * count) / scanChunkLeast) * scanChunkLeast;
   const length = Math.min(readChunkMost, Math.max(scanChunkLeast, wanted));
-  const at = (chunk) => ({ start: chunk * length, length });
-  const job = orderedJob(workers, Math.ceil(file.size / length), (chunk) => ({ op: "read", ...at(chunk), file }), (chunk) => {
-    const bytes = readHere(file, at(chunk).start, length);
+  const request = (chunk) => ({ op: "read", start: chunk * length, length, file });
+  const job = orderedJob(workers, Math.ceil(file.size / length), request, (chunk) => {
+    const bytes = readHere(file, chunk * length, length);
     return bytes && { bytes, reg: null };
-  }, seam);
-  return { length, next: () => job.next().then((answer) => answer && answer.bytes && answer) };
-}
-
-// The helper workers, `count` of them, started at their first use and kept
-// for the next ones; an empty list where workers cannot be had.
-async function helperWorkers(count) {
-  if (scanWorkers && scanWorkers.asked !== count) {
-    scanWorkers.forEach((worker) => worker.terminate());
-    scanWorkers = null;
-  }
-  if (!scanWorkers) {
-    scanWorkers = await startScanWorkers(count);
-    scanWorkers.asked = count;
-  }
-  return scanWorkers;
+  });
+  return { length, next: () => job.next() };
 }
 
 // The scans of a create of the files a and b, or null where they are made
-// on the flow's own thread: where no scan worker can be had. `count` asks
-// for another number of scan workers than the usual (0: none), to measure.
-async function scanOnWorkers(a, b, count = scanWorkersWanted) {
+// on the flow's own thread (with `engine`): where no scan worker can be
+// had. `count` asks for another number of scan workers than the usual (0:
+// none), to measure.
+async function scanOnWorkers(engine, a, b, count = scanWorkersWanted) {
   const workers = await helperWorkers(count);
-  return workers.length ? scanJob(workers, a, b) : null;
+  return workers.length ? scanJob(engine, workers, a, b) : null;
 }
 
 // The reads of the file an apply patches, or null where the apply reads it
 // on its own thread: a file of a few chunks, or no worker to be had.
-async function readOnWorkers(file, count = readWorkersWanted, seam = {}) {
+async function readOnWorkers(file, count = readWorkersWanted) {
   if (file.size <= readAheadLeast) return null;
   const workers = await helperWorkers(count);
-  return workers.length ? readJob(workers, file, seam) : null;
+  return workers.length ? readJob(workers, file) : null;
 }

@@ -383,15 +383,14 @@ onmessage = async (event) => {
   try {
     if (op === "create") {
       const [a, b] = [files.get(names[1]), files.get(names[2])];
-      scans = a instanceof Blob && b instanceof Blob ? await scanOnWorkers(a, b, event.data.scanWorkers) : null;
+      scans = a instanceof Blob && b instanceof Blob ? await scanOnWorkers(engine, a, b, event.data.scanWorkers) : null;
       const types = ["string", "string", "string", "number"];
       code = await engine.ccall("kvt_web_create", "number", types, [...names, scans ? scans.length : 0], { async: true });
       scans = null;
     } else {
       // A file to patch (not a folder) is read on the reader workers.
       const source = folders.length ? null : files.get(names[1]);
-      const { readWorkers, lost, limit } = event.data;
-      reads = source instanceof Blob ? await readOnWorkers(source, readWorkers, { lost, limit }) : null;
+      reads = source instanceof Blob ? await readOnWorkers(source, event.data.readWorkers) : null;
       const types = ["string", "string", "string", "number", "number"];
       code = await engine.ccall("kvt_web_apply", "number", types, [...names, bypass ? 1 : 0, reads ? reads.length : 0], { async: true });
       reads = lastRead = null;

@@ -213,9 +213,11 @@ fs.copyFileSync(file("original.bin"), file("flipped/original.bin"));
 let loading = false;
 const late = [];
 const types = { ".html": "text/html", ".js": "text/javascript", ".css": "text/css", ".webmanifest": "application/manifest+json", ".png": "image/png" };
-function serve(root) {
+// `own` are the test's own scripts, by their paths, which are not counted.
+function serve(root, own = {}) {
   const sockets = new Set();
   const server = createServer((req, res) => {
+    if (own[req.url]) return res.writeHead(200, { "content-type": "text/javascript" }).end(own[req.url]);
     if (!loading) late.push(req.url);
     const target = path.join(root, decodeURIComponent(new URL(req.url, "http://x").pathname));
     if (!target.startsWith(root) || !fs.existsSync(target) || fs.statSync(target).isDirectory()) {
@@ -237,7 +239,23 @@ function serve(root) {
         stop: () => new Promise((done) => { server.close(done); for (const socket of sockets) socket.destroy(); }),
       })));
 }
-const served = await serve(site);
+// The page's worker whose helper workers (started from this script too)
+// fall silent once asked for chunk 1: the one asked drops its answers (scans
+// or reads) to chunk 1 and to each chunk after it, telling the page instead.
+const droppingWorker = `
+const post = self.postMessage.bind(self), Started = self.Worker;
+let silent = false;
+self.postMessage = (message, transfer) => {
+  if (!message || !["scanned", "read"].includes(message.type) || !(silent ||= message.chunk === 1)) return post(message, transfer);
+  post({ type: "dropped" });
+};
+self.Worker = function (url, options) {
+  const worker = new Started(url, options);
+  worker.addEventListener("message", ({ data }) => data && data.type === "dropped" && post(data));
+  return worker;
+};
+importScripts("worker.js");`;
+const served = await serve(site, { "/dropping-worker.js": droppingWorker });
 const address = served.address;
 // The test's own files served, for a carried page that is not opened from the disk.
 const servedWork = await serve(work);
@@ -267,7 +285,8 @@ let browser, browserName;
 // on the disk, whose private storage is on the disk too, not in memory. `url`
 // is the served page's address by default.
 // `kept` waits for the served page's service worker.
-async function openPage({ stream = false, lasting = false, url = address, kept = url.startsWith("http") } = {}) {
+// `setUp` runs in the page before its own scripts, given `setUpArgument`.
+async function openPage({ stream = false, lasting = false, url = address, kept = url.startsWith("http"), setUp = null, setUpArgument } = {}) {
   const context = lasting ? browser.defaultBrowserContext() : await browser.createBrowserContext({ downloadBehavior });
   const page = await context.newPage();
   page.on("console", (message) => message.type() === "error" && problems.push(`${browserName}: ${message.text()}`));
@@ -315,6 +334,7 @@ async function openPage({ stream = false, lasting = false, url = address, kept =
         };
       };
   }, stream);
+  if (setUp) await page.evaluateOnNewDocument(setUp, setUpArgument);
   loading = true;
   await page.goto(url, { waitUntil: "networkidle0", timeout: slow });
   // The served page's service worker keeps the site's files before the page
@@ -565,6 +585,49 @@ async function servedCases() {
     }
   });
 
+  // A page whose helper workers fall silent as droppingWorker's do, and
+  // whose `op` asks for the message's `fields` (the count of workers).
+  const openDroppingPage = (op, fields) =>
+    openPage({
+      setUp: ([op, fields]) => {
+        const Page = window.Worker, post = Page.prototype.postMessage;
+        window.kvtDropped = 0;
+        window.Worker = function (url, options) {
+          const worker = new Page(url === "worker.js" ? "dropping-worker.js" : url, options);
+          worker.addEventListener("message", ({ data }) => data && data.type === "dropped" && window.kvtDropped++);
+          return worker;
+        };
+        Page.prototype.postMessage = function (message, ...rest) {
+          return post.call(this, message && message.op === op ? { ...message, ...fields } : message, ...rest);
+        };
+      },
+      setUpArgument: [op, fields],
+    });
+  // Runs an operation on a dropping page, which waits for the silent
+  // worker's answer a while before it makes the chunk itself.
+  const operateDropping = async (dropping, start, name) => {
+    let limit;
+    const never = new Promise((_, fail) => (limit = setTimeout(() => fail(new Error("the operation never ended")), 180_000)));
+    const run = await Promise.race([operate(dropping, start, name), never]).finally(() => clearTimeout(limit));
+    expect(await dropping.evaluate(() => window.kvtDropped > 0), "no answer was dropped");
+    return run;
+  };
+
+  // On four scan workers the pair has six chunks: the silent worker has
+  // chunks 1 and 5, asked for at the start.
+  await test("create on scan workers, one of which falls silent: kvt's patch and log", async () => {
+    const dropping = await openDroppingPage("create", { scanWorkers: 4 });
+    try {
+      await choose(dropping, "create", { "create-original": "seam-a.bin", "create-modified": "seam-b.bin" });
+      const run = await operateDropping(dropping, "create-start", "dropped.kvt");
+      const kvtRun = runKvt("create", "-f", "dropped.kvt", "seam-a.bin", "seam-b.bin");
+      expect(run.code === 0 && (await offers(dropping, run.data, "dropped.kvt")), "patch differs from kvt's");
+      expectLines(run.log, kvtRun.lines, "create log");
+    } finally {
+      await closePage(dropping);
+    }
+  });
+
   await test("create of a shifted pair: the note and the advice are kvt's", async () => {
     await choose(page, "create", { "create-original": "unshifted.bin", "create-modified": "shifted.bin" });
     const run = await operate(page, "create-start", "shifted.kvt");
@@ -666,31 +729,38 @@ async function servedCases() {
     expect(back.run.code === 0 && await offers(page, back.run.data, "wrap-a.bin"), "back is not the original");
   });
 
-  await test("a file to patch read on reader workers: both ways, another file refused or bypassed, an answer lost", async () => {
-    // Two reader workers in every browser, and the answer for chunk 1 lost:
-    // the page's worker reads that chunk itself after a second.
-    const askReaders = (fields) =>
-      page.evaluate((fields) => {
-        window.kvtPlainPost ??= Worker.prototype.postMessage;
-        const post = window.kvtPlainPost;
-        Worker.prototype.postMessage = function (message, ...rest) {
-          return post.call(this, message && message.op === "apply" ? { ...message, ...fields } : message, ...rest);
-        };
-      }, fields);
+  await test("a file to patch read on reader workers: both ways, another file refused or bypassed", async () => {
+    // Two reader workers in every browser.
+    await page.evaluate(() => {
+      const post = (window.kvtPlainPost = Worker.prototype.postMessage);
+      Worker.prototype.postMessage = function (message, ...rest) {
+        return post.call(this, message && message.op === "apply" ? { ...message, readWorkers: 2 } : message, ...rest);
+      };
+    });
     try {
-      await askReaders({ readWorkers: 2 });
       const forward = await applyBoth("reads.kvt", "reads-a.bin", { name: "reads-forward.bin" });
       expect(forward.run.code === 0 && await offers(page, forward.run.data, "reads-b.bin"), "forward is not the modified file");
       const back = await applyBoth("reads.kvt", "reads-b.bin", { name: "reads-back.bin" });
       expect(back.run.code === 0 && await offers(page, back.run.data, "reads-a.bin"), "back is not the original");
       for (const bypass of [false, true]) await applyBoth("reads.kvt", "reads-other.bin", { bypass, name: "reads-other-out.bin" });
-      await askReaders({ readWorkers: 2, lost: [1], limit: 1000 });
-      const lost = await applyBoth("reads.kvt", "reads-a.bin", { name: "reads-lost.bin" });
-      expect(lost.run.code === 0 && await offers(page, lost.run.data, "reads-b.bin"), "with an answer lost: not the modified file");
     } finally {
-      await page.evaluate(() => {
-        if (window.kvtPlainPost) Worker.prototype.postMessage = window.kvtPlainPost;
-      });
+      await page.evaluate(() => (Worker.prototype.postMessage = window.kvtPlainPost));
+    }
+  });
+
+  // On two reader workers the file has four chunks: the silent worker has
+  // chunks 1 and 3.
+  await test("apply on reader workers, one of which falls silent: kvt's output and log", async () => {
+    const dropping = await openDroppingPage("apply", { readWorkers: 2 });
+    try {
+      await choose(dropping, "apply", { "apply-patch": "reads.kvt", "apply-source": "reads-a.bin" });
+      await verdict(dropping, "apply-check");
+      const run = await operateDropping(dropping, "apply-start", "reads-dropped.bin");
+      const kvtRun = runKvt("apply", "reads.kvt", "reads-a.bin", "reads-dropped.bin");
+      expect(run.code === 0 && (await offers(dropping, run.data, "reads-b.bin")), "output is not the modified file");
+      expectLines(run.log, kvtRun.lines, "apply log");
+    } finally {
+      await closePage(dropping);
     }
   });
 

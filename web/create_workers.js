@@ -107,17 +107,16 @@ function readHere(file, start, length) {
 // Helper workers: four where the processor has five cores or more (the
 // browser reads fastest on about four), fewer beside fewer cores. Not in
 // Firefox: there, on a loaded machine, starting a worker from the page's
-// worker now and then blocks that thread for ever (seen within seconds of
-// other workers stopping), and nothing on it can end the operation then;
-// the page's worker works alone.
+// worker now and then blocks that thread for ever, and nothing on it can
+// end the operation then; the page's worker works alone.
 const scanWorkersWanted = /\bFirefox\//.test(navigator.userAgent)
   ? 0
   : Math.max(1, Math.min(4, (navigator.hardwareConcurrency || 2) - 1));
 const readWorkersWanted = scanWorkersWanted;
 // The helper workers, started as operations first ask for them and kept for
-// the next ones. Once one was stopped, no more are started: Firefox may
-// block for ever in starting a worker right after one was stopped, and the
-// operation waits on that thread.
+// the next ones. Once one was stopped (lost, or not started in time), no
+// more are started: the operations go on with those left, or alone, rather
+// than meet the same fault at each one.
 let scanWorkers = [];
 let scanWorkerStopped = false;
 let scanJobs = 0;

@@ -11,6 +11,7 @@
 #include "flows/exit_status.h"
 #include "flows/flows.h"
 
+#include <cstring>
 #include <emscripten.h>
 #include <new>
 
@@ -39,14 +40,16 @@ EM_ASYNC_JS(size_t, kvt_next_scan, (uint8 *into, size_t room), {
   return bytes.length;
 });
 // The next chunk of the file to patch as the reader workers read it, its
-// bytes put at `into` (room for `room`) and its checksum register at `reg`
-// (-1 there when the chunk comes without one: it was read here instead):
-// their size, or 0 when the file could not give them.
-EM_ASYNC_JS(size_t, kvt_next_input, (uint8 *into, size_t room, double *reg), {
+// bytes put at `into` (room for `room`) and its checksum register after
+// them, as a double (-1 when the chunk comes without one: it was read here
+// instead): their size, or 0 when the file could not give them. The
+// register goes into the chunk's memory, not into a variable of the caller:
+// the caller's frame is left and entered again around the wait.
+EM_ASYNC_JS(size_t, kvt_next_input, (uint8 *into, size_t room), {
   const chunk = await Module.kvtHost.nextInput();
   if (!chunk || !chunk.bytes || chunk.bytes.length > room) return 0;
   HEAPU8.set(chunk.bytes, into);
-  HEAPF64[reg >> 3] = chunk.reg === null ? -1 : chunk.reg;
+  HEAPF64[(into + room) >> 3] = chunk.reg === null ? -1 : chunk.reg;
   return chunk.bytes.length;
 });
 // clang-format on
@@ -87,8 +90,10 @@ private:
 // source too has no destructor to run there.
 class ReaderWorkers final : public InputChunkSource {
 public:
+  // A chunk's bytes and then its register, on a boundary of 8 bytes.
   explicit ReaderWorkers(size_t chunk_length)
-      : length_(chunk_length), bytes_(new (std::nothrow) uint8[chunk_length]) {}
+      : length_((chunk_length + 7) / 8 * 8),
+        bytes_(new (std::nothrow) uint8[length_ + sizeof(double)]) {}
   bool ready() const { return bytes_ != nullptr; }
   void release() {
     delete[] bytes_;
@@ -96,11 +101,13 @@ public:
   }
   size_t chunk_length() const override { return length_; }
   bool next(uint8 *&data, size_t &size, uint32 &reg) noexcept override {
-    double worker_reg = -1;
-    size = kvt_next_input(bytes_, length_, &worker_reg);
+    size = kvt_next_input(bytes_, length_);
+    if (size == 0) return false;
+    double worker_reg;
+    std::memcpy(&worker_reg, bytes_ + length_, sizeof worker_reg);
     data = bytes_;
     reg = worker_reg < 0 ? crc32_fold(0, data, size) : uint32(worker_reg);
-    return size > 0;
+    return true;
   }
 
 private:

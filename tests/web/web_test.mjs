@@ -613,9 +613,13 @@ async function servedCases() {
     return run;
   };
 
+  // Helper workers work only in Chromium: Firefox may block for ever in
+  // starting one (create_workers.js), and its page's worker works alone.
+  const helpers = browserName === "chromium";
+
   // On four scan workers the pair has six chunks: the silent worker has
   // chunks 1 and 5, asked for at the start.
-  await test("create on scan workers, one of which falls silent: kvt's patch and log", async () => {
+  if (helpers) await test("create on scan workers, one of which falls silent: kvt's patch and log", async () => {
     const dropping = await openDroppingPage("create", { scanWorkers: 4 });
     try {
       await choose(dropping, "create", { "create-original": "seam-a.bin", "create-modified": "seam-b.bin" });
@@ -730,32 +734,34 @@ async function servedCases() {
   });
 
   await test("a file to patch read on reader workers: both ways, another file refused or bypassed", async () => {
-    // Two reader workers in every browser.
-    await page.evaluate(() => {
+    // Two reader workers where the page has them.
+    await page.evaluate((helpers) => {
+      if (!helpers) return;
       const post = (window.kvtPlainPost = Worker.prototype.postMessage);
       Worker.prototype.postMessage = function (message, ...rest) {
         return post.call(this, message && message.op === "apply" ? { ...message, readWorkers: 2 } : message, ...rest);
       };
-    });
+    }, helpers);
     try {
       const forward = await applyBoth("reads.kvt", "reads-a.bin", { name: "reads-forward.bin" });
       expect(forward.run.code === 0 && await offers(page, forward.run.data, "reads-b.bin"), "forward is not the modified file");
       const back = await applyBoth("reads.kvt", "reads-b.bin", { name: "reads-back.bin" });
       expect(back.run.code === 0 && await offers(page, back.run.data, "reads-a.bin"), "back is not the original");
-      for (const bypass of [false, true]) await applyBoth("reads.kvt", "reads-other.bin", { bypass, name: "reads-other-out.bin" });
+      for (const bypass of [true, false]) await applyBoth("reads.kvt", "reads-other.bin", { bypass, name: "reads-other-out.bin" });
     } finally {
-      await page.evaluate(() => (Worker.prototype.postMessage = window.kvtPlainPost));
+      await page.evaluate(() => window.kvtPlainPost && (Worker.prototype.postMessage = window.kvtPlainPost));
     }
   });
 
   // On two reader workers the file has four chunks: the silent worker has
   // chunks 1 and 3.
-  await test("apply on reader workers, one of which falls silent: kvt's output and log", async () => {
+  if (helpers) await test("apply on reader workers, one of which falls silent: kvt's output and log", async () => {
     const dropping = await openDroppingPage("apply", { readWorkers: 2 });
     try {
       await choose(dropping, "apply", { "apply-patch": "reads.kvt", "apply-source": "reads-a.bin" });
       await verdict(dropping, "apply-check");
       const run = await operateDropping(dropping, "apply-start", "reads-dropped.bin");
+      fs.rmSync(file("reads-dropped.bin"), { force: true });
       const kvtRun = runKvt("apply", "reads.kvt", "reads-a.bin", "reads-dropped.bin");
       expect(run.code === 0 && (await offers(dropping, run.data, "reads-b.bin")), "output is not the modified file");
       expectLines(run.log, kvtRun.lines, "apply log");

@@ -40,22 +40,15 @@ function scanBytes(engine, { start, length, a, b }) {
     if (!scanMemory.at) scanMemory = null;
   }
   if (!scanMemory) return null;
-  const reader = new FileReaderSync();
   const read = (file, n, at) => {
-    if (n === 0) return true;
-    const data = new Uint8Array(reader.readAsArrayBuffer(file.slice(start, start + n)));
-    if (data.length !== n) return false;
-    engine.HEAPU8.set(data, at);
-    return true;
+    const data = n === 0 ? new Uint8Array(0) : readHere(file, start, n);
+    if (data) engine.HEAPU8.set(data, at);
+    return data !== null;
   };
-  try {
-    const at = scanMemory.at, out = at + 2 * length;
-    if (!read(a, aLength, at) || !read(b, bLength, at + length)) return null;
-    const n = engine._kvt_web_scan(start, at, aLength, at + length, bLength, out);
-    return engine.HEAPU8.slice(out, out + n);
-  } catch (error) {
-    return null; // the file changed or went away since it was chosen
-  }
+  const at = scanMemory.at, out = at + 2 * length;
+  if (!read(a, aLength, at) || !read(b, bLength, at + length)) return null;
+  const n = engine._kvt_web_scan(start, at, aLength, at + length, bLength, out);
+  return engine.HEAPU8.slice(out, out + n);
 }
 
 function releaseScanMemory(engine) {

@@ -109,6 +109,92 @@ struct PatchChunks {
   }
 };
 
+// The input's checksum joined from the registers of its chunks, taken in
+// order, and that of its bytes from `split` on (the output's end: the bytes
+// a shorter output drops), for an output checksum derived, not read.
+struct JoinedChecksum {
+  const uint64 split;
+  uint64 joined = 0;
+  uint32 crc = 0xFFFFFFFFu, after_split = 0xFFFFFFFFu;
+
+  // The next chunk holds the split, after this many of its bytes.
+  bool splits(size_t n) const { return joined < split && split < joined + n; }
+  size_t before_split() const { return size_t(split - joined); }
+  // Joins the next chunk of n bytes and register `reg`; for the chunk that
+  // holds the split, `past_split` is the register of its bytes after it.
+  void add(uint32 reg, size_t n, uint32 past_split = 0) {
+    crc = crc32_shift(crc, n) ^ reg;
+    if (joined >= split)
+      after_split = crc32_shift(after_split, n) ^ reg;
+    else if (joined + n > split)
+      after_split = crc32_shift(after_split, joined + n - split) ^ past_split;
+    joined += n;
+  }
+};
+
+// The input of an apply into a clone as an input source gives it, chunk
+// after chunk, each kept by the source: the input's checksum joined from the
+// chunks' registers, and the bytes under the changed blocks copied from the
+// chunks that hold them, and no others.
+struct SourceInput {
+  InputChunkSource *source; // none: the input is read, and checksummed by FileCrc32
+  InputFile &input;
+  const uint64 size;
+  JoinedChecksum joined;
+  uint64 start = 0; // where the chunk taken last starts, and its length
+  size_t length = 0;
+
+  SourceInput(InputChunkSource *from, InputFile &in, uint64 split)
+      : source(from), input(in), size(in.size()), joined{split} {}
+
+  bool take_chunk() noexcept {
+    size_t n;
+    uint32 reg;
+    if (!source->next_kept(n, reg) || n == 0 || n > size - joined.joined) return false;
+    uint32 past_split = 0;
+    if (joined.splits(n)) {
+      uint8 piece[4096];
+      for (size_t at = joined.before_split(); at < n;) {
+        size_t k = std::min(sizeof piece, n - at);
+        if (!source->read_kept(at, piece, k)) return false;
+        past_split = crc32_fold(past_split, piece, k);
+        at += k;
+      }
+    }
+    start = joined.joined;
+    length = n;
+    joined.add(reg, n, past_split);
+    return true;
+  }
+
+  // Reads n bytes at offset, from the chunks on: reads come in ascending
+  // order, and one before the chunk taken last is read from the input.
+  bool read_at(uint64 offset, uint8 *into, size_t n) noexcept {
+    if (!source || offset < start) return input.read_at(offset, into, n);
+    while (n > 0) {
+      if (offset >= start + length) {
+        if (joined.joined >= size || !take_chunk()) return false;
+        continue;
+      }
+      size_t k = size_t(std::min<uint64>(n, start + length - offset));
+      if (!source->read_kept(size_t(offset - start), into, k)) return false;
+      into += k;
+      offset += k;
+      n -= k;
+    }
+    return true;
+  }
+
+  // The chunks not taken yet, told to progress after each.
+  bool take_rest(const ProgressFunction &progress) noexcept {
+    while (joined.joined < size) {
+      if (!take_chunk()) return false;
+      if (progress) progress(joined.joined, size);
+    }
+    return true;
+  }
+};
+
 // The output of the streaming apply, built a window at a time from the
 // input's bytes (zeros past its end), with the data placed in it as the
 // in-memory apply places it; then checksummed and written. A window of one
@@ -135,11 +221,12 @@ struct OutputWindows {
   uint8 *bytes = nullptr, *input_bytes = nullptr;
   uint64 start = 0, input_read = 0;
   size_t length = 0;
+  // The input's register as its bytes are read here; from a source, the
+  // registers of its chunks joined, with that of the bytes the output drops.
   uint32 crc_in = 0xFFFFFFFFu, crc_out = 0xFFFFFFFFu;
-  // While derived: the differences placed, and the register of the input's
-  // bytes past the output's end, which the output drops.
+  JoinedChecksum joined{out_size};
+  // While derived: the differences placed.
   Crc32Derivation derived;
-  uint32 dropped = 0xFFFFFFFFu;
   bool write_failed = false;
 
   OutputWindows(ChunkReader &in, InputChunkSource *ahead, const StreamApply::WriteFunction &writer,
@@ -157,15 +244,8 @@ struct OutputWindows {
     if (source) {
       uint32 reg;
       if (!source->next(data, got, reg)) return false;
-      crc_in = crc32_shift(crc_in, got) ^ reg;
-      if (deriving() && input_read + got > out_size) {
-        if (input_read >= out_size) {
-          dropped = crc32_shift(dropped, got) ^ reg;
-        } else {
-          size_t kept = size_t(out_size - input_read);
-          dropped = crc32_fold(dropped, data + kept, got - kept);
-        }
-      }
+      const size_t kept = joined.splits(got) ? joined.before_split() : got;
+      joined.add(reg, got, crc32_fold(0, data + kept, got - kept));
     } else {
       if (!input.next(data, got)) return false;
       crc_in = crc32_fold(crc_in, data, got);
@@ -236,8 +316,9 @@ struct OutputWindows {
   }
 
   // The output's checksum, once every input byte has been read.
+  uint32 input_crc() const { return source ? ~joined.crc : ~crc_in; }
   uint32 output_crc() const {
-    return deriving() ? derived.output_crc(~crc_in, ~dropped) : ~crc_out;
+    return deriving() ? derived.output_crc(input_crc(), ~joined.after_split) : ~crc_out;
   }
 
   // The rest of the input, for its checksum.
@@ -319,7 +400,7 @@ struct ChangedBlocks {
   // Changed blocks closer than this are written in one piece.
   static constexpr uint64 merge_gap = 64 * 1024;
 
-  InputFile &input;
+  SourceInput &input;
   CloneOutput &clone;
   const uint64 out_size, input_size;
   const size_t span_limit;
@@ -329,12 +410,12 @@ struct ChangedBlocks {
   WriteBehind behind{clone};
   bool write_failed = false;
 
-  ChangedBlocks(InputFile &in, CloneOutput &out, uint64 out_bytes, uint64 in_bytes, size_t chunk)
+  ChangedBlocks(SourceInput &in, CloneOutput &out, uint64 out_bytes, uint64 in_bytes, size_t chunk)
       : input(in), clone(out), out_size(out_bytes), input_size(in_bytes),
         span_limit(size_t((std::max<uint64>(chunk, 1) + block - 1) / block * block)) {}
 
   // Lengthens the span to `to` with the input's bytes there.
-  bool extend(uint64 to) {
+  bool extend(uint64 to) noexcept {
     uint8 *at = bytes.get() + (end - begin);
     if (end < input_size) {
       size_t n = size_t(std::min(to, input_size) - end);
@@ -347,7 +428,7 @@ struct ChangedBlocks {
     return true;
   }
 
-  bool write_span() {
+  bool write_span() noexcept {
     if (end > begin) {
       if (!clone.write_at(begin, bytes.get(), size_t(end - begin))) {
         write_failed = true;
@@ -359,7 +440,7 @@ struct ChangedBlocks {
     return true;
   }
 
-  bool place(uint64 position, const uint8 *data, size_t n) {
+  bool place(uint64 position, const uint8 *data, size_t n) noexcept {
     if (position >= out_size) return true;
     n = size_t(std::min<uint64>(n, out_size - position));
     derived.add_difference(position, data, n);
@@ -547,20 +628,30 @@ ApplyOutcome StreamApply::run(const WriteFunction &write, CloneOutput *clone,
   uint32 crc_in = 0, crc_out = 0;
   if (clone && !goes_back) {
     // The input's checksum is taken on threads of their own, in pieces of
-    // four chunks, while the changed blocks are written.
+    // four chunks, while the changed blocks are written; or, where an input
+    // source reads the input elsewhere, from its chunks: the first is asked
+    // for before the walk, so that the reading starts.
     FileCrc32 input_crc(*input_, out_size_, 4 * chunk);
-    ChangedBlocks blocks(*input_, *clone, out_size_, input_size, chunk_size);
-    if (!blocks.bytes || !input_crc.start(checksum_threads)) return troubled(Kind::no_memory);
-    auto place = [&](uint64 at, const uint8 *data, size_t n) { return blocks.place(at, data, n); };
+    SourceInput from_source(input_source, *input_, out_size_);
+    ChangedBlocks blocks(from_source, *clone, out_size_, input_size, chunk_size);
+    if (!blocks.bytes || (!input_source && !input_crc.start(checksum_threads)))
+      return troubled(Kind::no_memory);
+    if (input_source && input_size > 0 && !from_source.take_chunk())
+      return troubled(Kind::input_unreadable);
+    auto place = [&](uint64 at, const uint8 *data, size_t n) noexcept {
+      return blocks.place(at, data, n);
+    };
     HunkFault fault = walk(&patch_reg, PlaceFunction(place));
     if (walk_trouble_ != Kind::none) return troubled(walk_trouble_);
     if (fault == HunkFault::stopped || !blocks.write_span())
       return troubled(blocks.write_failed ? Kind::output_unwritten : Kind::input_unreadable);
     if (fault != HunkFault::none) return stop(PatchResult::patch_invalid, Kind::none);
-    if (!input_crc.finish(progress)) return troubled(Kind::input_unreadable);
+    if (input_source ? !from_source.take_rest(progress) : !input_crc.finish(progress))
+      return troubled(Kind::input_unreadable);
     if (progress) progress(std::max(out_size_, input_size), std::max(out_size_, input_size));
-    crc_in = input_crc.crc();
-    crc_out = blocks.derived.output_crc(crc_in, input_crc.crc_after_split());
+    crc_in = input_source ? ~from_source.joined.crc : input_crc.crc();
+    crc_out = blocks.derived.output_crc(crc_in, input_source ? ~from_source.joined.after_split
+                                                             : input_crc.crc_after_split());
   } else {
     // Forward positions go to a window of one chunk that moves on with them.
     // Positions that go back take windows of up to window_limit bytes,
@@ -601,7 +692,7 @@ ApplyOutcome StreamApply::run(const WriteFunction &write, CloneOutput *clone,
       if (windows.start + windows.length >= out_size_) break;
     }
     if (!windows.read_rest()) return troubled(Kind::input_unreadable);
-    crc_in = ~windows.crc_in;
+    crc_in = windows.input_crc();
     crc_out = windows.output_crc();
   }
 

@@ -32,9 +32,16 @@ struct InputChunkSource {
   // (noexcept, as the apply's calls down to it: a host may suspend the apply
   // while it waits for a chunk, which no exception handler may lie across.)
   virtual bool next(uint8 *&data, size_t &size, uint32 &reg) noexcept = 0;
+  // The next chunk kept where it is, for an apply into a clone, which needs
+  // its register and, of its bytes, only those under the changed blocks:
+  // its size and register. One apply takes its chunks one way throughout.
+  virtual bool next_kept(size_t &size, uint32 &reg) noexcept = 0;
+  // Copies n bytes from `offset` of the chunk next_kept gave last.
+  virtual bool read_kept(size_t offset, uint8 *into, size_t n) noexcept = 0;
 };
-// The source the next streaming applies that write their output whole read
-// their input from, until it is set back to null.
+// The source the next streaming applies read their input from, until it is
+// set back to null: its bytes where they write their output whole, its
+// registers alone into a clone.
 void use_input_source(InputChunkSource *source);
 
 class StreamApply {

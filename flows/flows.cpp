@@ -327,7 +327,7 @@ FlowOutcome run_apply(FlowSink &sink, const char *patch_path, const char *source
   ApplyOutcome applied;
   bool written = false;
   write_fault fault = write_fault::none;
-  if (!output.writes_directly()) {
+  if (!output.writes_directly() || CloneOutput::takes_direct_outputs()) {
     CloneOutput clone;
     if (clone.open(output.path(), source.native_handle(), false) == Sharing::cloned) {
       applied = stream.run(clone, progress_to(sink));

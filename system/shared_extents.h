@@ -1,6 +1,8 @@
 // An output that starts as a clone of its input: on a file system that shares
 // extents between files, a copy of any size costs no writing and no space,
-// and an apply then writes only the blocks that change. One source per system.
+// and an apply then writes only the blocks that change; on the page, the
+// output is made of the input's own slices and the changed bytes. One source
+// per system.
 #pragma once
 
 #include "system/file_system.h"
@@ -50,6 +52,10 @@ public:
   // only refused to share or copy. Without `copy_too` it is none unless the
   // extents are shared.
   Sharing open(const char *path, NativeFile input, bool copy_too = true);
+  // True where an output that is written in place, not staged (a device),
+  // can start as a clone all the same: on the page, whose output device is
+  // the page's own result. Natively a device shares nothing.
+  static bool takes_direct_outputs();
   // Writes n bytes at offset, over the input's; false, and failed() from then
   // on, when they cannot all be written.
   bool write_at(uint64 offset, const uint8 *data, size_t n);

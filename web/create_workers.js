@@ -65,22 +65,29 @@ function scanChunk(engine, request) {
 // --- A reader worker (the apply's) -------------------------------------------------
 let readMemory = null; // { at, length }: a chunk's bytes in the engine's memory, for its checksum
 
+// The checksum register from 0 of `bytes`, taken with the engine; null when
+// the memory for them cannot be had.
+function registerOf(engine, bytes) {
+  if (!readMemory || readMemory.length < bytes.length) {
+    releaseReadMemory(engine);
+    readMemory = { at: engine._malloc(bytes.length), length: bytes.length };
+    if (!readMemory.at) readMemory = null;
+  }
+  if (!readMemory) return null;
+  engine.HEAPU8.set(bytes, readMemory.at);
+  return engine._kvt_web_crc32_reg(readMemory.at, bytes.length) >>> 0;
+}
+
+function releaseReadMemory(engine) {
+  if (readMemory) engine._free(readMemory.at);
+  readMemory = null;
+}
+
 // Reads the chunk at `start` of the file, takes its checksum register with
 // the engine and posts both; null when the file could not give its bytes.
 function readChunk(engine, { job, chunk, start, length, file }) {
   const bytes = readHere(file, start, length);
-  let reg = null;
-  if (bytes) {
-    if (!readMemory || readMemory.length < bytes.length) {
-      if (readMemory) engine._free(readMemory.at);
-      readMemory = { at: engine._malloc(length), length };
-      if (!readMemory.at) readMemory = null;
-    }
-    if (readMemory) {
-      engine.HEAPU8.set(bytes, readMemory.at);
-      reg = engine._kvt_web_crc32_reg(readMemory.at, bytes.length) >>> 0;
-    }
-  }
+  const reg = bytes && registerOf(engine, bytes);
   postMessage({ type: "read", job, chunk, answer: bytes && { bytes, reg } }, bytes ? [bytes.buffer] : []);
 }
 

@@ -52,6 +52,23 @@ EM_ASYNC_JS(size_t, kvt_next_input, (uint8 *into, size_t room), {
   HEAPF64[(into + room) >> 3] = chunk.reg === null ? -1 : chunk.reg;
   return chunk.bytes.length;
 });
+// The next chunk of the file to patch, kept by the worker: its size and its
+// register put at `into` as two doubles (for an apply into a clone, which
+// copies only some of its bytes, with kvt_read_kept): 1, or 0 when the file
+// could not give them.
+EM_ASYNC_JS(int, kvt_next_input_kept, (double *into), {
+  const chunk = await Module.kvtHost.nextInputKept();
+  if (!chunk) return 0;
+  HEAPF64[into >> 3] = chunk.size;
+  HEAPF64[(into >> 3) + 1] = chunk.reg;
+  return 1;
+});
+EM_JS(int, kvt_read_kept, (double offset, uint8 *into, size_t n), {
+  const bytes = Module.kvtHost.readKept(offset, n);
+  if (!bytes) return 0;
+  HEAPU8.set(bytes, into);
+  return 1;
+});
 // clang-format on
 
 namespace {
@@ -90,10 +107,11 @@ private:
 // source too has no destructor to run there.
 class ReaderWorkers final : public InputChunkSource {
 public:
-  // A chunk's bytes and then its register, on a boundary of 8 bytes.
+  // A chunk's bytes and then its register, on a boundary of 8 bytes (or
+  // there its size and register alone).
   explicit ReaderWorkers(size_t chunk_length)
       : length_((chunk_length + 7) / 8 * 8),
-        bytes_(new (std::nothrow) uint8[length_ + sizeof(double)]) {}
+        bytes_(new (std::nothrow) uint8[length_ + 2 * sizeof(double)]) {}
   bool ready() const { return bytes_ != nullptr; }
   void release() {
     delete[] bytes_;
@@ -108,6 +126,16 @@ public:
     data = bytes_;
     reg = worker_reg < 0 ? crc32_fold(0, data, size) : uint32(worker_reg);
     return true;
+  }
+  bool next_kept(size_t &size, uint32 &reg) noexcept override {
+    double *told = reinterpret_cast<double *>(bytes_ + length_);
+    if (!kvt_next_input_kept(told)) return false;
+    size = size_t(told[0]);
+    reg = uint32(told[1]);
+    return true;
+  }
+  bool read_kept(size_t offset, uint8 *into, size_t n) noexcept override {
+    return kvt_read_kept(double(offset), into, n) != 0;
   }
 
 private:

@@ -123,8 +123,11 @@ async function openOutput(name) {
     const then = (step) => { writing = writing.then(step).catch(() => { broken = true; }); };
     return {
       name: handle.name,
+      // bytes: a piece of the output, or the whole of it as a Blob (made of
+      // the file patched and the changes).
       write(bytes) {
-        const n = bytes.length, data = waiting > heldBytes ? new Blob([bytes]) : bytes;
+        const n = bytes instanceof Blob ? bytes.size : bytes.length;
+        const data = waiting > heldBytes && !(bytes instanceof Blob) ? new Blob([bytes]) : bytes;
         written += n;
         waiting += n;
         then(() => stream.write(data).finally(() => { waiting -= n; }));

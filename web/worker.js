@@ -26,6 +26,7 @@ let pieceBytes = 0;
 let lastProgress = 0;
 let checkLines = null; // while kvt check runs: its lines
 let engineFS = null;
+let engineModule = null;
 const written = new Map(); // handle -> a file being written: its path, node and bytes
 let lastWritten = 0;
 let streamed = 0; // the bytes of the output streamed to the page
@@ -277,7 +278,99 @@ const host = {
     release(lastRead && lastRead.bytes);
     return reads.next().then((chunk) => (lastRead = chunk));
   },
+  // The next chunk kept here: its size and register. The apply copies
+  // what it needs of its bytes (readKept), and its buffer then takes the
+  // output as nextInput's do.
+  nextInputKept() {
+    release(lastRead && lastRead.bytes);
+    return reads.next().then((chunk) => {
+      lastRead = chunk;
+      if (!chunk) return null;
+      const reg = chunk.reg !== null ? chunk.reg : registerOf(engineModule, chunk.bytes);
+      if (chunk.reg === null) releaseReadMemory(engineModule);
+      return reg === null ? null : { size: chunk.bytes.length, reg };
+    });
+  },
+  readKept(offset, n) {
+    const bytes = lastRead && lastRead.bytes;
+    return bytes && offset + n <= bytes.length ? bytes.subarray(offset, offset + n) : null;
+  },
+  // An output that starts as a clone of an input: the operation's output or
+  // a file of a folder, as outputOpen takes them. Its size is set before
+  // its writes, which come in order, each after the one before; any other
+  // is refused, and the flows then write the output whole.
+  cloneOpen(path, input) {
+    const base = handles[input] && handles[input].file;
+    if (!slicesKeepTheirBytes || !(base instanceof Blob)) return -1;
+    const node = fileNode(path), streams = !node || engineFS.isChrdev(node.mode);
+    if (streams) {
+      piece = null;
+      pieceBytes = 0;
+      postMessage({ type: "out-open", name: path });
+    }
+    clones.set(++lastWritten, { path, node, streams, base, size: base.size, parts: [], at: 0, held: 0, failed: false });
+    return lastWritten;
+  },
+  cloneWrite(handle, offset, bytes) {
+    const clone = clones.get(handle);
+    if (clone.failed || offset < clone.at || offset + bytes.length > clone.size) return !(clone.failed = true);
+    keepBase(clone, offset);
+    clone.parts.push(bytes.slice());
+    clone.at = offset + bytes.length;
+    // The bytes written wait in a Blob, which the browser may keep on its
+    // disk, once they are many.
+    clone.held += bytes.length;
+    if (clone.held > heldClone) {
+      clone.parts = [new Blob(clone.parts)];
+      clone.held = 0;
+    }
+    return true;
+  },
+  cloneSize(handle, size) {
+    const clone = clones.get(handle);
+    if (size < clone.at) return !(clone.failed = true);
+    clone.size = size;
+    return true;
+  },
+  cloneClose(handle) {
+    const clone = clones.get(handle);
+    clones.delete(handle);
+    if (clone.failed) return false;
+    keepBase(clone, clone.size);
+    const blob = new Blob(clone.parts);
+    if (clone.streams) {
+      streamed = blob.size;
+      postMessage({ type: "out-data", bytes: blob });
+    } else {
+      clone.node.kvtFile = blob;
+      clone.node.usedBytes = blob.size;
+      mirror.put(clone.path, blob);
+    }
+    return true;
+  },
 };
+
+const clones = new Map(); // handle -> an output that starts as a clone of an input
+// A clone's unchanged bytes are read from the user's file when the result is
+// saved, which may be long after the apply. Chromium then refuses a file
+// that changed since it was chosen, and the saving fails; Firefox reads what
+// the file holds by then, which would make a wrong result of a verified one.
+// So only Chromium's results are clones; elsewhere they are written whole.
+const slicesKeepTheirBytes = /\bChrom(e|ium)\//.test(navigator.userAgent);
+const heldClone = 64 << 20;
+const zeroPiece = new Uint8Array(1 << 20);
+
+// The clone's bytes up to `end` where nothing was written: the input's, as
+// a slice of it that the browser reads only when it saves the result, and
+// zeros past its end.
+function keepBase(clone, end) {
+  const { base } = clone;
+  const fromBase = Math.min(end, base.size);
+  if (fromBase > clone.at) clone.parts.push(base.slice(clone.at, fromBase));
+  for (let at = Math.max(clone.at, base.size); at < end; at += zeroPiece.length)
+    clone.parts.push(zeroPiece.subarray(0, Math.min(zeroPiece.length, end - at)));
+  clone.at = Math.max(clone.at, end);
+}
 
 // The create flow writes its patch through the C library: to a device node in
 // the engine's file system whose writes come to the host's output.
@@ -318,6 +411,7 @@ const ready = createKvtEngine({
   printErr() {},
 }).then((engine) => {
   engineFS = engine.FS;
+  engineModule = engine;
   const device = outputDevice(engine);
   watchChanges(engine.FS);
   return { engine, device };

@@ -82,6 +82,10 @@ Sharing CloneOutput::open(const char *path, NativeFile input, bool copy_too) {
   return Sharing::none;
 }
 
+bool CloneOutput::takes_direct_outputs() {
+  return false;
+}
+
 void CloneOutput::note_failure() {
   failed_ = true;
   fault_ = write_fault_of_error(static_cast<unsigned long>(errno), nullptr);

@@ -97,6 +97,10 @@ Sharing CloneOutput::open(const char *path, NativeFile input, bool) {
   return Sharing::none;
 }
 
+bool CloneOutput::takes_direct_outputs() {
+  return false;
+}
+
 void CloneOutput::note_failure() {
   failed_ = true;
   fault_ = write_fault_of_error(GetLastError(), nullptr);

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <fstream>
 #include <random>
 
@@ -56,14 +57,25 @@ public:
     reg = crc32_fold(0, data, size);
     return true;
   }
+  bool next_kept(size_t &size, uint32 &reg) noexcept override {
+    uint8 *data;
+    kept_ = 0;
+    return next(data, size, reg) && (kept_ = size, true);
+  }
+  // Bytes past the chunk's end are not the chunk's: asking for them fails.
+  bool read_kept(size_t offset, uint8 *into, size_t n) noexcept override {
+    if (offset + n > kept_) return false;
+    std::memcpy(into, chunk_.data() + offset, n);
+    return true;
+  }
 
 private:
   const Bytes &input_;
-  size_t length_, fails_at_, taken_ = 0;
+  size_t length_, fails_at_, taken_ = 0, kept_ = 0;
   Bytes chunk_;
 };
 
-enum class Way { written, cloned, ahead };
+enum class Way { written, cloned, cloned_ahead, ahead };
 
 struct StreamResult {
   PatchResult result;
@@ -72,8 +84,9 @@ struct StreamResult {
 };
 
 // Into an output written in order; into one that starts as a clone of the
-// input, where the folder's file system shares extents; or written in order
-// from the input read ahead in chunks of `chunk`.
+// input, where the folder's file system shares extents, its checksum taken
+// here or from the registers of the input read ahead in chunks of `chunk`;
+// or written in order from the input read ahead.
 StreamResult stream_apply(const std::string &patch_path, const std::string &input_path,
                           const std::string &output_path, size_t chunk, Way way = Way::written) {
   InputFile patch, input;
@@ -85,19 +98,21 @@ StreamResult stream_apply(const std::string &patch_path, const std::string &inpu
   apply.window_limit = 5000;
   PatchResult result = apply.begin(patch, input);
   if (result != PatchResult::ok) return {result, {}};
-  if (way == Way::cloned) {
+  const Bytes input_bytes = read_file(input_path);
+  InputAhead ahead(input_bytes, chunk);
+  if (way == Way::cloned || way == Way::cloned_ahead) {
     CloneOutput out;
     if (out.open(output_path.c_str(), input.native_handle(), false) != Sharing::cloned)
       return {result, {}, false};
+    if (way == Way::cloned_ahead) use_input_source(&ahead);
     ApplyOutcome outcome = apply.run(out, nullptr);
+    use_input_source(nullptr);
     EXPECT_TRUE(out.close());
     EXPECT_FALSE(outcome.trouble.any());
     return {outcome.result, read_file(output_path)};
   }
   OutputFile out;
   EXPECT_TRUE(out.open(output_path.c_str()));
-  const Bytes input_bytes = read_file(input_path);
-  InputAhead ahead(input_bytes, chunk);
   if (way == Way::ahead) use_input_source(&ahead);
   ApplyOutcome outcome = apply.run(out, nullptr);
   use_input_source(nullptr);
@@ -330,13 +345,15 @@ TEST(Stream, ApplyMatchesTheInMemoryApply) {
                  expected == PatchResult::output_crc32_invalid ||
                  expected == PatchResult::patch_crc32_invalid;
     // Written in order; where the file system shares extents into a clone of
-    // the input, whose checksum is derived; and from the input read ahead,
+    // the input, whose checksum is derived, with the input's checksum taken
+    // here or joined from chunks read ahead; and from the input read ahead,
     // where the output's checksum is derived as well.
-    for (Way way : {Way::written, Way::cloned, Way::ahead}) {
+    for (Way way : {Way::written, Way::cloned, Way::cloned_ahead, Way::ahead}) {
       SCOPED_TRACE("round " + std::to_string(round) + ", chunk " + std::to_string(chunk) +
-                   (way == Way::cloned  ? ", cloned"
-                    : way == Way::ahead ? ", read ahead"
-                                        : ""));
+                   (way == Way::cloned         ? ", cloned"
+                    : way == Way::cloned_ahead ? ", cloned, read ahead"
+                    : way == Way::ahead        ? ", read ahead"
+                                               : ""));
       StreamResult streamed =
           stream_apply(dir.file("q.kvt"), dir.file("in"), dir.file("out"), chunk, way);
       if (!streamed.ran) continue;

@@ -949,6 +949,20 @@ async function statusCases() {
     fs.rmSync(saved);
   });
 
+  // Where a result is made of the file patched and the changes, the file's
+  // bytes are read when the result is saved: a file changed since must then
+  // be refused, never taken into a result the page called verified.
+  await test("the file patched changes before the result is read: the result is kvt's or refused, never other bytes", async () => {
+    fs.copyFileSync(file("original.bin"), file("changing.bin"));
+    const { run } = await applyBoth("patch.kvt", "changing.bin", { name: "before-change.bin" });
+    const bytes = fs.readFileSync(file("changing.bin"));
+    for (let at = 0; at < bytes.length; at += 4096) bytes[at] ^= 1;
+    fs.writeFileSync(file("changing.bin"), bytes);
+    const read = await pageDigests(page, { url: run.data.url }).catch((error) => error);
+    if (read instanceof Error) expect(/NotReadable|NotFound/.test(String(read)), `reading the result: ${read}`);
+    else expect(sameDigests(read, fileDigests("before-change.bin")), "the result holds the changed file's bytes");
+  });
+
   await test("a check on another tab takes the status over: its title and lines, no earlier result", async () => {
     const { run } = await applyBoth("patch.kvt", "original.bin", { name: "before.bin" });
     expect(run.data, "no result to replace");

@@ -245,7 +245,7 @@ function readJob(workers, file) {
     const bytes = readHere(file, chunk * length, length);
     return bytes && { bytes, reg: null };
   });
-  return { length, next: () => job.next() };
+  return { file, length, next: () => job.next() };
 }
 
 // The scans of a create of the files a and b, or null where they are made

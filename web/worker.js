@@ -279,15 +279,18 @@ const host = {
     return reads.next().then((chunk) => (lastRead = chunk));
   },
   // The next chunk kept here: its size and register. The apply copies
-  // what it needs of its bytes (readKept), and its buffer then takes the
-  // output as nextInput's do.
+  // what it needs of its bytes (readKept); the clone it patches may take
+  // the chunk itself into its output.
   nextInputKept() {
-    release(lastRead && lastRead.bytes);
+    if (patching) flushKept(patching);
+    else release(lastRead && lastRead.bytes);
     return reads.next().then((chunk) => {
       lastRead = chunk;
       if (!chunk) return null;
       const reg = chunk.reg !== null ? chunk.reg : registerOf(engineModule, chunk.bytes);
       if (chunk.reg === null) releaseReadMemory(engineModule);
+      if (patching) patching.kept = { start: keptStart, bytes: chunk.bytes, writes: [] };
+      keptStart += chunk.bytes.length;
       return reg === null ? null : { size: chunk.bytes.length, reg };
     });
   },
@@ -308,22 +311,25 @@ const host = {
       pieceBytes = 0;
       postMessage({ type: "out-open", name: path });
     }
-    clones.set(++lastWritten, { path, node, streams, base, size: base.size, parts: [], at: 0, held: 0, failed: false });
+    const clone = { path, node, streams, base, size: base.size, parts: [], at: 0, held: 0, failed: false, kept: null };
+    clones.set(++lastWritten, clone);
+    // The apply's input read on reader workers comes in chunks kept here.
+    if (reads && base === reads.file) {
+      patching = clone;
+      keptStart = 0;
+    }
     return lastWritten;
   },
   cloneWrite(handle, offset, bytes) {
-    const clone = clones.get(handle);
-    if (clone.failed || offset < clone.at || offset + bytes.length > clone.size) return !(clone.failed = true);
-    keepBase(clone, offset);
-    clone.parts.push(bytes.slice());
-    clone.at = offset + bytes.length;
-    // The bytes written wait in a Blob, which the browser may keep on its
-    // disk, once they are many.
-    clone.held += bytes.length;
-    if (clone.held > heldClone) {
-      clone.parts = [new Blob(clone.parts)];
-      clone.held = 0;
+    const clone = clones.get(handle), n = bytes.length, kept = clone.kept;
+    if (clone.failed || offset < clone.at || offset + n > clone.size) return !(clone.failed = true);
+    if (kept && offset >= kept.start && offset + n <= kept.start + kept.bytes.length) {
+      kept.writes.push({ offset, bytes: bytes.slice() });
+      return true;
     }
+    flushKept(clone, offset);
+    keepBase(clone, offset);
+    take(clone, bytes.slice());
     return true;
   },
   cloneSize(handle, size) {
@@ -335,7 +341,9 @@ const host = {
   cloneClose(handle) {
     const clone = clones.get(handle);
     clones.delete(handle);
+    if (patching === clone) patching = null;
     if (clone.failed) return false;
+    flushKept(clone);
     keepBase(clone, clone.size);
     const blob = new Blob(clone.parts);
     if (clone.streams) {
@@ -356,13 +364,45 @@ const clones = new Map(); // handle -> an output that starts as a clone of an in
 // that changed since it was chosen, and the saving fails; Firefox reads what
 // the file holds by then, which would make a wrong result of a verified one.
 // So only Chromium's results are clones; elsewhere they are written whole.
-const slicesKeepTheirBytes = /\bChrom(e|ium)\//.test(navigator.userAgent);
+const slicesKeepTheirBytes = /Chrom(e|ium)\//.test(navigator.userAgent);
 const heldClone = 64 << 20;
 const zeroPiece = new Uint8Array(1 << 20);
+let patching = null; // the clone an apply writes from the chunks kept here
+let keptStart = 0; // where the next chunk kept starts in the file patched
 
-// The clone's bytes up to `end` where nothing was written: the input's, as
-// a slice of it that the browser reads only when it saves the result, and
-// zeros past its end.
+// Takes the bytes at the clone's end into its output. The bytes wait in a
+// Blob, which the browser may keep on its disk, once they are many.
+function take(clone, bytes) {
+  clone.parts.push(bytes);
+  clone.at += bytes.length;
+  clone.held += bytes.length;
+  if (clone.held > heldClone) {
+    clone.parts = [new Blob(clone.parts)];
+    clone.held = 0;
+  }
+}
+
+// The writes into the chunk kept for the clone, up to `end`: each a part of
+// its own between slices of the file; or, where they are many (each part
+// costs the browser about as much as copying tens of kilobytes), the chunk
+// itself with the writes copied into it, in one part.
+function flushKept(clone, end = Infinity) {
+  const kept = clone.kept;
+  clone.kept = null;
+  if (!kept || kept.writes.length === 0) return;
+  if (kept.writes.length < Math.max(4, kept.bytes.length / (512 << 10))) {
+    for (const write of kept.writes) {
+      keepBase(clone, write.offset);
+      take(clone, write.bytes);
+    }
+    return;
+  }
+  for (const write of kept.writes) kept.bytes.set(write.bytes, write.offset - kept.start);
+  keepBase(clone, kept.start);
+  const to = Math.min(end, clone.size, kept.start + kept.bytes.length);
+  take(clone, kept.bytes.subarray(clone.at - kept.start, to - kept.start));
+}
+
 function keepBase(clone, end) {
   const { base } = clone;
   const fromBase = Math.min(end, base.size);

@@ -185,7 +185,8 @@ runKvt("page", "tricky.kvt");
 // workers read: B is longer, so that the apply back drops A's tail.
 const readsA = bytes(12 << 20, 81);
 fs.writeFileSync(file("reads-a.bin"), readsA);
-fs.writeFileSync(file("reads-b.bin"), Buffer.concat([edited(readsA, 300_000, 83), bytes(3 << 19, 85)]));
+// Changes close together in its first half, far apart in its second, and a tail.
+fs.writeFileSync(file("reads-b.bin"), Buffer.concat([edited(readsA.subarray(0, 6 << 20), 100_000, 83), edited(readsA.subarray(6 << 20), 1_000_000, 84), bytes(3 << 19, 85)]));
 fs.writeFileSync(file("reads-other.bin"), edited(readsA, 5_000_000, 87)); // A's size, not A
 runKvt("create", "-f", "reads.kvt", "reads-a.bin", "reads-b.bin");
 fs.writeFileSync(file("zeros.bin"), Buffer.alloc(1 << 20));

@@ -241,18 +241,14 @@ function serve(root, own = {}) {
 }
 // The page's worker whose helper workers (started from this script too)
 // fall silent once asked for chunk 1: the one asked drops its answers (scans
-// or reads) to chunk 1 and to each chunk after it, telling the page instead.
+// or reads, which go through its port) to chunk 1 and to each chunk after
+// it, telling the page instead.
 const droppingWorker = `
-const post = self.postMessage.bind(self), Started = self.Worker;
+const post = self.postMessage.bind(self), answer = MessagePort.prototype.postMessage;
 let silent = false;
-self.postMessage = (message, transfer) => {
-  if (!message || !["scanned", "read"].includes(message.type) || !(silent ||= message.chunk === 1)) return post(message, transfer);
+MessagePort.prototype.postMessage = function (message, transfer) {
+  if (!message || !["scanned", "read"].includes(message.type) || !(silent ||= message.chunk === 1)) return answer.call(this, message, transfer);
   post({ type: "dropped" });
-};
-self.Worker = function (url, options) {
-  const worker = new Started(url, options);
-  worker.addEventListener("message", ({ data }) => data && data.type === "dropped" && post(data));
-  return worker;
 };
 importScripts("worker.js");`;
 const served = await serve(site, { "/dropping-worker.js": droppingWorker });

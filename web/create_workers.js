@@ -98,13 +98,10 @@ function readHere(file, start, length) {
 
 // --- The joining side -----------------------------------------------------------
 // Helper workers: four where the processor has five cores or more (the
-// browser reads fastest on about four), fewer beside fewer cores. Not in
-// Firefox: there, on a loaded machine, starting a worker from the page's
-// worker now and then blocks that thread for ever, and nothing on it can
-// end the operation then; the page's worker works alone.
-const scanWorkersWanted = /\bFirefox\//.test(navigator.userAgent)
-  ? 0
-  : Math.max(1, Math.min(4, (navigator.hardwareConcurrency || 2) - 1));
+// browser reads fastest on about four), fewer beside fewer cores. The page
+// starts them (page.js): in Firefox, on a loaded machine, starting a worker
+// from this worker now and then blocked this thread for ever.
+const scanWorkersWanted = Math.max(1, Math.min(4, (navigator.hardwareConcurrency || 2) - 1));
 const readWorkersWanted = scanWorkersWanted;
 // The helper workers, started as operations first ask for them and kept for
 // the next ones. Once one was stopped (lost, or not started in time), no

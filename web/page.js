@@ -15,10 +15,11 @@ let job = null; // the operation running: its message handlers
 
 // The helper workers of the create and the apply (create_workers.js) run the
 // same script. The page starts them when its worker asks, not the worker
-// itself: a worker started from a worker may block that thread for ever in
-// Firefox, and a carried page's worker (of no origin, from a file) starts
-// none. Each is reached from the page's worker through a port of its own;
-// the page stops it when the worker asks, and tells the worker of its error.
+// itself: in Firefox a worker started from a worker may block that thread
+// for ever, and in Chromium a carried page's worker (of an opaque origin,
+// from a file) had its helpers fail to start. Each is reached from the
+// page's worker through a port of its own; the page stops it when the
+// worker asks, and tells the worker of its error.
 const helpers = new Map(); // id -> Worker
 let lastHelper = 0;
 function startHelpers(count) {

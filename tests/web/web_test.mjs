@@ -188,6 +188,7 @@ fs.writeFileSync(file("reads-a.bin"), readsA);
 fs.writeFileSync(file("reads-b.bin"), Buffer.concat([edited(readsA, 300_000, 83), bytes(3 << 19, 85)]));
 fs.writeFileSync(file("reads-other.bin"), edited(readsA, 5_000_000, 87)); // A's size, not A
 runKvt("create", "-f", "reads.kvt", "reads-a.bin", "reads-b.bin");
+runKvt("page", "reads.kvt");
 fs.writeFileSync(file("zeros.bin"), Buffer.alloc(1 << 20));
 fs.writeFileSync(file("noise.bin"), bytes(1 << 20, 61));
 runKvt("create", "-f", "noise.kvt", "zeros.bin", "noise.bin");
@@ -609,13 +610,9 @@ async function servedCases() {
     return run;
   };
 
-  // Helper workers work only in Chromium: Firefox may block for ever in
-  // starting one (create_workers.js), and its page's worker works alone.
-  const helpers = browserName === "chromium";
-
   // On four scan workers the pair has six chunks: the silent worker has
   // chunks 1 and 5, asked for at the start.
-  if (helpers) await test("create on scan workers, one of which falls silent: kvt's patch and log", async () => {
+  await test("create on scan workers, one of which falls silent: kvt's patch and log", async () => {
     const dropping = await openDroppingPage("create", { scanWorkers: 4 });
     try {
       await choose(dropping, "create", { "create-original": "seam-a.bin", "create-modified": "seam-b.bin" });
@@ -730,14 +727,13 @@ async function servedCases() {
   });
 
   await test("a file to patch read on reader workers: both ways, another file refused or bypassed", async () => {
-    // Two reader workers where the page has them.
-    await page.evaluate((helpers) => {
-      if (!helpers) return;
+    // Two reader workers.
+    await page.evaluate(() => {
       const post = (window.kvtPlainPost = Worker.prototype.postMessage);
       Worker.prototype.postMessage = function (message, ...rest) {
         return post.call(this, message && message.op === "apply" ? { ...message, readWorkers: 2 } : message, ...rest);
       };
-    }, helpers);
+    });
     try {
       const forward = await applyBoth("reads.kvt", "reads-a.bin", { name: "reads-forward.bin" });
       expect(forward.run.code === 0 && await offers(page, forward.run.data, "reads-b.bin"), "forward is not the modified file");
@@ -751,7 +747,7 @@ async function servedCases() {
 
   // On two reader workers the file has four chunks: the silent worker has
   // chunks 1 and 3.
-  if (helpers) await test("apply on reader workers, one of which falls silent: kvt's output and log", async () => {
+  await test("apply on reader workers, one of which falls silent: kvt's output and log", async () => {
     const dropping = await openDroppingPage("apply", { readWorkers: 2 });
     try {
       await choose(dropping, "apply", { "apply-patch": "reads.kvt", "apply-source": "reads-a.bin" });
@@ -998,6 +994,29 @@ async function carriedCases() {
     const back = await applyBoth("patch.kvt", "modified.bin", { name: "carried-back.bin", carried: true });
     expect(back.run.code === 0 && (await offers(page, back.run.data, "original.bin")), "back is not the original");
     for (const [source, bypass] of [["unrelated.bin", false], ["same-size.bin", false], ["same-size.bin", true]]) await applyBoth("patch.kvt", source, { bypass, carried: true });
+    await closePage(page);
+  });
+
+  // The page starts the helper workers that its worker asks for, and the
+  // worker asks the page to stop those that fail to start or fall silent.
+  await test("the carried page from the disk reads the file to patch on helper workers", async () => {
+    page = await openPage({
+      url: pageUrl("reads.html"),
+      setUp: () => {
+        const Page = window.Worker;
+        window.kvtWorkers = { started: 0, stopped: 0 };
+        window.Worker = function (url, options) {
+          const worker = new Page(url, options);
+          window.kvtWorkers.started++;
+          worker.addEventListener("message", ({ data }) => data && data.type === "stop-helper" && window.kvtWorkers.stopped++);
+          return worker;
+        };
+      },
+    });
+    const { run } = await applyBoth("reads.kvt", "reads-a.bin", { name: "carried-reads.bin", carried: true });
+    expect(run.code === 0 && (await offers(page, run.data, "reads-b.bin")), "the output is not the modified file");
+    const workers = await page.evaluate(() => window.kvtWorkers);
+    expect(workers.started > 1 && workers.stopped === 0, `workers started ${workers.started} (the page's own among them), stopped ${workers.stopped}`);
     await closePage(page);
   });
 

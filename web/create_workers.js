@@ -100,7 +100,10 @@ function readHere(file, start, length) {
 // Helper workers: four where the processor has five cores or more (the
 // browser reads fastest on about four), fewer beside fewer cores. The page
 // starts them (page.js): in Firefox, on a loaded machine, starting a worker
-// from this worker now and then blocked this thread for ever.
+// from this worker now and then blocked this thread for ever. In Firefox a
+// helper's read of a File that the page made in its memory (the user's
+// files come from the disk) may block while another helper reads it: the
+// answer limit then takes that helper for lost.
 const scanWorkersWanted = Math.max(1, Math.min(4, (navigator.hardwareConcurrency || 2) - 1));
 const readWorkersWanted = scanWorkersWanted;
 // The helper workers, started as operations first ask for them and kept for

@@ -34,7 +34,7 @@ function startHelpers(count) {
       ports.push(channel.port2);
     }
   } catch (error) {
-    // the helpers started so far are the worker's all the same
+    // the worker, given fewer ports than it asked for, stops those it has
   }
   worker.postMessage({ op: "helpers", ids, ports }, ports);
 }

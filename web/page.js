@@ -17,7 +17,7 @@ let job = null; // the operation running: its message handlers
 // same script. The page starts them when its worker asks, not the worker
 // itself: in Firefox a worker started from a worker may block that thread
 // for ever, and in Chromium a carried page's worker (of an opaque origin,
-// from a file) had its helpers fail to start. Each is reached from the
+// from a file) was not seen to start its helpers. Each is reached from the
 // page's worker through a port of its own; the page stops it when the
 // worker asks, and tells the worker of its error.
 const helpers = new Map(); // id -> Worker

@@ -1,12 +1,12 @@
-// The create and the apply on several workers: helper workers, started from
-// the worker's own script, each take their chunks of the files (chunk k on
-// worker k % N). For a create they read both files' chunks, checksum and
-// scan them with the engine and post the scans as bytes; the worker that
-// runs the create flow joins them in order into the patch, as the engine
-// joins its own chunks. For an apply they read and checksum the file to
-// patch, which the apply then takes chunk after chunk. The browser reads a
-// file faster from several workers side by side than from one, and its read
-// rate bounds both.
+// The create and the apply on several workers: helper workers, started by
+// the page from the worker's own script, each take their chunks of the
+// files (chunk k on worker k % N). For a create they read both files'
+// chunks, checksum and scan them with the engine and post the scans as
+// bytes; the worker that runs the create flow joins them in order into the
+// patch, as the engine joins its own chunks. For an apply they read and
+// checksum the file to patch, which the apply then takes chunk after chunk.
+// The browser reads a file faster from several workers side by side than
+// from one, and its read rate bounds both.
 "use strict";
 
 // Each chunk is read in one slice of each file: every read of the browser's
@@ -105,13 +105,13 @@ function readHere(file, start, length) {
 
 // --- The joining side -----------------------------------------------------------
 // Helper workers: four where the processor has five cores or more (the
-// browser reads fastest on about four), fewer beside fewer cores. Not in
-// Firefox: there, on a loaded machine, starting a worker from the page's
-// worker now and then blocks that thread for ever, and nothing on it can
-// end the operation then; the page's worker works alone.
-const scanWorkersWanted = /\bFirefox\//.test(navigator.userAgent)
-  ? 0
-  : Math.max(1, Math.min(4, (navigator.hardwareConcurrency || 2) - 1));
+// browser reads fastest on about four), fewer beside fewer cores. The page
+// starts them (page.js): in Firefox, on a loaded machine, starting a worker
+// from this worker now and then blocked this thread for ever. In Firefox a
+// helper's read of a File that the page made in its memory (the user's
+// files come from the disk) may block while another helper reads it: the
+// answer limit then takes that helper for lost.
+const scanWorkersWanted = Math.max(1, Math.min(4, (navigator.hardwareConcurrency || 2) - 1));
 const readWorkersWanted = scanWorkersWanted;
 // The helper workers, started as operations first ask for them and kept for
 // the next ones. Once one was stopped (lost, or not started in time), no
@@ -131,28 +131,57 @@ function stopScanWorkers(workers) {
   scanWorkerStopped ||= workers.length > 0;
 }
 
-// Starts `count` helper workers and waits for each to have its engine;
-// resolves with the list, or with an empty one when any of them fails to
-// start, or has not started within `answerLimit` ms.
-function startScanWorkers(count) {
-  if (typeof Worker === "undefined" || count < 1) return Promise.resolve([]);
-  const started = [];
-  try {
-    for (let i = 0; i < count; ++i) started.push(new Worker(self.location.href));
-  } catch (error) {
-    stopScanWorkers(started);
-    return Promise.resolve([]);
-  }
-  return Promise.all(started.map((worker) => new Promise((resolve) => {
+// A helper worker as this thread reaches it: through its port, with a
+// worker's postMessage, onmessage and onerror. The page started it, and
+// stops it when asked; its error comes from the page (helperFailed).
+const reached = new Map(); // id -> helper, from its start until it is stopped
+function helperThrough(port, id) {
+  const helper = {
+    onmessage: null,
+    onerror: null,
+    postMessage: (message, transfer) => port.postMessage(message, transfer),
+    terminate() {
+      reached.delete(id);
+      port.close();
+      postMessage({ type: "stop-helper", id });
+    },
+  };
+  port.onmessage = (event) => helper.onmessage && helper.onmessage(event);
+  reached.set(id, helper);
+  return helper;
+}
+
+// The page's answer to the helper workers asked for: their ids and ports.
+let helpersAsked = null;
+function helpersStarted({ ids, ports }) {
+  helpersAsked(ports.map((port, i) => helperThrough(port, ids[i])));
+  helpersAsked = null;
+}
+function helperFailed(id) {
+  const helper = reached.get(id);
+  if (helper && helper.onerror) helper.onerror();
+}
+
+// Asks the page for `count` helper workers and waits for each to have its
+// engine; resolves with the list, or with an empty one when the page could
+// not start them all, or any of them fails to start, or has not started
+// within `answerLimit` ms.
+async function startScanWorkers(count) {
+  if (count < 1) return [];
+  const started = await new Promise((resolve) => {
+    helpersAsked = resolve;
+    postMessage({ type: "start-helpers", count });
+  });
+  const ready = await Promise.all(started.map((worker) => new Promise((resolve) => {
     worker.onmessage = () => resolve(true);
     worker.onerror = () => resolve(false);
     setTimeout(() => resolve(false), answerLimit);
     worker.postMessage({ op: "scan-hello" });
-  }))).then((ready) => {
-    if (ready.every(Boolean)) return started;
-    stopScanWorkers(started);
-    return [];
-  });
+  })));
+  if (started.length === count && ready.every(Boolean)) return started;
+  stopScanWorkers(started);
+  scanWorkerStopped = true;
+  return [];
 }
 
 // `count` helper workers, or fewer where no more can be had.

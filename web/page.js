@@ -9,12 +9,45 @@ const $ = (id) => document.getElementById(id);
 const carried = $("kvt-patch");
 // A page opened from a file starts no worker from another file: the carried
 // page's worker starts from a Blob of the engine's text that the page holds.
-const worker = carried
-  ? new Worker(URL.createObjectURL(new Blob([$("kvt-engine").textContent], { type: "text/javascript" })))
-  : new Worker("worker.js");
+const engineScript = carried ? URL.createObjectURL(new Blob([$("kvt-engine").textContent], { type: "text/javascript" })) : "worker.js";
+const worker = new Worker(engineScript);
 let job = null; // the operation running: its message handlers
 
-worker.onmessage = (event) => job && job.message(event.data);
+// The helper workers of the create and the apply (create_workers.js) run the
+// same script. The page starts them when its worker asks, not the worker
+// itself: in Firefox a worker started from a worker may block that thread
+// for ever, and in Chromium a carried page's worker (of an opaque origin,
+// from a file) was not seen to start its helpers. Each is reached from the
+// page's worker through a port of its own; the page stops it when the
+// worker asks, and tells the worker of its error.
+const helpers = new Map(); // id -> Worker
+let lastHelper = 0;
+function startHelpers(count) {
+  const ids = [], ports = [];
+  try {
+    for (let i = 0; i < count; ++i) {
+      const helper = new Worker(engineScript), id = ++lastHelper, channel = new MessageChannel();
+      helpers.set(id, helper);
+      helper.onerror = () => worker.postMessage({ op: "helper-error", id });
+      helper.postMessage({ op: "helper", port: channel.port1 }, [channel.port1]);
+      ids.push(id);
+      ports.push(channel.port2);
+    }
+  } catch (error) {
+    // the worker, given fewer ports than it asked for, stops those it has
+  }
+  worker.postMessage({ op: "helpers", ids, ports }, ports);
+}
+function stopHelper(id) {
+  helpers.get(id)?.terminate();
+  helpers.delete(id);
+}
+
+worker.onmessage = ({ data }) => {
+  if (data.type === "start-helpers") startHelpers(data.count);
+  else if (data.type === "stop-helper") stopHelper(data.id);
+  else if (job) job.message(data);
+};
 worker.onerror = (event) => job && job.fail(event.message || "The engine stopped.");
 
 // One operation at a time, in the order asked; resolves with the worker's

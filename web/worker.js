@@ -5,8 +5,8 @@
 // chunks as it is made.
 "use strict";
 // The page that carries a patch starts this worker from a text that holds the
-// engine and create_workers.js already. The create's scan workers run this
-// script too (create_workers.js).
+// engine and create_workers.js already. The helper workers of the create and
+// the apply, which the page starts, run this script too (create_workers.js).
 if (typeof createKvtEngine === "undefined") importScripts("kvt-engine.js", "create_workers.js");
 
 // The engine asks for a mebibyte at a time; each read from a file takes
@@ -477,6 +477,16 @@ function carriedPage(engine, name, patch, template, sizeA, sizeB) {
 onmessage = async (event) => {
   const { engine, device } = await ready;
   const { op, names, inputs, bypass, folders = [], into = null } = event.data;
+  // A helper worker (create_workers.js) speaks only through the port the page
+  // gave it, whose other end is the page's worker: its answers go there too.
+  if (op === "helper") {
+    const { port } = event.data;
+    self.postMessage = (message, transfer) => port.postMessage(message, transfer);
+    port.onmessage = onmessage;
+    return;
+  }
+  if (op === "helpers") return helpersStarted(event.data);
+  if (op === "helper-error") return helperFailed(event.data.id);
   if (op === "scan-hello") return postMessage({ type: "scan-ready" });
   if (op === "scan") return scanChunk(engine, event.data);
   if (op === "read") return readChunk(engine, event.data);

@@ -189,6 +189,7 @@ fs.writeFileSync(file("reads-a.bin"), readsA);
 fs.writeFileSync(file("reads-b.bin"), Buffer.concat([edited(readsA.subarray(0, 6 << 20), 100_000, 83), edited(readsA.subarray(6 << 20), 1_000_000, 84), bytes(3 << 19, 85)]));
 fs.writeFileSync(file("reads-other.bin"), edited(readsA, 5_000_000, 87)); // A's size, not A
 runKvt("create", "-f", "reads.kvt", "reads-a.bin", "reads-b.bin");
+runKvt("page", "reads.kvt");
 fs.writeFileSync(file("zeros.bin"), Buffer.alloc(1 << 20));
 fs.writeFileSync(file("noise.bin"), bytes(1 << 20, 61));
 runKvt("create", "-f", "noise.kvt", "zeros.bin", "noise.bin");
@@ -242,18 +243,14 @@ function serve(root, own = {}) {
 }
 // The page's worker whose helper workers (started from this script too)
 // fall silent once asked for chunk 1: the one asked drops its answers (scans
-// or reads) to chunk 1 and to each chunk after it, telling the page instead.
+// or reads, which go through its port) to chunk 1 and to each chunk after
+// it, telling the page instead.
 const droppingWorker = `
-const post = self.postMessage.bind(self), Started = self.Worker;
+const post = self.postMessage.bind(self), answer = MessagePort.prototype.postMessage;
 let silent = false;
-self.postMessage = (message, transfer) => {
-  if (!message || !["scanned", "read"].includes(message.type) || !(silent ||= message.chunk === 1)) return post(message, transfer);
+MessagePort.prototype.postMessage = function (message, transfer) {
+  if (!message || !["scanned", "read"].includes(message.type) || !(silent ||= message.chunk === 1)) return answer.call(this, message, transfer);
   post({ type: "dropped" });
-};
-self.Worker = function (url, options) {
-  const worker = new Started(url, options);
-  worker.addEventListener("message", ({ data }) => data && data.type === "dropped" && post(data));
-  return worker;
 };
 importScripts("worker.js");`;
 const served = await serve(site, { "/dropping-worker.js": droppingWorker });
@@ -614,13 +611,9 @@ async function servedCases() {
     return run;
   };
 
-  // Helper workers work only in Chromium: Firefox may block for ever in
-  // starting one (create_workers.js), and its page's worker works alone.
-  const helpers = browserName === "chromium";
-
   // On four scan workers the pair has six chunks: the silent worker has
   // chunks 1 and 5, asked for at the start.
-  if (helpers) await test("create on scan workers, one of which falls silent: kvt's patch and log", async () => {
+  await test("create on scan workers, one of which falls silent: kvt's patch and log", async () => {
     const dropping = await openDroppingPage("create", { scanWorkers: 4 });
     try {
       await choose(dropping, "create", { "create-original": "seam-a.bin", "create-modified": "seam-b.bin" });
@@ -735,14 +728,13 @@ async function servedCases() {
   });
 
   await test("a file to patch read on reader workers: both ways, another file refused or bypassed", async () => {
-    // Two reader workers where the page has them.
-    await page.evaluate((helpers) => {
-      if (!helpers) return;
+    // Two reader workers.
+    await page.evaluate(() => {
       const post = (window.kvtPlainPost = Worker.prototype.postMessage);
       Worker.prototype.postMessage = function (message, ...rest) {
         return post.call(this, message && message.op === "apply" ? { ...message, readWorkers: 2 } : message, ...rest);
       };
-    }, helpers);
+    });
     try {
       const forward = await applyBoth("reads.kvt", "reads-a.bin", { name: "reads-forward.bin" });
       expect(forward.run.code === 0 && await offers(page, forward.run.data, "reads-b.bin"), "forward is not the modified file");
@@ -756,7 +748,7 @@ async function servedCases() {
 
   // On two reader workers the file has four chunks: the silent worker has
   // chunks 1 and 3.
-  if (helpers) await test("apply on reader workers, one of which falls silent: kvt's output and log", async () => {
+  await test("apply on reader workers, one of which falls silent: kvt's output and log", async () => {
     const dropping = await openDroppingPage("apply", { readWorkers: 2 });
     try {
       await choose(dropping, "apply", { "apply-patch": "reads.kvt", "apply-source": "reads-a.bin" });
@@ -1017,6 +1009,29 @@ async function carriedCases() {
     const back = await applyBoth("patch.kvt", "modified.bin", { name: "carried-back.bin", carried: true });
     expect(back.run.code === 0 && (await offers(page, back.run.data, "original.bin")), "back is not the original");
     for (const [source, bypass] of [["unrelated.bin", false], ["same-size.bin", false], ["same-size.bin", true]]) await applyBoth("patch.kvt", source, { bypass, carried: true });
+    await closePage(page);
+  });
+
+  // The page starts the helper workers that its worker asks for, and the
+  // worker asks the page to stop those that fail to start or fall silent.
+  await test("the carried page from the disk reads the file to patch on helper workers", async () => {
+    page = await openPage({
+      url: pageUrl("reads.html"),
+      setUp: () => {
+        const Page = window.Worker;
+        window.kvtWorkers = { started: 0, stopped: 0 };
+        window.Worker = function (url, options) {
+          const worker = new Page(url, options);
+          window.kvtWorkers.started++;
+          worker.addEventListener("message", ({ data }) => data && data.type === "stop-helper" && window.kvtWorkers.stopped++);
+          return worker;
+        };
+      },
+    });
+    const { run } = await applyBoth("reads.kvt", "reads-a.bin", { name: "carried-reads.bin", carried: true });
+    expect(run.code === 0 && (await offers(page, run.data, "reads-b.bin")), "the output is not the modified file");
+    const workers = await page.evaluate(() => window.kvtWorkers);
+    expect(workers.started > 1 && workers.stopped === 0, `workers started ${workers.started} (the page's own among them), stopped ${workers.stopped}`);
     await closePage(page);
   });
 

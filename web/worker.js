@@ -282,14 +282,15 @@ const host = {
   // what it needs of its bytes (readKept); the clone it patches may take
   // the chunk itself into its output.
   nextInputKept() {
-    if (patching) flushKept(patching);
+    // The clone holds the chunk before too, which a write may reach into.
+    if (patching) flushKept(patching, patching.kept.length - 1);
     else release(lastRead && lastRead.bytes);
     return reads.next().then((chunk) => {
       lastRead = chunk;
       if (!chunk) return null;
       const reg = chunk.reg !== null ? chunk.reg : registerOf(engineModule, chunk.bytes);
       if (chunk.reg === null) releaseReadMemory(engineModule);
-      if (patching) patching.kept = { start: keptStart, bytes: chunk.bytes, writes: [] };
+      if (patching) patching.kept.push({ start: keptStart, bytes: chunk.bytes, writes: [] });
       keptStart += chunk.bytes.length;
       return reg === null ? null : { size: chunk.bytes.length, reg };
     });
@@ -304,32 +305,46 @@ const host = {
   // is refused, and the flows then write the output whole.
   cloneOpen(path, input) {
     const base = handles[input] && handles[input].file;
-    if (!slicesKeepTheirBytes || !(base instanceof Blob)) return -1;
+    // Without slices, a clone is made only of the chunks read ahead.
+    const fromChunks = reads && base === reads.file;
+    if (!(base instanceof Blob) || !(slicesKeepTheirBytes || fromChunks)) return -1;
     const node = fileNode(path), streams = !node || engineFS.isChrdev(node.mode);
     if (streams) {
       piece = null;
       pieceBytes = 0;
       postMessage({ type: "out-open", name: path });
     }
-    const clone = { path, node, streams, base, size: base.size, parts: [], at: 0, held: 0, failed: false, kept: null };
+    const clone = { path, node, streams, base, sliced: slicesKeepTheirBytes, size: base.size, parts: [], at: 0, held: 0, failed: false, kept: [] };
     clones.set(++lastWritten, clone);
     // The apply's input read on reader workers comes in chunks kept here.
-    if (reads && base === reads.file) {
+    if (fromChunks) {
       patching = clone;
       keptStart = 0;
     }
     return lastWritten;
   },
   cloneWrite(handle, offset, bytes) {
-    const clone = clones.get(handle), n = bytes.length, kept = clone.kept;
-    if (clone.failed || offset < clone.at || offset + n > clone.size) return !(clone.failed = true);
-    if (kept && offset >= kept.start && offset + n <= kept.start + kept.bytes.length) {
-      kept.writes.push({ offset, bytes: bytes.slice() });
-      return true;
+    const clone = clones.get(handle), end = offset + bytes.length, kept = clone.kept;
+    if (clone.failed || offset < clone.at || end > clone.size) return !(clone.failed = true);
+    const data = bytes.slice();
+    // Before the chunks held (bytes the apply read from the file itself),
+    // into them, and past them (zeros past the file's end): a write of the
+    // changed blocks spans two chunks at most.
+    const first = kept.length ? kept[0].start : end;
+    const last = kept.length ? kept[kept.length - 1].start + kept[kept.length - 1].bytes.length : end;
+    if (offset < first) {
+      keepBase(clone, offset);
+      take(clone, data.subarray(0, Math.min(end, first) - offset));
     }
-    flushKept(clone, offset);
-    keepBase(clone, offset);
-    take(clone, bytes.slice());
+    for (const chunk of kept) {
+      const from = Math.max(offset, chunk.start), to = Math.min(end, chunk.start + chunk.bytes.length);
+      if (from < to) chunk.writes.push({ offset: from, bytes: data.subarray(from - offset, to - offset) });
+    }
+    if (end > last) {
+      flushKept(clone, kept.length);
+      keepBase(clone, Math.max(offset, last));
+      take(clone, data.subarray(Math.max(offset, last) - offset));
+    }
     return true;
   },
   cloneSize(handle, size) {
@@ -342,9 +357,9 @@ const host = {
     const clone = clones.get(handle);
     clones.delete(handle);
     if (patching === clone) patching = null;
-    if (clone.failed) return false;
     flushKept(clone);
     keepBase(clone, clone.size);
+    if (clone.failed) return false;
     const blob = new Blob(clone.parts);
     if (clone.streams) {
       streamed = blob.size;
@@ -363,7 +378,9 @@ const clones = new Map(); // handle -> an output that starts as a clone of an in
 // saved, which may be long after the apply. Chromium then refuses a file
 // that changed since it was chosen, and the saving fails; Firefox reads what
 // the file holds by then, which would make a wrong result of a verified one.
-// So only Chromium's results are clones; elsewhere they are written whole.
+// So only Chromium's clones hold slices of the file; elsewhere a clone is
+// made of the chunks the reader workers read (and checksummed) alone, or
+// the output is written whole.
 const slicesKeepTheirBytes = /Chrom(e|ium)\//.test(navigator.userAgent);
 const heldClone = 64 << 20;
 const zeroPiece = new Uint8Array(1 << 20);
@@ -382,30 +399,32 @@ function take(clone, bytes) {
   }
 }
 
-// The writes into the chunk kept for the clone, up to `end`: each a part of
-// its own between slices of the file; or, where they are many (each part
-// costs the browser about as much as copying tens of kilobytes), the chunk
-// itself with the writes copied into it, in one part.
-function flushKept(clone, end = Infinity) {
-  const kept = clone.kept;
-  clone.kept = null;
-  if (!kept || kept.writes.length === 0) return;
-  if (kept.writes.length < Math.max(4, kept.bytes.length / (512 << 10))) {
-    for (const write of kept.writes) {
-      keepBase(clone, write.offset);
-      take(clone, write.bytes);
+// The first `count` chunks the clone holds, with the writes into them: each
+// write a part of its own between slices of the file; or, where they are
+// many (each part costs the browser about as much as copying tens of
+// kilobytes), or where the clone holds no slices, the chunk itself with the
+// writes copied into it, in one part.
+function flushKept(clone, count = clone.kept.length) {
+  for (const kept of clone.kept.splice(0, Math.max(0, count))) {
+    if (clone.sliced && kept.writes.length < Math.max(4, kept.bytes.length / (512 << 10))) {
+      for (const write of kept.writes) {
+        keepBase(clone, write.offset);
+        take(clone, write.bytes);
+      }
+      continue;
     }
-    return;
+    for (const write of kept.writes) kept.bytes.set(write.bytes, write.offset - kept.start);
+    keepBase(clone, kept.start);
+    const to = Math.min(clone.size, kept.start + kept.bytes.length);
+    if (to > clone.at) take(clone, kept.bytes.subarray(clone.at - kept.start, to - kept.start));
   }
-  for (const write of kept.writes) kept.bytes.set(write.bytes, write.offset - kept.start);
-  keepBase(clone, kept.start);
-  const to = Math.min(end, clone.size, kept.start + kept.bytes.length);
-  take(clone, kept.bytes.subarray(clone.at - kept.start, to - kept.start));
 }
 
 function keepBase(clone, end) {
   const { base } = clone;
   const fromBase = Math.min(end, base.size);
+  // A clone without slices has every byte of the file from its chunks.
+  if (fromBase > clone.at && !clone.sliced) clone.failed = true;
   if (fromBase > clone.at) clone.parts.push(base.slice(clone.at, fromBase));
   for (let at = Math.max(clone.at, base.size); at < end; at += zeroPiece.length)
     clone.parts.push(zeroPiece.subarray(0, Math.min(zeroPiece.length, end - at)));

@@ -946,8 +946,8 @@ async function statusCases() {
   // bytes are read when the result is saved: a file changed since must then
   // be refused, never taken into a result the page called verified.
   await test("the file patched changes before the result is read: the result is kvt's or refused, never other bytes", async () => {
-    fs.copyFileSync(file("original.bin"), file("changing.bin"));
-    const { run } = await applyBoth("patch.kvt", "changing.bin", { name: "before-change.bin" });
+    fs.copyFileSync(file("reads-a.bin"), file("changing.bin"));
+    const { run } = await applyBoth("reads.kvt", "changing.bin", { name: "before-change.bin" });
     const bytes = fs.readFileSync(file("changing.bin"));
     for (let at = 0; at < bytes.length; at += 4096) bytes[at] ^= 1;
     fs.writeFileSync(file("changing.bin"), bytes);

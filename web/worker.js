@@ -305,10 +305,13 @@ const host = {
   // is refused, and the flows then write the output whole.
   cloneOpen(path, input) {
     const base = handles[input] && handles[input].file;
-    // Without slices, a clone is made only of the chunks read ahead.
-    const fromChunks = reads && base === reads.file;
-    if (!(base instanceof Blob) || !(slicesKeepTheirBytes || fromChunks)) return -1;
     const node = fileNode(path), streams = !node || engineFS.isChrdev(node.mode);
+    // The operation's output is a clone of the chunks read ahead (without
+    // them, the apply would read the file twice: for its checksum, then
+    // under the changed blocks); a file of a folder, a clone of slices,
+    // where they hold (a file the set copies costs nothing then).
+    const fromChunks = reads && base === reads.file;
+    if (!(base instanceof Blob) || !(fromChunks || (slicesKeepTheirBytes && !streams))) return -1;
     if (streams) {
       piece = null;
       pieceBytes = 0;

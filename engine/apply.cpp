@@ -315,7 +315,7 @@ struct OutputWindows {
     return true;
   }
 
-  // The output's checksum, once every input byte has been read.
+  // The input's checksum and the output's, once every input byte has been read.
   uint32 input_crc() const { return source ? ~joined.crc : ~crc_in; }
   uint32 output_crc() const {
     return deriving() ? derived.output_crc(input_crc(), ~joined.after_split) : ~crc_out;

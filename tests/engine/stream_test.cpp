@@ -98,12 +98,12 @@ StreamResult stream_apply(const std::string &patch_path, const std::string &inpu
   apply.window_limit = 5000;
   PatchResult result = apply.begin(patch, input);
   if (result != PatchResult::ok) return {result, {}};
-  const Bytes input_bytes = read_file(input_path);
-  InputAhead ahead(input_bytes, chunk);
   if (way == Way::cloned || way == Way::cloned_ahead) {
     CloneOutput out;
     if (out.open(output_path.c_str(), input.native_handle(), false) != Sharing::cloned)
       return {result, {}, false};
+    const Bytes input_bytes = read_file(input_path);
+    InputAhead ahead(input_bytes, chunk);
     if (way == Way::cloned_ahead) use_input_source(&ahead);
     ApplyOutcome outcome = apply.run(out, nullptr);
     use_input_source(nullptr);
@@ -113,6 +113,8 @@ StreamResult stream_apply(const std::string &patch_path, const std::string &inpu
   }
   OutputFile out;
   EXPECT_TRUE(out.open(output_path.c_str()));
+  const Bytes input_bytes = read_file(input_path);
+  InputAhead ahead(input_bytes, chunk);
   if (way == Way::ahead) use_input_source(&ahead);
   ApplyOutcome outcome = apply.run(out, nullptr);
   use_input_source(nullptr);
@@ -348,7 +350,9 @@ TEST(Stream, ApplyMatchesTheInMemoryApply) {
     // the input, whose checksum is derived, with the input's checksum taken
     // here or joined from chunks read ahead; and from the input read ahead,
     // where the output's checksum is derived as well.
+    bool clones = true; // false once the folder's file system shared nothing
     for (Way way : {Way::written, Way::cloned, Way::cloned_ahead, Way::ahead}) {
+      if (way == Way::cloned_ahead && !clones) continue;
       SCOPED_TRACE("round " + std::to_string(round) + ", chunk " + std::to_string(chunk) +
                    (way == Way::cloned         ? ", cloned"
                     : way == Way::cloned_ahead ? ", cloned, read ahead"
@@ -356,6 +360,7 @@ TEST(Stream, ApplyMatchesTheInMemoryApply) {
                                                : ""));
       StreamResult streamed =
           stream_apply(dir.file("q.kvt"), dir.file("in"), dir.file("out"), chunk, way);
+      clones = clones && streamed.ran;
       if (!streamed.ran) continue;
       compared += way == Way::written;
       ASSERT_EQ(streamed.result, expected);

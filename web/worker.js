@@ -250,9 +250,7 @@ const host = {
     if (handle === 0) return handOver(), true;
     const output = written.get(handle);
     written.delete(handle);
-    output.node.kvtFile = new Blob(output.parts);
-    output.node.usedBytes = output.size;
-    mirror.put(output.path, output.node.kvtFile);
+    keepFile(output, new Blob(output.parts));
     return true;
   },
   begin(title) {
@@ -367,14 +365,18 @@ const host = {
     if (clone.streams) {
       streamed = blob.size;
       postMessage({ type: "out-data", bytes: blob });
-    } else {
-      clone.node.kvtFile = blob;
-      clone.node.usedBytes = blob.size;
-      mirror.put(clone.path, blob);
-    }
+    } else keepFile(clone, blob);
     return true;
   },
 };
+
+// A file written whole, kept on its node of the engine's file system (where
+// the flows read it back) and told to the mirror.
+function keepFile({ path, node }, blob) {
+  node.kvtFile = blob;
+  node.usedBytes = blob.size;
+  mirror.put(path, blob);
+}
 
 const clones = new Map(); // handle -> an output that starts as a clone of an input
 // A clone's unchanged bytes are read from the user's file when the result is
